@@ -1,0 +1,315 @@
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/input/Input.h"
+
+namespace zorvi {
+namespace {
+
+constexpr double kTick = 1.0 / 60.0;
+
+class InputTest : public ::testing::Test {
+protected:
+    // Queues the events and runs one tick.
+    void Tick(std::vector<InputEvent> events = {}) {
+        for (const InputEvent& e : events) input.Queue(e);
+        input.BeginTick(kTick);
+    }
+
+    // The finger ids of this tick, in list order.
+    std::vector<int> Fingers() const {
+        std::vector<int> ids;
+        for (const Touch& t : input.Touches()) ids.push_back(t.fingerId);
+        return ids;
+    }
+
+    std::vector<TouchPhase> Phases() const {
+        std::vector<TouchPhase> phases;
+        for (const Touch& t : input.Touches()) phases.push_back(t.phase);
+        return phases;
+    }
+
+    Input input;
+};
+
+using P = TouchPhase;
+
+TEST_F(InputTest, PhasesAcrossPressDragHoldAndLift) {
+    Tick({InputEvent::TouchDown(3, 10, 20)});
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).fingerId, 3);
+    EXPECT_EQ(input.GetTouch(0).phase, P::Began);
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(10, 20));
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, glm::vec2(0, 0));
+
+    Tick({InputEvent::TouchMove(3, 12, 20), InputEvent::TouchMove(3, 15, 26)});
+    EXPECT_EQ(input.GetTouch(0).phase, P::Moved);
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(15, 26));
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, glm::vec2(5, 6));
+
+    Tick({InputEvent::TouchMove(3, 15, 26)});  // a move to where it already is
+    EXPECT_EQ(input.GetTouch(0).phase, P::Stationary);
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, glm::vec2(0, 0));
+    Tick();
+    EXPECT_EQ(input.GetTouch(0).phase, P::Stationary);
+
+    Tick({InputEvent::TouchMove(3, 16, 26), InputEvent::TouchUp(3)});
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, P::Ended);
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(16, 26));
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, glm::vec2(1, 0));
+
+    Tick();
+    EXPECT_EQ(input.TouchCount(), 0);
+}
+
+TEST_F(InputTest, BeganWinsOverAMoveInTheFirstTick) {
+    Tick({InputEvent::TouchDown(1, 10, 10), InputEvent::TouchMove(1, 40, 50)});
+    EXPECT_EQ(Phases(), std::vector<P>{P::Began});
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(40, 50));
+    EXPECT_EQ(input.GetTouch(0).deltaPosition, glm::vec2(0, 0));
+    Tick();
+    EXPECT_EQ(Phases(), std::vector<P>{P::Stationary});
+}
+
+TEST_F(InputTest, TapsWithinOneTickAreSpreadOverTicks) {
+    // Two full taps of one finger, and a key pressed and released, all before one tick.
+    Tick({InputEvent::TouchDown(0, 5, 5), InputEvent::TouchUp(0), InputEvent::TouchDown(0, 7, 7),
+          InputEvent::TouchUp(0), InputEvent::KeyDown("space"), InputEvent::KeyUp("space")});
+    EXPECT_EQ(Phases(), std::vector<P>{P::Began});
+    EXPECT_TRUE(input.GetKeyDown("space"));
+    EXPECT_TRUE(input.GetKey("space"));
+    Tick();
+    EXPECT_EQ(Phases(), std::vector<P>{P::Ended});
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(5, 5));
+    EXPECT_TRUE(input.GetKeyUp("space"));
+    EXPECT_FALSE(input.GetKey("space"));
+    Tick();
+    EXPECT_EQ(Phases(), std::vector<P>{P::Began});
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(7, 7));
+    Tick();
+    EXPECT_EQ(Phases(), std::vector<P>{P::Ended});
+    Tick();
+    EXPECT_EQ(input.TouchCount(), 0);
+    EXPECT_EQ(input.PendingEventCount(), 0u);
+}
+
+TEST_F(InputTest, HeldBackEventsKeepOtherFingersFlowing) {
+    Tick({InputEvent::TouchDown(1, 0, 0), InputEvent::TouchUp(1), InputEvent::TouchDown(2, 9, 9),
+          InputEvent::TouchMove(1, 3, 3)});
+    EXPECT_EQ(Fingers(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Began, P::Began}));
+    // The held-back up comes first, so the later move of the lifted finger is ignored.
+    Tick({InputEvent::TouchUp(2)});
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Ended, P::Ended}));
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(0, 0));
+}
+
+TEST_F(InputTest, CancelledTouchShowsOnceThenGoes) {
+    Tick({InputEvent::TouchDown(4, 1, 1)});
+    Tick({InputEvent::TouchCancel(4)});
+    EXPECT_EQ(Phases(), std::vector<P>{P::Cancelled});
+    EXPECT_FALSE(input.AnyKey());
+    Tick();
+    EXPECT_EQ(input.TouchCount(), 0);
+    Tick({InputEvent::TouchUp(4), InputEvent::TouchMove(4, 2, 2)});  // too late: ignored
+    EXPECT_EQ(input.TouchCount(), 0);
+}
+
+TEST_F(InputTest, FingersKeepOrderOfFirstContact) {
+    Tick({InputEvent::TouchDown(5, 0, 0)});
+    Tick({InputEvent::TouchDown(2, 0, 0), InputEvent::TouchDown(9, 0, 0)});
+    EXPECT_EQ(Fingers(), (std::vector<int>{5, 2, 9}));
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Stationary, P::Began, P::Began}));
+    Tick({InputEvent::TouchMove(9, 1, 0), InputEvent::TouchUp(2)});
+    EXPECT_EQ(Fingers(), (std::vector<int>{5, 2, 9}));
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Stationary, P::Ended, P::Moved}));
+    Tick({InputEvent::TouchDown(2, 0, 0)});  // the same id again is a new contact, at the end
+    EXPECT_EQ(Fingers(), (std::vector<int>{5, 9, 2}));
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Stationary, P::Stationary, P::Began}));
+}
+
+TEST_F(InputTest, BadTouchEventsAreIgnored) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    Tick({InputEvent::TouchDown(1, 10, 10)});
+    Tick({InputEvent::TouchDown(1, 50, 50),  // second down of a finger that is down
+          InputEvent::TouchMove(7, 1, 1), InputEvent::TouchUp(7), InputEvent::TouchCancel(8),
+          InputEvent::TouchDown(-1, 1, 1), InputEvent::TouchDown(2, kNan, 1),
+          InputEvent::TouchMove(1, kInf, 0)});
+    EXPECT_EQ(Fingers(), std::vector<int>{1});
+    EXPECT_EQ(Phases(), std::vector<P>{P::Stationary});
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(10, 10));
+    EXPECT_EQ(input.DroppedEventCount(), 3u);  // the negative id and the two non-finite ones
+
+    EXPECT_EQ(input.GetTouch(1).fingerId, -1);
+    EXPECT_EQ(input.GetTouch(-1).fingerId, -1);
+}
+
+TEST_F(InputTest, FocusLossCancelsTouchesAndReleasesKeys) {
+    Tick({InputEvent::TouchDown(0, 1, 1), InputEvent::TouchDown(3, 2, 2), InputEvent::KeyDown("w"),
+          InputEvent::KeyDown("escape")});
+    Tick({InputEvent::KeyDown("a"), InputEvent::FocusLost()});
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Cancelled, P::Cancelled}));
+    EXPECT_TRUE(input.GetKeyUp("w"));
+    EXPECT_TRUE(input.GetKeyUp("escape"));
+    // "a" went down in this very tick, so its release comes in the next one.
+    EXPECT_TRUE(input.GetKeyDown("a"));
+    EXPECT_TRUE(input.AnyKey());
+    Tick();
+    EXPECT_EQ(input.TouchCount(), 0);
+    EXPECT_TRUE(input.GetKeyUp("a"));
+    EXPECT_FALSE(input.AnyKey());
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 0.0f);
+}
+
+TEST_F(InputTest, KeysAcrossTicks) {
+    Tick({InputEvent::KeyDown("Space")});
+    EXPECT_TRUE(input.GetKey("space"));
+    EXPECT_TRUE(input.GetKeyDown("SPACE"));
+    EXPECT_FALSE(input.GetKeyUp("space"));
+    EXPECT_TRUE(input.AnyKey());
+    EXPECT_TRUE(input.AnyKeyDown());
+
+    Tick({InputEvent::KeyDown("space")});  // auto-repeat of a held key
+    EXPECT_TRUE(input.GetKey("space"));
+    EXPECT_FALSE(input.GetKeyDown("space"));
+    EXPECT_FALSE(input.AnyKeyDown());
+
+    Tick({InputEvent::KeyUp("space"), InputEvent::KeyUp("q")});
+    EXPECT_FALSE(input.GetKey("space"));
+    EXPECT_TRUE(input.GetKeyUp("space"));
+    EXPECT_FALSE(input.GetKeyUp("q"));
+    EXPECT_FALSE(input.AnyKey());
+
+    Tick();
+    EXPECT_FALSE(input.GetKeyUp("space"));
+    EXPECT_FALSE(input.GetKey("unknown"));
+}
+
+TEST_F(InputTest, AnyKeyCountsHeldTouchesOnly) {
+    Tick({InputEvent::TouchDown(0, 3, 3)});  // a mouse button
+    EXPECT_TRUE(input.AnyKey());
+    EXPECT_TRUE(input.AnyKeyDown());
+    Tick();
+    EXPECT_TRUE(input.AnyKey());
+    EXPECT_FALSE(input.AnyKeyDown());
+    Tick({InputEvent::TouchUp(0)});
+    EXPECT_EQ(input.TouchCount(), 1);
+    EXPECT_FALSE(input.AnyKey());
+}
+
+struct AxisStep {
+    std::vector<InputEvent> events;
+    int ticks;  // how many ticks to run after queueing the events
+    float horizontalRaw;
+    float horizontal;
+    float verticalRaw;
+    float vertical;
+};
+
+TEST_F(InputTest, AxesRawAndSmoothed) {
+    using E = InputEvent;
+    // 3 units per second is 0.05 per tick of 1/60 s.
+    const std::vector<AxisStep> steps = {
+        {{E::KeyDown("d")}, 1, 1, 0.05f, 0, 0},
+        {{}, 9, 1, 0.5f, 0, 0},
+        {{}, 10, 1, 1.0f, 0, 0},
+        {{}, 5, 1, 1.0f, 0, 0},  // stays at 1
+        {{E::KeyUp("d")}, 5, 0, 0.75f, 0, 0},
+        {{E::KeyDown("left")}, 1, -1, 0.0f, 0, 0},  // reversal snaps to 0 in that tick
+        {{}, 1, -1, -0.05f, 0, 0},
+        {{E::KeyDown("a")}, 1, -1, -0.1f, 0, 0},  // two keys of one direction
+        {{E::KeyDown("d")}, 2, 0, 0.0f, 0, 0},    // both directions held read 0
+        {{E::KeyUp("a"), E::KeyUp("left"), E::KeyUp("d"), E::KeyDown("w")}, 4, 0, 0, 1, 0.2f},
+        {{E::KeyDown("down")}, 1, 0, 0, 0, 0.15f},  // w and down: raw 0, decays
+        {{E::KeyUp("w")}, 1, 0, 0, -1, 0.0f},       // down alone reverses: snap
+        {{}, 40, 0, 0, -1, -1.0f},
+        {{E::KeyUp("down"), E::KeyDown("up")}, 1, 0, 0, 1, 0.0f},
+        {{E::KeyUp("up")}, 1, 0, 0, 0, 0.0f},
+    };
+    int line = 0;
+    for (const AxisStep& step : steps) {
+        SCOPED_TRACE("step " + std::to_string(line++));
+        for (const InputEvent& e : step.events) input.Queue(e);
+        for (int i = 0; i < step.ticks; ++i) input.BeginTick(kTick);
+        EXPECT_EQ(input.GetAxisRaw("Horizontal"), step.horizontalRaw);
+        EXPECT_NEAR(input.GetAxis("Horizontal"), step.horizontal, 1e-6);
+        EXPECT_EQ(input.GetAxisRaw("Vertical"), step.verticalRaw);
+        EXPECT_NEAR(input.GetAxis("Vertical"), step.vertical, 1e-6);
+    }
+    EXPECT_EQ(input.GetAxis("Jump"), 0.0f);
+}
+
+TEST_F(InputTest, AxisFollowsRealDeltaTime) {
+    input.Queue(InputEvent::KeyDown("w"));
+    input.BeginTick(0.1);
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.3f, 1e-6);
+    input.BeginTick(0.0);  // paused real clock: no change
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.3f, 1e-6);
+    input.BeginTick(std::numeric_limits<double>::quiet_NaN());
+    input.BeginTick(-1.0);
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.3f, 1e-6);
+    input.BeginTick(5.0);
+    EXPECT_EQ(input.GetAxis("Vertical"), 1.0f);
+}
+
+TEST_F(InputTest, StormOfTouchesIsCapped) {
+    std::vector<InputEvent> storm;
+    for (int id = 0; id < 15; ++id) storm.push_back(InputEvent::TouchDown(100 + id, 1, 1));
+    Tick(storm);
+    ASSERT_EQ(input.TouchCount(), static_cast<int>(Input::kMaxTouches));
+    EXPECT_EQ(input.GetTouch(9).fingerId, 109);
+
+    // The refused fingers stay unknown; once a kept one lifts, a new finger fits.
+    Tick({InputEvent::TouchMove(112, 5, 5), InputEvent::TouchUp(112), InputEvent::TouchUp(100)});
+    EXPECT_EQ(input.TouchCount(), 10);
+    EXPECT_EQ(input.GetTouch(0).phase, P::Ended);
+    Tick({InputEvent::TouchDown(112, 2, 2), InputEvent::TouchDown(113, 2, 2)});
+    EXPECT_EQ(input.TouchCount(), 10);
+    EXPECT_EQ(input.GetTouch(9).fingerId, 112);
+    EXPECT_EQ(input.GetTouch(9).phase, P::Began);
+}
+
+TEST_F(InputTest, FloodOfEventsIsBoundedAndDrains) {
+    // A thousand taps of one finger before a single tick: the queue is capped, and what is kept
+    // drains at one change per tick without ever growing.
+    for (int i = 0; i < 3000; ++i) {
+        input.Queue(InputEvent::TouchDown(0, 1, 1));
+        input.Queue(InputEvent::TouchUp(0));
+    }
+    EXPECT_EQ(input.PendingEventCount(), Input::kMaxQueuedEvents);
+    EXPECT_EQ(input.DroppedEventCount(), 6000u - Input::kMaxQueuedEvents);
+    std::size_t before = input.PendingEventCount();
+    input.BeginTick(kTick);
+    EXPECT_EQ(input.PendingEventCount(), before - 1);
+    EXPECT_EQ(Phases(), std::vector<P>{P::Began});
+    for (int i = 0; i < 5000 && input.PendingEventCount() > 0; ++i) input.BeginTick(kTick);
+    EXPECT_EQ(input.PendingEventCount(), 0u);
+
+    for (int i = 0; i < 200; ++i) input.Queue(InputEvent::KeyDown("k" + std::to_string(i)));
+    input.BeginTick(kTick);
+    EXPECT_TRUE(input.GetKey("k63"));
+    EXPECT_FALSE(input.GetKey("k64"));
+}
+
+TEST_F(InputTest, CursorRequestsSurviveReset) {
+    EXPECT_EQ(input.GetCursorLockMode(), CursorLockMode::None);
+    EXPECT_TRUE(input.IsCursorVisible());
+    input.SetCursorLockMode(CursorLockMode::Locked);
+    input.SetCursorVisible(false);
+    Tick({InputEvent::KeyDown("d"), InputEvent::TouchDown(1, 0, 0)});
+    input.Reset();
+    input.BeginTick(kTick);
+    EXPECT_EQ(input.TouchCount(), 0);
+    EXPECT_FALSE(input.AnyKey());
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(input.GetCursorLockMode(), CursorLockMode::Locked);
+    EXPECT_FALSE(input.IsCursorVisible());
+}
+
+}  // namespace
+}  // namespace zorvi
