@@ -1,0 +1,134 @@
+#include "backends/sdl/SdlEventTranslator.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace zorvi {
+
+namespace {
+
+SdlInputEvent Touch(SdlInputKind kind, int finger, float x, float y) {
+    SdlInputEvent e;
+    e.kind = kind;
+    e.finger = finger;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+std::string KeyName(SDL_Keycode key) {
+    std::string name = SDL_GetKeyName(key);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+}  // namespace
+
+int SdlEventTranslator::FindFinger(SDL_FingerID id) const {
+    for (int i = 0; i < kMaxFingers; ++i) {
+        if (fingers_[i].used && fingers_[i].sdlId == id) return i;
+    }
+    return -1;
+}
+
+void SdlEventTranslator::CancelAll(std::vector<SdlInputEvent>& out) {
+    if (mouseDown_) {
+        out.push_back(Touch(SdlInputKind::TouchCancel, 0, mouseX_, mouseY_));
+        mouseDown_ = false;
+    }
+    for (int i = 0; i < kMaxFingers; ++i) {
+        if (!fingers_[i].used) continue;
+        out.push_back(Touch(SdlInputKind::TouchCancel, i + 1, fingers_[i].x, fingers_[i].y));
+        fingers_[i].used = false;
+    }
+}
+
+void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize& size,
+                                   std::vector<SdlInputEvent>& out) {
+    const float dw = static_cast<float>(std::max(size.drawableWidth, 1));
+    const float dh = static_cast<float>(std::max(size.drawableHeight, 1));
+    const float sx = dw / static_cast<float>(std::max(size.windowWidth, 1));
+    const float sy = dh / static_cast<float>(std::max(size.windowHeight, 1));
+    const auto mouseAt = [&](int x, int y, float& outX, float& outY) {
+        outX = (static_cast<float>(x) + 0.5f) * sx;
+        outY = dh - (static_cast<float>(y) + 0.5f) * sy;
+    };
+
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            // Touches also arrive as synthetic mouse events; they are handled as fingers instead.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+                break;
+            const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+            if (down == mouseDown_) break;  // unmatched press or release
+            mouseAt(event.button.x, event.button.y, mouseX_, mouseY_);
+            mouseDown_ = down;
+            out.push_back(
+                Touch(down ? SdlInputKind::TouchDown : SdlInputKind::TouchUp, 0, mouseX_, mouseY_));
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            mouseAt(event.motion.x, event.motion.y, mouseX_, mouseY_);
+            out.push_back(Touch(SdlInputKind::TouchMove, 0, mouseX_, mouseY_));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            const float x = std::clamp(event.tfinger.x, 0.0f, 1.0f) * dw;
+            const float y = (1.0f - std::clamp(event.tfinger.y, 0.0f, 1.0f)) * dh;
+            int slot = FindFinger(event.tfinger.fingerId);
+            if (event.type == SDL_FINGERDOWN) {
+                if (slot >= 0) {  // a repeated down without an up: treat the old touch as ended
+                    out.push_back(
+                        Touch(SdlInputKind::TouchUp, slot + 1, fingers_[slot].x, fingers_[slot].y));
+                    fingers_[slot].used = false;
+                }
+                // Lowest free id, so ids stay small and are reused once a finger lifts.
+                for (slot = 0; slot < kMaxFingers && fingers_[slot].used; ++slot) {
+                }
+                if (slot == kMaxFingers) break;
+                fingers_[slot] = {event.tfinger.fingerId, x, y, true};
+                out.push_back(Touch(SdlInputKind::TouchDown, slot + 1, x, y));
+            } else if (slot >= 0) {
+                fingers_[slot].x = x;
+                fingers_[slot].y = y;
+                const bool up = event.type == SDL_FINGERUP;
+                out.push_back(
+                    Touch(up ? SdlInputKind::TouchUp : SdlInputKind::TouchMove, slot + 1, x, y));
+                if (up) fingers_[slot].used = false;
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (event.key.repeat) break;  // held keys are tracked by the game, not by repeats
+            SdlInputEvent e;
+            e.kind = event.type == SDL_KEYDOWN ? SdlInputKind::KeyDown : SdlInputKind::KeyUp;
+            e.key = KeyName(event.key.keysym.sym);
+            if (!e.key.empty()) out.push_back(std::move(e));
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                CancelAll(out);
+                out.push_back(Touch(SdlInputKind::FocusLost, -1, 0.0f, 0.0f));
+            } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                out.push_back(Touch(SdlInputKind::Resize, -1, dw, dh));
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            CancelAll(out);
+            out.push_back(Touch(SdlInputKind::FocusLost, -1, 0.0f, 0.0f));
+            break;
+        case SDL_QUIT:
+            out.push_back(Touch(SdlInputKind::Quit, -1, 0.0f, 0.0f));
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace zorvi

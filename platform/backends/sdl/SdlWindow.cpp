@@ -1,0 +1,156 @@
+#include "backends/sdl/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "backends/sdl/SdlEventTranslator.h"
+
+namespace zorvi {
+
+struct SdlWindow::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool offscreen = false;
+    SdlEventTranslator translator;
+
+    ~Impl() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SdlSurfaceSize Size() const {
+        SdlSurfaceSize s;
+        SDL_GetWindowSize(window, &s.windowWidth, &s.windowHeight);
+        SDL_GL_GetDrawableSize(window, &s.drawableWidth, &s.drawableHeight);
+        return s;
+    }
+};
+
+SdlWindow::SdlWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlWindow::~SdlWindow() = default;
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options, std::string* error) {
+    const auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + SDL_GetError();
+        return nullptr;
+    };
+    // Touches and the mouse are told apart by the translator, so SDL must not mirror them.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (options.offscreen) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return fail(options.offscreen ? "cannot start SDL's offscreen video driver"
+                                      : "cannot start SDL video");
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->offscreen = options.offscreen;
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    Uint32 flags = SDL_WINDOW_OPENGL;
+    if (!options.offscreen) {
+        flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    impl->window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(options.width, 1), std::max(options.height, 1), flags);
+    if (!impl->window) return fail("cannot create the window");
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (!impl->context) return fail("cannot create an OpenGL ES 3.0 context");
+    if (SDL_GL_MakeCurrent(impl->window, impl->context) != 0)
+        return fail("cannot make the OpenGL ES context current");
+    if (!options.offscreen) {
+        // Adaptive vsync where the driver has it, plain vsync otherwise.
+        if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+        if (!options.vsync) SDL_GL_SetSwapInterval(0);
+    }
+    return std::unique_ptr<SdlWindow>(new SdlWindow(std::move(impl)));
+}
+
+int SdlWindow::DrawableWidth() const {
+    return impl_->Size().drawableWidth;
+}
+int SdlWindow::DrawableHeight() const {
+    return impl_->Size().drawableHeight;
+}
+void SdlWindow::Swap() {
+    SDL_GL_SwapWindow(impl_->window);
+}
+bool SdlWindow::IsOffscreen() const {
+    return impl_->offscreen;
+}
+
+bool SdlWindow::IsFullscreen() const {
+    return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+    if (impl_->offscreen) return;
+    SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+std::vector<SdlInputEvent> SdlWindow::PollEvents() {
+    std::vector<SdlInputEvent> out;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        const std::size_t before = out.size();
+        impl_->translator.Translate(event, impl_->Size(), out);
+        for (std::size_t i = before; i < out.size(); ++i) {
+            if (out[i].kind == SdlInputKind::KeyDown && out[i].key == "f11") {
+                SetFullscreen(!IsFullscreen());
+            }
+        }
+    }
+    return out;
+}
+
+std::string SdlWindow::GlVersion() const {
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlVersion = 0x1F02;
+    const unsigned char* v = getString ? getString(kGlVersion) : nullptr;
+    return v ? reinterpret_cast<const char*>(v) : "unknown";
+}
+
+bool SdlDisplayAvailable(std::string* message) {
+    const char* forced = SDL_getenv("SDL_VIDEODRIVER");
+    if (forced && (std::strcmp(forced, "offscreen") == 0 || std::strcmp(forced, "dummy") == 0)) {
+        if (message) {
+            *message = std::string("SDL_VIDEODRIVER=") + forced +
+                       " selects no display; run with --headless to play without a window";
+        }
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (message) {
+            *message = std::string("no display available (") + SDL_GetError() +
+                       "); run with --headless to play without a window";
+        }
+        return false;
+    }
+    const int displays = SDL_GetNumVideoDisplays();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (displays < 1) {
+        if (message) *message = "no display found; run with --headless to play without a window";
+        return false;
+    }
+    if (message) message->clear();
+    return true;
+}
+
+}  // namespace zorvi

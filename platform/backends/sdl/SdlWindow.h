@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/sdl/SdlInputEvent.h"
+
+namespace zorvi {
+
+// How to open the window.
+struct SdlWindowOptions {
+    int width = 1280;             // requested size in window points (pixels when offscreen)
+    int height = 720;             // requested size in window points (pixels when offscreen)
+    bool offscreen = false;       // no display: SDL's offscreen driver on Mesa's surfaceless EGL
+    bool fullscreen = false;      // start in desktop fullscreen (windowed only)
+    bool vsync = true;            // wait for the display when swapping (windowed only)
+    std::string title = "Zorvi";  // window caption
+};
+
+// An SDL2 window (or offscreen surface) with a current OpenGL ES 3.0 context.
+class SdlWindow {
+public:
+    // Opens the window and makes its context current; null with a message on failure.
+    static std::unique_ptr<SdlWindow> Create(const SdlWindowOptions& options, std::string* error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Size of the GL drawable in pixels (larger than the window on high-DPI screens).
+    int DrawableWidth() const;
+    // Height of the GL drawable in pixels.
+    int DrawableHeight() const;
+    // Shows the frame just drawn.
+    void Swap();
+    // True when running without a display.
+    bool IsOffscreen() const;
+    // True in fullscreen.
+    bool IsFullscreen() const;
+    // Switches desktop fullscreen on or off (no effect offscreen).
+    void SetFullscreen(bool on);
+    // Drains SDL's queue into neutral events; F11 also toggles fullscreen here.
+    std::vector<SdlInputEvent> PollEvents();
+    // The GL ES version string of the context, for logs.
+    std::string GlVersion() const;
+
+private:
+    struct Impl;
+    explicit SdlWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// True when a real window can be opened; otherwise false and a message saying why and
+// that --headless runs without one.
+bool SdlDisplayAvailable(std::string* message);
+
+}  // namespace zorvi
