@@ -1,0 +1,310 @@
+#include "platform/audio/AudioClip.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+namespace zorvi {
+
+namespace {
+
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 192000;
+
+void SetError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+std::uint32_t ReadU32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+std::uint16_t ReadU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+bool HasTag(std::span<const std::uint8_t> bytes, std::size_t at, const char* tag) {
+    return bytes.size() >= at + 4 && std::memcmp(bytes.data() + at, tag, 4) == 0;
+}
+
+std::string LayoutProblem(int channels, int sampleRate) {
+    if (channels != 1 && channels != 2)
+        return std::to_string(channels) + " channels (only mono and stereo are supported)";
+    if (sampleRate < kMinRate || sampleRate > kMaxRate)
+        return "sample rate " + std::to_string(sampleRate) + " Hz is outside " +
+               std::to_string(kMinRate) + ".." + std::to_string(kMaxRate);
+    return {};
+}
+
+// The tail shared by every WAVE_FORMAT_EXTENSIBLE sub-format GUID; PCM's starts with 1.
+constexpr std::uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+struct WavFormat {
+    int channels = 0;
+    int sampleRate = 0;
+    int bits = 0;
+};
+
+// Checks a fmt chunk body; returns an empty string when it describes PCM we can play.
+std::string ParseFmt(const std::uint8_t* p, std::size_t size, WavFormat* out) {
+    if (size < 16) return "fmt chunk is too short";
+    std::uint16_t tag = ReadU16(p);
+    int channels = ReadU16(p + 2);
+    int rate = static_cast<int>(std::min<std::uint32_t>(ReadU32(p + 4), INT_MAX));
+    int blockAlign = ReadU16(p + 12);
+    int bits = ReadU16(p + 14);
+    if (tag == 0xFFFE) {
+        if (size < 40) return "extensible fmt chunk is too short";
+        std::uint16_t sub = ReadU16(p + 24);
+        if (sub != 1 || std::memcmp(p + 26, kGuidTail, sizeof kGuidTail) != 0)
+            return "unsupported encoding (extensible, not PCM); only PCM 8/16-bit is supported";
+    } else if (tag == 3) {
+        return "unsupported encoding (IEEE float); only PCM 8/16-bit is supported";
+    } else if (tag != 1) {
+        return "unsupported encoding (format tag " + std::to_string(tag) +
+               "); only PCM 8/16-bit is supported";
+    }
+    if (bits != 8 && bits != 16)
+        return "unsupported bit depth " + std::to_string(bits) + " (only 8 and 16)";
+    std::string layout = LayoutProblem(channels, rate);
+    if (!layout.empty()) return layout;
+    if (blockAlign != channels * bits / 8)
+        return "block align " + std::to_string(blockAlign) + " does not match " +
+               std::to_string(channels) + " x " + std::to_string(bits) + "-bit";
+    *out = {channels, rate, bits};
+    return {};
+}
+
+// Our own small RIFF reader: walks the chunks, needs fmt before data, ignores the rest.
+std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes,
+                                           const std::string& name, std::string* error) {
+    if (bytes.size() < 12 || !HasTag(bytes, 0, "RIFF") || !HasTag(bytes, 8, "WAVE")) {
+        SetError(error, "not a WAV file (no RIFF/WAVE header)");
+        return nullptr;
+    }
+    WavFormat fmt;
+    bool haveFmt = false;
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint8_t* head = bytes.data() + at;
+        std::size_t size = ReadU32(head + 4);
+        std::size_t bodyAt = at + 8;
+        std::size_t left = bytes.size() - bodyAt;
+        bool isData = std::memcmp(head, "data", 4) == 0;
+        if (size > left) {
+            SetError(error, std::string(isData ? "data" : "a") + " chunk is truncated (declares " +
+                                std::to_string(size) + " bytes, " + std::to_string(left) +
+                                " present)");
+            return nullptr;
+        }
+        if (std::memcmp(head, "fmt ", 4) == 0) {
+            std::string problem = ParseFmt(bytes.data() + bodyAt, size, &fmt);
+            if (!problem.empty()) {
+                SetError(error, problem);
+                return nullptr;
+            }
+            haveFmt = true;
+        } else if (isData) {
+            if (!haveFmt) {
+                SetError(error, "data chunk comes before any fmt chunk");
+                return nullptr;
+            }
+            std::size_t bytesPerSample = static_cast<std::size_t>(fmt.bits / 8);
+            std::size_t frameBytes = bytesPerSample * static_cast<std::size_t>(fmt.channels);
+            std::size_t count = size / frameBytes * static_cast<std::size_t>(fmt.channels);
+            if (count == 0) {
+                SetError(error, "data chunk holds no samples");
+                return nullptr;
+            }
+            if (count > AudioClip::kMaxSamples) {
+                SetError(error, "too long (" + std::to_string(count) + " samples, limit " +
+                                    std::to_string(AudioClip::kMaxSamples) + ")");
+                return nullptr;
+            }
+            std::vector<std::int16_t> samples(count);
+            const std::uint8_t* src = bytes.data() + bodyAt;
+            for (std::size_t i = 0; i < count; ++i) {
+                samples[i] = fmt.bits == 8 ? static_cast<std::int16_t>((src[i] - 128) * 256)
+                                           : static_cast<std::int16_t>(ReadU16(src + 2 * i));
+            }
+            return AudioClip::FromSamples(name, fmt.channels, fmt.sampleRate, std::move(samples),
+                                          error);
+        }
+        at = bodyAt + size + (size & 1);  // chunks are padded to even sizes
+    }
+    SetError(error, haveFmt ? "no data chunk" : "no fmt chunk");
+    return nullptr;
+}
+
+std::shared_ptr<const AudioClip> DecodeOgg(std::span<const std::uint8_t> bytes,
+                                           const std::string& name, std::string* error) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+        SetError(error, "file too large");
+        return nullptr;
+    }
+    int code = 0;
+    stb_vorbis* vorbis =
+        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, nullptr);
+    if (!vorbis) {
+        SetError(error,
+                 "not a valid Ogg Vorbis stream (decoder error " + std::to_string(code) + ")");
+        return nullptr;
+    }
+    struct Closer {
+        stb_vorbis* v;
+        ~Closer() { stb_vorbis_close(v); }
+    } closer{vorbis};
+    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+    std::string layout = LayoutProblem(info.channels, static_cast<int>(info.sample_rate));
+    if (!layout.empty()) {
+        SetError(error, layout);
+        return nullptr;
+    }
+    std::vector<std::int16_t> samples;
+    std::int16_t chunk[4096];
+    const int perCall = static_cast<int>(std::size(chunk)) / info.channels * info.channels;
+    for (;;) {
+        int frames = stb_vorbis_get_frame_short_interleaved(vorbis, info.channels, chunk, perCall);
+        if (frames <= 0) break;
+        std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels);
+        if (samples.size() + n > AudioClip::kMaxSamples) {
+            SetError(error,
+                     "too long (more than " + std::to_string(AudioClip::kMaxSamples) + " samples)");
+            return nullptr;
+        }
+        samples.insert(samples.end(), chunk, chunk + n);
+    }
+    if (samples.empty()) {
+        SetError(error, "Ogg Vorbis stream holds no audio (decoder error " +
+                            std::to_string(stb_vorbis_get_error(vorbis)) + ")");
+        return nullptr;
+    }
+    return AudioClip::FromSamples(name, info.channels, static_cast<int>(info.sample_rate),
+                                  std::move(samples), error);
+}
+
+std::shared_ptr<const AudioClip> DecodeAny(std::span<const std::uint8_t> bytes,
+                                           const std::string& name, std::string* why) {
+    try {
+        if (HasTag(bytes, 0, "RIFF")) return DecodeWav(bytes, name, why);
+        if (HasTag(bytes, 0, "OggS")) return DecodeOgg(bytes, name, why);
+        *why = bytes.empty() ? "file is empty"
+                             : "unknown sound format (expected a RIFF/WAVE or Ogg file)";
+    } catch (const std::bad_alloc&) {
+        *why = "out of memory while decoding";
+    }
+    return nullptr;
+}
+
+std::string StemOf(const std::string& path) {
+    std::size_t slash = path.find_last_of("/\\");
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::size_t dot = file.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+}
+
+std::atomic<std::uint64_t> nextClipId{1};
+
+}  // namespace
+
+AudioClip::AudioClip(std::string name, int channels, int sampleRate,
+                     std::vector<std::int16_t> samples)
+    : name(std::move(name)),
+      channels(channels),
+      sampleRate(sampleRate),
+      samples(std::move(samples)),
+      id(nextClipId.fetch_add(1, std::memory_order_relaxed)) {}
+
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, int channels,
+                                                        int sampleRate,
+                                                        std::vector<std::int16_t> samples,
+                                                        std::string* error) {
+    std::string layout = LayoutProblem(channels, sampleRate);
+    if (!layout.empty()) {
+        SetError(error, "clip '" + name + "': " + layout);
+        return nullptr;
+    }
+    if (samples.empty() || samples.size() % static_cast<std::size_t>(channels) != 0 ||
+        samples.size() > kMaxSamples) {
+        SetError(error, "clip '" + name + "': " + std::to_string(samples.size()) +
+                            " samples is not a whole, non-empty number of frames within the "
+                            "limit");
+        return nullptr;
+    }
+    try {
+        return std::shared_ptr<const AudioClip>(
+            new AudioClip(std::move(name), channels, sampleRate, std::move(samples)));
+    } catch (const std::bad_alloc&) {
+        SetError(error, "out of memory");
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const AudioClip> AudioClip::FromFloatSamples(std::string name, int channels,
+                                                             int sampleRate,
+                                                             std::span<const float> samples,
+                                                             std::string* error) {
+    if (samples.size() > kMaxSamples) {
+        SetError(error, "clip '" + name + "': too many samples");
+        return nullptr;
+    }
+    std::vector<std::int16_t> converted(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        float s = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+        converted[i] = static_cast<std::int16_t>(std::lround(s * 32767.0f));
+    }
+    return FromSamples(std::move(name), channels, sampleRate, std::move(converted), error);
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes,
+                                                   const std::string& name, std::string* error) {
+    std::string why;
+    auto clip = DecodeAny(bytes, name, &why);
+    if (!clip) SetError(error, name + ": " + why);
+    return clip;
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        SetError(error, path + ": cannot open (" + std::strerror(errno) + ")");
+        return nullptr;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string why;
+    try {
+        std::uint8_t buffer[1 << 16];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            if (bytes.size() + got > kMaxFileBytes) {
+                why = "file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+                break;
+            }
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        if (why.empty() && std::ferror(file))
+            why = std::string("read error (") + std::strerror(errno) + ")";
+    } catch (const std::bad_alloc&) {
+        why = "out of memory while reading";
+    }
+    std::fclose(file);
+    if (!why.empty()) {
+        SetError(error, path + ": " + why);
+        return nullptr;
+    }
+    auto clip = DecodeAny(bytes, StemOf(path), &why);
+    if (!clip) SetError(error, path + ": " + why);
+    return clip;
+}
+
+}  // namespace zorvi
