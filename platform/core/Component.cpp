@@ -1,0 +1,21 @@
+#include "platform/core/Component.h"
+
+#include "platform/core/Engine.h"
+
+namespace zorvi {
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (object_ && object_->registered_) object_->engine_->OnComponentEnabledChanged(*this, enabled);
+}
+
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !gone_ && object_ && object_->ActiveInHierarchy();
+}
+
+void Component::StartSequence(Sequence sequence) {
+    object_->engine_->StartSequence(*this, std::move(sequence));
+}
+
+}  // namespace zorvi

@@ -1,0 +1,541 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/SceneBuilder.h"
+
+namespace zorvi {
+
+namespace {
+Engine* g_current = nullptr;
+constexpr double kWaitTolerance = 1e-6;  // keeps six ticks of 1/60 s equal to 0.1 s
+
+bool IsSafeName(const std::string& name) {
+    if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' ||
+              c == '.'))
+            return false;
+    return name.find("..") == std::string::npos;
+}
+}  // namespace
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
+    clock_.fixedRealDelta = config_.realFrameTime;
+    previous_ = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    // Sequences first: their frames may hold references into objects.
+    for (RunningSequence& s : sequences_)
+        if (s.handle) s.handle.destroy();
+    sequences_.clear();
+    components_.clear();
+    objects_.clear();
+    templateNodes_.clear();
+    templates_.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+Engine& Engine::Current() { return *g_current; }
+Engine* Engine::TryCurrent() { return g_current; }
+
+void Engine::SetTimeScale(float scale) {
+    clock_.timeScale = std::isfinite(scale) && scale > 0.0f ? scale : 0.0f;
+}
+
+template <class F>
+void Engine::Call(Component& component, const char* step, F&& f) {
+    log_.SetContext(component.Type().name + "." + step);
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log_.Write(LogKind::Error, component.Type().name + "." + step + " failed: " + e.what());
+    }
+    log_.SetContext({});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void Engine::AdvanceClocks() {
+    ++clock_.tick;
+    clock_.realDeltaTime = clock_.fixedRealDelta;
+    clock_.deltaTime = clock_.realDeltaTime * clock_.timeScale;
+    clock_.realTime += clock_.realDeltaTime;
+    clock_.gameTime += clock_.deltaTime;
+}
+
+void Engine::Tick() {
+    Engine* outer = g_current;
+    g_current = this;
+    AdvanceClocks();
+    for (Subsystem* s : subsystems_) s->InputPhase(*this);
+    for (Subsystem* s : subsystems_) s->UiEventsPhase(*this);
+    if (clock_.deltaTime > 0)
+        for (Subsystem* s : subsystems_) s->PhysicsPhase(*this);
+    RunStartPhase();
+    RunUpdatePhase();
+    RunSequences(false);
+    RequestDueDestroys();
+    if (drawing_)
+        for (Subsystem* s : subsystems_) s->DrawPhase(*this);
+    RunSequences(true);
+    RunDeferredDestroys();
+    RunSceneLoad();
+    for (Subsystem* s : subsystems_) s->EndOfTick(*this);
+    g_current = outer;
+}
+
+void Engine::RunStartPhase() {
+    // Only what existed when the phase began: later arrivals start next frame.
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (c->started_ || c->gone_ || !c->awoken_ || !c->IsActiveAndEnabled()) continue;
+        c->started_ = true;
+        Call(*c, "Start", [c] { c->Start(); });
+    }
+}
+
+void Engine::RunUpdatePhase() {
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c->started_ || c->gone_ || !c->IsActiveAndEnabled()) continue;
+        Call(*c, "Update", [c] { c->Update(); });
+    }
+}
+
+void detail::BeginWait(Wait& wait, Wait::Kind kind, double seconds) {
+    Engine& e = Engine::Current();
+    wait.kind = kind;
+    if (!std::isfinite(seconds) || seconds < 0) seconds = std::isnan(seconds) ? 0 : seconds;
+    switch (kind) {
+        case Wait::Kind::GameSeconds: wait.until = e.clock_.gameTime + seconds; break;
+        case Wait::Kind::RealSeconds: wait.until = e.clock_.realTime + seconds; break;
+        case Wait::Kind::EndOfFrame:
+            // Asked for during the end-of-frame step itself: the end of the next frame.
+            wait.tick = uint64_t(e.clock_.tick + (e.inEndOfFrame_ ? 1 : 0));
+            break;
+        case Wait::Kind::NextFrame: wait.tick = uint64_t(e.clock_.tick + 1); break;
+        case Wait::Kind::None: break;
+    }
+}
+
+void Sequence::promise_type::unhandled_exception() {
+    Log::Error("a timed sequence failed and was ended");
+    wait.kind = Wait::Kind::None;
+}
+
+void Engine::StartSequence(Component& owner, Sequence sequence) {
+    Sequence::Handle h = sequence.Release();
+    if (!h) return;
+    h.resume();
+    if (h.done()) {
+        h.destroy();
+        return;
+    }
+    sequences_.push_back({h, owner.weak_from_this()});
+}
+
+void Engine::RunSequences(bool endOfFrame) {
+    inEndOfFrame_ = endOfFrame;
+    const uint64_t tick = uint64_t(clock_.tick);
+    for (size_t i = 0; i < sequences_.size(); ++i) {
+        Sequence::Handle h = sequences_[i].handle;
+        if (!h) continue;
+        auto owner = sequences_[i].owner.lock();
+        if (!owner || owner->gone_) {
+            h.destroy();
+            sequences_[i].handle = {};
+            continue;
+        }
+        const Wait& w = h.promise().wait;
+        bool due = false;
+        switch (w.kind) {
+            case Wait::Kind::GameSeconds:
+                due = !endOfFrame && clock_.gameTime >= w.until - kWaitTolerance;
+                break;
+            case Wait::Kind::RealSeconds:
+                due = !endOfFrame && clock_.realTime >= w.until - kWaitTolerance;
+                break;
+            case Wait::Kind::NextFrame: due = !endOfFrame && tick >= w.tick; break;
+            case Wait::Kind::EndOfFrame: due = endOfFrame && tick >= w.tick; break;
+            case Wait::Kind::None: due = true; break;
+        }
+        if (!due) continue;
+        log_.SetContext(owner->Type().name + " sequence");
+        h.resume();
+        log_.SetContext({});
+        if (h.done()) {
+            h.destroy();
+            sequences_[i].handle = {};
+        }
+    }
+    std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
+    inEndOfFrame_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation and activation
+
+void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
+    for (const auto& node : nodes) {
+        node->engine_ = this;
+        node->registered_ = true;
+        node->serial_ = nextSerial_++;
+        objects_.push_back(node);
+        for (const auto& c : node->components_) {
+            c->object_ = node.get();
+            c->serial_ = nextSerial_++;
+            components_.push_back(c.get());
+        }
+    }
+    // Creation steps in tree order, inside the call that made the objects.
+    for (const auto& node : nodes) {
+        if (!node->ActiveInHierarchy()) continue;
+        const auto components = node->components_;
+        for (const auto& c : components) ActivateComponent(*c);
+    }
+}
+
+void Engine::AdoptComponent(Component& component) {
+    component.serial_ = nextSerial_++;
+    components_.push_back(&component);
+    if (component.object_->ActiveInHierarchy()) ActivateComponent(component);
+}
+
+void Engine::ActivateComponent(Component& c) {
+    if (c.gone_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        Call(c, "Awake", [&c] { c.Awake(); });
+    }
+    if (c.enabled_ && !c.gone_ && c.object_->ActiveInHierarchy())
+        Call(c, "OnEnable", [&c] { c.OnEnable(); });
+}
+
+void Engine::OnHierarchyActiveChanged(Object& object, bool nowActive) {
+    // Walks the subtree that just changed; children switched off themselves stay as they are.
+    std::vector<Object*> stack{&object};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (o != &object && !o->active_) continue;
+        const auto components = o->components_;
+        for (const auto& c : components) {
+            if (nowActive) {
+                ActivateComponent(*c);
+            } else if (c->awoken_ && c->enabled_ && !c->gone_) {
+                Call(*c, "OnDisable", [&c] { c->OnDisable(); });
+            }
+        }
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+void Engine::OnComponentEnabledChanged(Component& c, bool enabled) {
+    if (c.gone_ || !c.object_->ActiveInHierarchy()) return;
+    if (enabled) {
+        ActivateComponent(c);
+    } else if (c.awoken_) {
+        Call(c, "OnDisable", [&c] { c.OnDisable(); });
+    }
+}
+
+Object* Engine::CreateObject(std::string name, Object* parent) {
+    auto node = std::shared_ptr<Object>(new Object());
+    node->engine_ = this;
+    node->name_ = std::move(name);
+    if (parent) {
+        node->parent_ = parent;
+        parent->children_.push_back(node.get());
+    }
+    Adopt({node});
+    return node.get();
+}
+
+std::vector<std::shared_ptr<Object>> Engine::CloneTree(const Object& original) {
+    std::vector<std::shared_ptr<Object>> nodes;
+    CloneContext ctx;
+    std::vector<std::pair<const Object*, Object*>> pairs;
+    // First the structure, so that references inside the tree can be remapped.
+    std::vector<std::pair<const Object*, Object*>> stack{{&original, nullptr}};
+    while (!stack.empty()) {
+        auto [source, parent] = stack.back();
+        stack.pop_back();
+        auto copy = std::shared_ptr<Object>(new Object());
+        copy->engine_ = this;
+        copy->name_ = source->name_;
+        copy->tag_ = source->tag_;
+        copy->active_ = source->active_;
+        copy->static_ = source->static_;
+        copy->localPosition_ = source->localPosition_;
+        copy->localRotation_ = source->localRotation_;
+        copy->localScale_ = source->localScale_;
+        if (parent) {
+            copy->parent_ = parent;
+            parent->children_.push_back(copy.get());
+        }
+        for (const auto& c : source->components_) {
+            if (c->gone_) continue;
+            auto cc = c->Type().create();
+            cc->object_ = copy.get();
+            cc->enabled_ = c->enabled_;
+            ctx.components[c.get()] = cc.get();
+            copy->components_.push_back(std::move(cc));
+        }
+        ctx.objects[source] = copy.get();
+        pairs.emplace_back(source, copy.get());
+        nodes.push_back(copy);
+        for (auto it = source->children_.rbegin(); it != source->children_.rend(); ++it)
+            if (!(*it)->gone_) stack.emplace_back(*it, copy.get());
+    }
+    // Then the fields, each by its own rule.
+    for (auto [source, copy] : pairs) {
+        size_t k = 0;
+        for (const auto& c : source->components_) {
+            if (c->gone_) continue;
+            Component& cc = *copy->components_[k++];
+            const TypeInfo& type = c->Type();
+            for (const FieldInfo& f : type.fields)
+                if (f.isPublic) f.clone(type.self(cc), type.self(*c), ctx);
+        }
+    }
+    return nodes;
+}
+
+Object* Engine::Instantiate(const Object& original, Object* parent) {
+    auto nodes = CloneTree(original);
+    Object* root = nodes.front().get();
+    if (parent) {
+        root->parent_ = parent;
+        parent->children_.push_back(root);
+    }
+    Adopt(nodes);
+    return root;
+}
+
+Object* Engine::Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
+                            Object* parent) {
+    auto nodes = CloneTree(original);
+    Object* root = nodes.front().get();
+    if (parent) {
+        root->parent_ = parent;
+        parent->children_.push_back(root);
+    }
+    root->SetPosition(position);
+    root->SetRotation(rotation);
+    Adopt(nodes);
+    return root;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+void Engine::Destroy(Object* object, double delay) {
+    if (!object || object->gone_ || !object->registered_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({object, clock_.gameTime + delay});
+        return;
+    }
+    if (object->destroyRequested_) return;
+    object->destroyRequested_ = true;
+    pendingDestroys_.push_back(object);
+}
+
+void Engine::Destroy(Component* component) {
+    if (!component || component->gone_ || component->destroyRequested_) return;
+    component->destroyRequested_ = true;
+    pendingComponentDestroys_.push_back(component->weak_from_this());
+}
+
+void Engine::RequestDueDestroys() {
+    std::vector<DelayedDestroy> waiting;
+    for (DelayedDestroy& d : delayedDestroys_) {
+        if (!d.object) continue;
+        if (clock_.gameTime >= d.due - kWaitTolerance)
+            Destroy(d.object.Get());
+        else
+            waiting.push_back(d);
+    }
+    delayedDestroys_ = std::move(waiting);
+}
+
+void Engine::DestroyTree(Object* root) {
+    std::vector<Object*> tree;
+    std::vector<Object*> stack{root};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (o->gone_) continue;
+        tree.push_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    for (Object* o : tree) {
+        const bool active = o->ActiveInHierarchy();
+        for (const auto& c : o->components_) {
+            if (c->gone_) continue;
+            if (c->awoken_ && active && c->enabled_) Call(*c, "OnDisable", [&c] { c->OnDisable(); });
+            if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
+        }
+    }
+    for (Object* o : tree) {
+        for (Subsystem* s : subsystems_) s->ObjectDestroyed(*o);
+        o->gone_ = true;
+        for (const auto& c : o->components_) c->gone_ = true;
+    }
+    if (root->parent_) std::erase(root->parent_->children_, root);
+    root->parent_ = nullptr;
+}
+
+void Engine::RunDeferredDestroys() {
+    bool any = false;
+    // A destroy step may ask for more destroys; those go in this same frame.
+    while (!pendingDestroys_.empty() || !pendingComponentDestroys_.empty()) {
+        any = true;
+        auto objects = std::move(pendingDestroys_);
+        pendingDestroys_.clear();
+        for (ObjectRef& ref : objects)
+            if (Object* o = ref.Get()) DestroyTree(o);
+        auto components = std::move(pendingComponentDestroys_);
+        pendingComponentDestroys_.clear();
+        for (auto& weak : components) {
+            auto c = weak.lock();
+            if (!c || c->gone_) continue;
+            if (c->awoken_ && c->object_->ActiveInHierarchy() && c->enabled_)
+                Call(*c, "OnDisable", [&c] { c->OnDisable(); });
+            if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
+            c->gone_ = true;
+        }
+    }
+    if (!any) return;
+    // End the sequences of what went, then let the last owners go.
+    for (RunningSequence& s : sequences_) {
+        auto owner = s.owner.lock();
+        if (s.handle && (!owner || owner->gone_)) {
+            s.handle.destroy();
+            s.handle = {};
+        }
+    }
+    std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
+    std::erase_if(components_, [](Component* c) { return c->gone_; });
+    for (const auto& o : objects_)
+        std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
+    std::erase_if(objects_, [](const auto& o) { return o->gone_; });
+}
+
+void Engine::DontDestroyOnLoad(Object* object) {
+    if (object) object->Root()->keepAlive_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding
+
+Object* Engine::FindWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (!o->gone_ && o->tag_ == tag && o->ActiveInHierarchy()) return o.get();
+    return nullptr;
+}
+
+std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
+    std::vector<Object*> found;
+    for (const auto& o : objects_)
+        if (!o->gone_ && o->tag_ == tag && o->ActiveInHierarchy()) found.push_back(o.get());
+    return found;
+}
+
+Object* Engine::FindByPath(std::string_view path) const {
+    if (path.empty() || path[0] != '/') return nullptr;
+    path.remove_prefix(1);
+    const size_t slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    for (const auto& o : objects_) {
+        if (o->gone_ || o->parent_ || o->name_ != rootName) continue;
+        if (slash == std::string_view::npos) return o.get();
+        if (Object* found = o->Find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scenes and templates
+
+std::string Engine::DataPath(const std::string& kind, const std::string& name) const {
+    if (!IsSafeName(name)) return {};
+    return config_.assetsDir + "/" + kind + "/" + name + ".json";
+}
+
+void Engine::LoadScene(const std::string& name) {
+    pendingScene_ = name;
+    sceneLoadPending_ = true;
+}
+
+void Engine::RunSceneLoad() {
+    if (!sceneLoadPending_) return;
+    sceneLoadPending_ = false;
+    LoadSceneNow(pendingScene_);
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+    Engine* outer = g_current;
+    g_current = this;
+    std::vector<std::shared_ptr<Object>> nodes;
+    try {
+        nodes = SceneBuilder(*this).BuildScene(name);
+    } catch (const DataError& e) {
+        log_.Write(LogKind::Error, std::string("scene \"") + name + "\" not loaded: " + e.what());
+        g_current = outer;
+        return false;
+    }
+    // Everything that is not kept alive goes, with its sequences.
+    for (const auto& o : objects_)
+        if (!o->parent_ && !o->keepAlive_ && !o->gone_) {
+            o->destroyRequested_ = true;
+            pendingDestroys_.push_back(o.get());
+        }
+    for (DelayedDestroy& d : delayedDestroys_)
+        if (d.object && !d.object->Root()->keepAlive_) d.object.Reset();
+    RunDeferredDestroys();
+    activeScene_ = name;
+    Adopt(nodes);
+    g_current = outer;
+    return true;
+}
+
+Object& Engine::LoadTemplate(const std::string& name) {
+    auto it = templates_.find(name);
+    if (it != templates_.end()) return *it->second;
+    if (std::find(templatesLoading_.begin(), templatesLoading_.end(), name) != templatesLoading_.end())
+        throw DataError(DataPath("templates", name), "", "no template that refers back to itself");
+    templatesLoading_.push_back(name);
+    std::vector<std::shared_ptr<Object>> nodes;
+    try {
+        nodes = SceneBuilder(*this).BuildTemplate(name);
+    } catch (...) {
+        templatesLoading_.pop_back();
+        throw;
+    }
+    templatesLoading_.pop_back();
+    for (const auto& n : nodes) {
+        n->template_ = true;
+        templateNodes_.push_back(n);
+    }
+    nodes.front()->templateName_ = name;
+    templates_[name] = nodes.front();
+    return *nodes.front();
+}
+
+Object* Engine::GetTemplate(const std::string& name) {
+    try {
+        return &LoadTemplate(name);
+    } catch (const DataError& e) {
+        log_.Write(LogKind::Error, std::string("template \"") + name + "\" not loaded: " + e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace zorvi

@@ -1,0 +1,256 @@
+// The engine: owns every object, runs the frame in the fixed order, loads scenes and templates.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Sequence.h"
+#include "platform/core/Type.h"
+#include "platform/math/Random.h"
+
+namespace zorvi {
+
+class Engine;
+
+/// A service that takes part in the frame (physics, user interface, audio, drawing...).
+/// Each hook runs at its step of the frame; see docs/architecture.md.
+class Subsystem {
+public:
+    virtual ~Subsystem() = default;
+    /// Step 1: after the core has sampled input.
+    virtual void InputPhase(Engine&) {}
+    /// Step 2: user-interface events.
+    virtual void UiEventsPhase(Engine&) {}
+    /// Step 3: contacts, only when the frame time is above 0.
+    virtual void PhysicsPhase(Engine&) {}
+    /// Step 8: drawing, on ticks that draw.
+    virtual void DrawPhase(Engine&) {}
+    /// After the whole tick, scene load included.
+    virtual void EndOfTick(Engine&) {}
+    /// An object is really going (end of frame): drop whatever refers to it.
+    virtual void ObjectDestroyed(Object&) {}
+    /// Adds this service's part of the state dump.
+    virtual void AddToDump(Engine&, Json&) {}
+};
+
+/// The clocks, all kept in double precision; the game reads them as floats through Time.
+struct Clock {
+    double gameTime = 0;
+    double realTime = 0;
+    double deltaTime = 0;
+    double realDeltaTime = 0;
+    float timeScale = 1;
+    double fixedRealDelta = 1.0 / 60.0;
+    int64_t tick = -1;  // -1 before the boot tick, then 0, 1, ...
+};
+
+struct EngineConfig {
+    std::string assetsDir = "assets";
+    uint64_t seed = 1;
+    double realFrameTime = 1.0 / 60.0;
+};
+
+/// One played sound, as the state dump lists it.
+struct SoundRecord {
+    int64_t tick;
+    std::string name;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    /// The running engine (the most recently made one that is still alive).
+    static Engine& Current();
+    static Engine* TryCurrent();
+
+    TypeRegistry& Types() { return types_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    const Clock& clock() const { return clock_; }
+    const EngineConfig& Config() const { return config_; }
+    void SetTimeScale(float scale);
+
+    // Running.
+    /// Runs one tick through every step of the frame.
+    void Tick();
+    /// Whether drawing runs in this and later ticks (headless runs turn it on for pictures).
+    void SetDrawing(bool draw) { drawing_ = draw; }
+    bool Drawing() const { return drawing_; }
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+    // Scenes.
+    /// Replaces the scene at the end of this frame.
+    void LoadScene(const std::string& name);
+    const std::string& ActiveSceneName() const { return activeScene_; }
+    /// Loads a scene at once, outside the frame (tests and tools); false if its file is faulty.
+    bool LoadSceneNow(const std::string& name);
+
+    // Objects.
+    /// A new empty active object, created at once.
+    Object* CreateObject(std::string name, Object* parent = nullptr);
+    /// A copy of a template or scene object keeping its local transform, under `parent`.
+    Object* Instantiate(const Object& original, Object* parent = nullptr);
+    /// A copy of a template or scene object placed at a world position and rotation.
+    Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
+                        Object* parent = nullptr);
+    /// Destroys at the end of the frame, or after `delay` seconds of game time.
+    void Destroy(Object* object, double delay = 0);
+    void Destroy(Component* component);
+    /// Keeps the object's tree alive across scene loads.
+    void DontDestroyOnLoad(Object* object);
+
+    /// The earliest created active object with that tag, or null.
+    Object* FindWithTag(std::string_view tag) const;
+    std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+    /// The earliest created component of type T on an active object, or null.
+    template <class T>
+    T* FindObjectOfType() const {
+        for (Component* c : components_)
+            if (!c->gone_ && c->object_->ActiveInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> found;
+        for (Component* c : components_)
+            if (!c->gone_ && c->object_->ActiveInHierarchy())
+                if (auto* t = dynamic_cast<T*>(c)) found.push_back(t);
+        return found;
+    }
+    /// The live object at "/Root/Child/..." (inactive ones included), or null.
+    Object* FindByPath(std::string_view path) const;
+    /// Every live object (scene and kept-alive ones), in creation order.
+    const std::vector<std::shared_ptr<Object>>& Objects() const { return objects_; }
+
+    // Templates.
+    /// The template of that name, loaded on first use and kept for the run. Throws DataError.
+    Object& LoadTemplate(const std::string& name);
+    /// As LoadTemplate, but logs a fault and returns null.
+    Object* GetTemplate(const std::string& name);
+
+    // Timed sequences.
+    void StartSequence(Component& owner, Sequence sequence);
+
+    // Services.
+    void AddSubsystem(Subsystem* subsystem) { subsystems_.push_back(subsystem); }
+    template <class T>
+    T* GetSubsystem() const {
+        for (Subsystem* s : subsystems_)
+            if (auto* t = dynamic_cast<T*>(s)) return t;
+        return nullptr;
+    }
+    const std::vector<Subsystem*>& Subsystems() const { return subsystems_; }
+
+    /// Records a played sound for the state dump.
+    void RecordSound(const std::string& name) { sounds_.push_back({clock_.tick, name}); }
+    const std::vector<SoundRecord>& PlayedSounds() const { return sounds_; }
+
+    /// The path of a data file: assets/<kind>/<name>.json, refusing names that leave the folder.
+    std::string DataPath(const std::string& kind, const std::string& name) const;
+
+private:
+    friend class Object;
+    friend class Component;
+    friend class SceneBuilder;
+    friend void detail::BeginWait(Wait&, Wait::Kind, double);
+
+    struct DelayedDestroy {
+        ObjectRef object;
+        double due;
+    };
+    struct RunningSequence {
+        Sequence::Handle handle;
+        std::weak_ptr<Component> owner;
+    };
+
+    void AdvanceClocks();
+    void RunStartPhase();
+    void RunUpdatePhase();
+    void RunSequences(bool endOfFrame);
+    void RequestDueDestroys();
+    void RunDeferredDestroys();
+    void RunSceneLoad();
+    void DestroyTree(Object* object);
+
+    // Takes freshly built nodes (tree order) into play and runs their creation steps.
+    void Adopt(const std::vector<std::shared_ptr<Object>>& nodes);
+    void AdoptComponent(Component& component);
+    void ActivateComponent(Component& component);
+    void OnHierarchyActiveChanged(Object& object, bool nowActive);
+    void OnComponentEnabledChanged(Component& component, bool enabled);
+    std::vector<std::shared_ptr<Object>> CloneTree(const Object& original);
+
+    template <class F>
+    void Call(Component& component, const char* step, F&& f);
+
+    EngineConfig config_;
+    Clock clock_;
+    TypeRegistry types_;
+    Log log_;
+    Random random_;
+    std::vector<std::shared_ptr<Object>> objects_;
+    std::vector<Component*> components_;
+    std::vector<ObjectRef> pendingDestroys_;
+    std::vector<std::weak_ptr<Component>> pendingComponentDestroys_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<RunningSequence> sequences_;
+    bool inEndOfFrame_ = false;
+    std::map<std::string, std::shared_ptr<Object>> templates_;
+    std::vector<std::shared_ptr<Object>> templateNodes_;
+    std::vector<std::string> templatesLoading_;
+    std::vector<Subsystem*> subsystems_;
+    std::vector<SoundRecord> sounds_;
+    std::string activeScene_;
+    std::string pendingScene_;
+    bool sceneLoadPending_ = false;
+    bool drawing_ = false;
+    bool quitRequested_ = false;
+    uint64_t nextSerial_ = 1;
+    Engine* previous_ = nullptr;
+};
+
+/// The game's clocks (read as 32-bit floats, as the game specifies them).
+class Time {
+public:
+    /// Game time: the sum of frame times; stands still while the time scale is 0.
+    static float GameTime() { return float(Engine::Current().clock().gameTime); }
+    /// Scaled duration of this frame.
+    static float DeltaTime() { return float(Engine::Current().clock().deltaTime); }
+    /// Unscaled duration of this frame.
+    static float RealDeltaTime() { return float(Engine::Current().clock().realDeltaTime); }
+    /// Real time since the start of the run.
+    static float RealTime() { return float(Engine::Current().clock().realTime); }
+    static float TimeScale() { return Engine::Current().clock().timeScale; }
+    static void SetTimeScale(float scale) { Engine::Current().SetTimeScale(scale); }
+    /// Ticks since the boot tick (which is tick 0).
+    static int64_t TickCount() { return Engine::Current().clock().tick; }
+};
+
+// Short forms for game code, acting on the running engine.
+inline Object* Instantiate(const Object& original, Object* parent = nullptr) {
+    return Engine::Current().Instantiate(original, parent);
+}
+inline Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
+                           Object* parent = nullptr) {
+    return Engine::Current().Instantiate(original, position, rotation, parent);
+}
+inline void Destroy(Object* object, double delay = 0) { Engine::Current().Destroy(object, delay); }
+inline void Destroy(Component* component) { Engine::Current().Destroy(component); }
+inline Object* FindWithTag(std::string_view tag) { return Engine::Current().FindWithTag(tag); }
+template <class T>
+T* FindObjectOfType() {
+    return Engine::Current().FindObjectOfType<T>();
+}
+
+}  // namespace zorvi

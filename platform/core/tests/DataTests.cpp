@@ -1,0 +1,122 @@
+// Scene and template files: loading, faults with file and place, and the state dump.
+#include <gtest/gtest.h>
+
+#include "platform/core/SceneBuilder.h"
+#include "platform/core/StateDump.h"
+#include "platform/core/tests/TestComponents.h"
+
+using namespace zorvi;
+using namespace zorvi::test;
+
+namespace {
+struct Data : testing::Test {
+    Engine engine{EngineConfig{ZORVI_TEST_ASSETS}};
+    void SetUp() override {
+        engine.log().SetEcho(false);
+        RegisterTestTypes(engine);
+    }
+    std::string FaultOf(const std::string& text) {
+        try {
+            SceneBuilder(engine).Build(Json::parse(text), "inline.json", false);
+        } catch (const DataError& e) {
+            return e.place + " | " + e.expected;
+        }
+        return "no fault";
+    }
+};
+}  // namespace
+
+TEST_F(Data, FieldsLoadByTheirNames) {
+    ASSERT_TRUE(engine.LoadSceneNow("Fixture"));
+    Holder* h = engine.FindByPath("/Root")->GetComponent<Holder>();
+    EXPECT_FLOAT_EQ(h->speed, 2.5f);
+    EXPECT_EQ(h->count, 3);
+    EXPECT_TRUE(h->flag);
+    EXPECT_EQ(h->word, "hi");
+    EXPECT_FLOAT_EQ(h->colour.a, 1.0f);  // alpha defaults when a colour has three parts
+    EXPECT_EQ(h->target.Get(), engine.FindByPath("/Root/Child"));
+    EXPECT_EQ(h->items.at(0).where.Get(), engine.FindByPath("/Other"));
+    EXPECT_EQ(h->spawn->TemplateName(), "Bullet");
+    h->onPress.Invoke();
+    EXPECT_EQ(h->presses, 1);
+}
+
+TEST_F(Data, FaultsNameThePlaceAndWhatWasExpected) {
+    struct Case { const char* text; const char* fault; };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": "fast"}]}]})",
+         "/objects/0/components/0/speed | a number"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})",
+         "/objects/0/components/0/type | a known component type (\"Nope\" is not registered)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "sped": 1}]}]})",
+         "/objects/0/components/0/sped | a field of Holder"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "hidden": 1}]}]})",
+         "/objects/0/components/0/hidden | a public field (Holder.hidden is set at run time)"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "target": "/B"}]}]})",
+         "/objects/0/components/0/target | an object of this file at \"/B\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "probe": "/A"}]}]})",
+         "/objects/0/components/0/probe | an object with a Probe at \"/A\""},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 1.5}]}]})",
+         "/objects/0/components/0/count | a whole number"},
+        {R"({"objects": [{"name": "A", "position": [1, 2]}]})", "/objects/0/position | an array of 3 numbers"},
+        {R"({"objects": [{"tag": "x"}]})", "/objects/0/name | a name"},
+        {R"({"objects": [{"name": "A", "colour": 1}]})",
+         "/objects/0/colour | one of name, tag, active, static, keepAlive, position, rotation, scale, "
+         "components, children, template, comment"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawn": "Missing"}]}]})",
+         " | a readable file"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "onPress":
+             [{"object": "/A", "component": "Holder", "method": "Fly"}]}]}]})",
+         "/objects/0/components/0/onPress/0/method | an operation of Holder"},
+        {R"({"scenes": []})", "/scenes | only the keys \"objects\" and \"comment\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FaultOf(c.text), c.fault) << c.text;
+}
+
+TEST_F(Data, AFaultyFileLeavesTheCurrentSceneRunning) {
+    ASSERT_TRUE(engine.LoadSceneNow("Fixture"));
+    const size_t before = engine.Objects().size();
+    EXPECT_FALSE(engine.LoadSceneNow("Broken"));
+    EXPECT_EQ(engine.ActiveSceneName(), "Fixture");
+    EXPECT_EQ(engine.Objects().size(), before);
+    ASSERT_FALSE(engine.log().History().empty());
+    const std::string& message = engine.log().History().back().message;
+    EXPECT_NE(message.find("Broken.json: at /objects/0/components/0/speed: expected a number"),
+              std::string::npos) << message;
+    // Names that would leave the assets folder are refused before any file is opened.
+    EXPECT_FALSE(engine.LoadSceneNow("../scenes/Fixture"));
+    EXPECT_FALSE(engine.LoadSceneNow("Missing"));
+}
+
+TEST_F(Data, TheDumpShowsEveryObjectAndFieldByName) {
+    engine.LoadScene("Fixture");
+    engine.Tick();
+    engine.Tick();
+    const Json dump = BuildStateDump(engine);
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : dump.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"tick", "time", "realTime", "timeScale", "scene",
+                                              "objects", "prefs", "log", "sounds"}));
+    EXPECT_EQ(dump["tick"], 1);
+    EXPECT_EQ(dump["scene"], "Fixture");
+    const Json& root = dump["objects"][0];
+    EXPECT_EQ(root["path"], "/Root");
+    EXPECT_EQ(root["tag"], "Player");
+    EXPECT_EQ(dump["objects"][1]["path"], "/Root/Child");  // children right after their parent
+    const Json& holder = root["components"][1];
+    EXPECT_EQ(holder["type"], "Holder");
+    EXPECT_EQ(holder["fields"]["target"], "/Root/Child");
+    EXPECT_EQ(holder["fields"]["spawn"], "Bullet");
+    EXPECT_EQ(holder["fields"]["hidden"], 7.0);  // private fields too
+    EXPECT_EQ(holder["fields"]["items"][0]["where"], "/Other");
+    EXPECT_EQ(holder["fields"]["onPress"][0]["method"], "Press");
+    EXPECT_NEAR(root["rotation"][1].get<double>(), 90.0, 1e-3);
+
+    Holder* h = engine.FindByPath("/Root")->GetComponent<Holder>();
+    engine.Destroy(h->target.Get());
+    h->hidden = std::numeric_limits<float>::infinity();
+    engine.Tick();
+    const Json later = BuildStateDump(engine);
+    EXPECT_TRUE(later["objects"][0]["components"][1]["fields"]["target"].is_null());
+    EXPECT_EQ(later["objects"][0]["components"][1]["fields"]["hidden"], "Infinity");
+}

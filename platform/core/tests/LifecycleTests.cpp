@@ -1,0 +1,216 @@
+// How objects and components come and go: creation, start, per-frame, destruction, scene loads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/core/tests/TestComponents.h"
+
+using namespace zorvi;
+using namespace zorvi::test;
+
+namespace {
+struct Fixture : testing::Test {
+    Engine engine{EngineConfig{ZORVI_TEST_ASSETS}};
+    void SetUp() override {
+        Trace().clear();
+        engine.log().SetEcho(false);
+        RegisterTestTypes(engine);
+    }
+    // The boot tick (tick 0) loads the first scene at its end.
+    void Boot(const std::string& scene) {
+        engine.LoadScene(scene);
+        engine.Tick();
+    }
+    size_t IndexOf(const std::string& entry) {
+        auto it = std::find(Trace().begin(), Trace().end(), entry);
+        return it == Trace().end() ? size_t(-1) : size_t(it - Trace().begin());
+    }
+};
+}  // namespace
+
+TEST_F(Fixture, SceneLoadCreatesInTreeOrderAndStartsBeforeTheFirstUpdate) {
+    Boot("Fixture");
+    EXPECT_GT(Time::GameTime(), 0.0f);  // the boot tick already ran
+    const std::vector<std::string> created = {"root:Awake", "root:OnEnable", "child:Awake",
+                                              "child:OnEnable", "other:Awake", "other:OnEnable"};
+    EXPECT_EQ(Trace(), created);  // the sleeper is inactive, the bullet's flash too
+    Trace().clear();
+    engine.Tick();
+    const std::vector<std::string> firstFrame = {"root:Start",  "child:Start",  "other:Start",
+                                                 "root:Update", "child:Update", "other:Update"};
+    EXPECT_EQ(Trace(), firstFrame);
+}
+
+TEST_F(Fixture, InactiveObjectsAndDisabledComponentsWaitUntilSwitchedOn) {
+    Boot("Fixture");
+    engine.Tick();
+    Trace().clear();
+    Object* sleeper = engine.FindByPath("/Root/Sleeper");
+    ASSERT_NE(sleeper, nullptr);
+    sleeper->SetActive(true);  // creation runs inside the call
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"sleeper:Awake", "sleeper:OnEnable"}));
+    Trace().clear();
+    engine.Tick();
+    EXPECT_LT(IndexOf("sleeper:Start"), IndexOf("sleeper:Update"));
+
+    Probe* other = engine.FindByPath("/Other")->GetComponent<Probe>();
+    other->SetEnabled(false);
+    const int before = other->updates;
+    engine.Tick();
+    EXPECT_EQ(other->updates, before);
+    other->SetEnabled(true);
+    engine.Tick();
+    EXPECT_EQ(other->updates, before + 1);
+
+    // A component enabled for the first time after load starts at the next start phase.
+    Object* late = engine.CreateObject("Late");
+    Probe* p = late->AddComponent<Probe>();
+    p->SetEnabled(false);
+    engine.Tick();
+    EXPECT_EQ(p->updates, 0);
+    p->label = "late";
+    Trace().clear();
+    p->SetEnabled(true);
+    engine.Tick();
+    EXPECT_LT(IndexOf("late:Start"), IndexOf("late:Update"));
+}
+
+TEST_F(Fixture, DestructionIsDeferredAndReferencesThenReadEmpty) {
+    Boot("Fixture");
+    engine.Tick();
+    Object* root = engine.FindByPath("/Root");
+    ObjectRef rootRef = root, childRef = engine.FindByPath("/Root/Child");
+    Holder* holder = root->GetComponent<Holder>();
+    Ref<Holder> holderRef = holder;
+    Trace().clear();
+
+    engine.Destroy(root);
+    // Still there until the end of the frame: readable and findable.
+    EXPECT_TRUE(rootRef);
+    EXPECT_EQ(engine.FindWithTag("Player"), root);
+    EXPECT_FLOAT_EQ(root->Position().x, 1.0f);
+    engine.Tick();
+    EXPECT_FALSE(rootRef);
+    EXPECT_FALSE(childRef);  // children go with their parent
+    EXPECT_FALSE(holderRef);
+    EXPECT_EQ(engine.FindWithTag("Player"), nullptr);
+    EXPECT_NE(IndexOf("root:OnDisable"), size_t(-1));
+    EXPECT_LT(IndexOf("root:OnDisable"), IndexOf("root:OnDestroy"));
+    EXPECT_LT(IndexOf("root:Update"), IndexOf("root:OnDestroy"));  // it ran its last frame
+    EXPECT_NE(IndexOf("child:OnDestroy"), size_t(-1));
+    EXPECT_EQ(IndexOf("sleeper:OnDestroy"), size_t(-1));  // never created, never destroyed
+
+    // One component alone.
+    Object* other = engine.FindByPath("/Other");
+    Ref<Probe> probe = other->GetComponent<Probe>();
+    engine.Destroy(probe.Get());
+    EXPECT_TRUE(probe);
+    engine.Tick();
+    EXPECT_FALSE(probe);
+    EXPECT_NE(engine.FindByPath("/Other"), nullptr);
+}
+
+TEST_F(Fixture, DelayedDestroyComesDueInGameTime) {
+    Boot("Fixture");
+    ObjectRef other = engine.FindByPath("/Other");
+    engine.Destroy(other.Get(), 0.1);
+    for (int i = 0; i < 5; ++i) engine.Tick();
+    EXPECT_TRUE(other);
+    engine.Tick();  // the sixth tick of 1/60 s reaches 0.1 s
+    EXPECT_FALSE(other);
+
+    ObjectRef root = engine.FindByPath("/Root");
+    engine.Destroy(root.Get(), 0.05);
+    engine.SetTimeScale(0);
+    for (int i = 0; i < 20; ++i) engine.Tick();
+    EXPECT_TRUE(root);  // game time stands still
+    engine.SetTimeScale(1);
+    for (int i = 0; i < 3; ++i) engine.Tick();
+    EXPECT_FALSE(root);
+}
+
+TEST_F(Fixture, CopiesOfTemplatesTakeRunTimeWritesAndRemapReferences) {
+    Boot("Fixture");
+    Holder* owner = engine.FindByPath("/Root")->GetComponent<Holder>();
+    ASSERT_TRUE(owner->spawn);
+    Object& bullet = *owner->spawn;
+    EXPECT_TRUE(bullet.IsTemplate());
+    EXPECT_EQ(engine.FindWithTag("PlayerBullet")->Name(), "Placed Bullet");  // templates are out of play
+
+    bullet.GetComponent<Holder>()->speed = 99;  // a write into the template
+    Object* copy = engine.Instantiate(bullet, Vec3(4, 0, 0), math::Euler(0, 90, 0));
+    Holder* h = copy->GetComponent<Holder>();
+    EXPECT_FLOAT_EQ(h->speed, 99);
+    EXPECT_EQ(h->word, "pew");
+    // The reference into the template's own tree now names the copy's child.
+    ASSERT_NE(h->target.Get(), nullptr);
+    EXPECT_EQ(h->target.Get(), copy->Find("Flash"));
+    EXPECT_NE(h->target.Get(), bullet.Find("Flash"));
+    EXPECT_FLOAT_EQ(copy->Position().x, 4.0f);
+    EXPECT_NEAR(copy->Forward().x, 1.0f, 1e-5f);
+
+    // References out of the copied tree stay as they are.
+    Object* root = engine.FindByPath("/Root");
+    Object* rootCopy = engine.Instantiate(*root);
+    EXPECT_EQ(rootCopy->GetComponent<Holder>()->items[0].where.Get(), engine.FindByPath("/Other"));
+    EXPECT_EQ(rootCopy->GetComponent<Holder>()->target.Get(), rootCopy->Find("Child"));
+    EXPECT_EQ(rootCopy->GetComponent<Holder>()->probe.Get(), rootCopy->Find("Child")->GetComponent<Probe>());
+    EXPECT_FLOAT_EQ(rootCopy->GetComponent<Holder>()->hidden, 7);  // private fields start afresh
+}
+
+TEST_F(Fixture, SceneLoadReplacesTheSceneButKeepsSurvivors) {
+    Boot("Fixture");
+    engine.Tick();
+    Object* other = engine.FindByPath("/Other");
+    engine.DontDestroyOnLoad(other);
+    ObjectRef otherRef = other, rootRef = engine.FindByPath("/Root");
+    auto* seq = other->AddComponent<Sequencer>();
+    auto* doomed = engine.FindByPath("/Root")->AddComponent<Sequencer>();
+    seq->StartSequence(seq->WaitGame(1.0, "kept"));
+    doomed->StartSequence(doomed->WaitGame(1.0, "ended"));
+    Trace().clear();
+
+    engine.LoadScene("Second");
+    EXPECT_EQ(engine.ActiveSceneName(), "Fixture");  // not before the end of the frame
+    engine.Tick();
+    EXPECT_EQ(engine.ActiveSceneName(), "Second");
+    EXPECT_FALSE(rootRef);
+    EXPECT_TRUE(otherRef);
+    EXPECT_NE(engine.FindByPath("/Newcomer"), nullptr);
+    EXPECT_EQ(engine.FindWithTag("Enemy"), other);  // finders see survivors too
+    for (int i = 0; i < 70; ++i) engine.Tick();
+    EXPECT_EQ(seq->steps.back().rfind("kept:end", 0), 0u);
+    // The new scene's starts came in the frame after the load.
+    EXPECT_LT(IndexOf("new:Awake"), IndexOf("new:Start"));
+}
+
+TEST_F(Fixture, FindersLookAtActiveObjectsEarliestFirst) {
+    Boot("Fixture");
+    Object* a = engine.CreateObject("A");
+    a->SetTag("Enemy");
+    EXPECT_EQ(engine.FindWithTag("Enemy")->Name(), "Other");
+    EXPECT_EQ(engine.FindAllWithTag("Enemy").size(), 2u);
+    engine.FindByPath("/Other")->SetActive(false);
+    EXPECT_EQ(engine.FindWithTag("Enemy"), a);
+    EXPECT_EQ(engine.FindObjectOfType<Holder>()->GetObject().Name(), "Root");
+    Object* root = engine.FindByPath("/Root");
+    EXPECT_EQ(root->Find("Sleeper")->Name(), "Sleeper");  // child paths include inactive ones
+    EXPECT_EQ(root->Find("Nope/Child"), nullptr);
+    EXPECT_EQ(engine.FindByPath("/Root/Child")->Path(), "/Root/Child");
+}
+
+TEST_F(Fixture, TransformHierarchy) {
+    Boot("Fixture");
+    Object* root = engine.FindByPath("/Root");   // at (1,2,3), yawed 90
+    Object* child = engine.FindByPath("/Root/Child");  // local (0,0,1)
+    EXPECT_NEAR(child->Position().x, 2.0f, 1e-5f);  // local forward is world right
+    EXPECT_NEAR(child->Position().z, 3.0f, 1e-5f);
+    EXPECT_NEAR(child->EulerAngles().y, 90.0f, 1e-3f);
+    child->SetPosition(Vec3(1, 2, 5));
+    EXPECT_NEAR(child->LocalPosition().x, -2.0f, 1e-5f);
+    child->SetParent(nullptr);
+    EXPECT_NEAR(child->Position().z, 5.0f, 1e-5f);
+    EXPECT_EQ(child->Path(), "/Child");
+    child->SetParent(root, false);
+    EXPECT_NEAR(child->LocalPosition().z, 5.0f, 1e-5f);
+}
