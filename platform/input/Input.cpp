@@ -40,12 +40,12 @@ struct Input::TickLedger {
 
     // Keeps the event (and, through the held-back sets, every later one of its finger or key)
     // for the next tick.
-    void HoldBack(const InputEvent& event) {
+    void HoldBack(InputEvent& event) {
         if (IsTouchEvent(event.type))
             heldBackFingers.insert(event.fingerId);
         else
             heldBackKeys.insert(event.key);
-        carried.push_back(event);
+        carried.push_back(std::move(event));
     }
 };
 
@@ -110,7 +110,7 @@ void Input::BeginTick(double realDeltaSeconds) {
     TickLedger ledger;
     std::deque<InputEvent> events;
     events.swap(pending);
-    for (const InputEvent& event : events) Apply(event, ledger);
+    for (InputEvent& event : events) Apply(event, ledger);
     pending = std::move(ledger.carried);
 
     touches.clear();
@@ -148,7 +148,7 @@ void Input::Reset() {
     }
 }
 
-void Input::Apply(const InputEvent& event, TickLedger& ledger) {
+void Input::Apply(InputEvent& event, TickLedger& ledger) {
     switch (event.type) {
         case InputEventType::TouchDown:
             ApplyTouchDown(event, ledger);
@@ -177,13 +177,13 @@ void Input::Apply(const InputEvent& event, TickLedger& ledger) {
                     releases.push_back(InputEvent::TouchCancel(t.fingerId));
             for (const auto& [name, state] : keys)
                 if (state.held) releases.push_back(InputEvent::KeyUp(name));
-            for (const InputEvent& release : releases) Apply(release, ledger);
+            for (InputEvent& release : releases) Apply(release, ledger);
             break;
         }
     }
 }
 
-void Input::ApplyTouchDown(const InputEvent& event, TickLedger& ledger) {
+void Input::ApplyTouchDown(InputEvent& event, TickLedger& ledger) {
     if (ledger.heldBackFingers.count(event.fingerId)) {
         ledger.HoldBack(event);
         return;
@@ -206,7 +206,7 @@ void Input::ApplyTouchDown(const InputEvent& event, TickLedger& ledger) {
     ledger.changedFingers.insert(event.fingerId);
 }
 
-void Input::ApplyTouchEnd(const InputEvent& event, TickLedger& ledger) {
+void Input::ApplyTouchEnd(InputEvent& event, TickLedger& ledger) {
     if (ledger.heldBackFingers.count(event.fingerId)) {
         ledger.HoldBack(event);
         return;
@@ -224,7 +224,7 @@ void Input::ApplyTouchEnd(const InputEvent& event, TickLedger& ledger) {
     ledger.changedFingers.insert(event.fingerId);
 }
 
-void Input::ApplyKey(const InputEvent& event, TickLedger& ledger) {
+void Input::ApplyKey(InputEvent& event, TickLedger& ledger) {
     if (ledger.heldBackKeys.count(event.key)) {
         ledger.HoldBack(event);
         return;

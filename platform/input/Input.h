@@ -53,7 +53,7 @@ public:
     /// Keys held at once; further downs are ignored.
     static constexpr std::size_t kMaxKeys = 64;
     /// Events that may wait for the next tick; more are dropped.
-    static constexpr std::size_t kMaxQueuedEvents = 4096;
+    static constexpr std::size_t kMaxQueuedEvents = 1024;
     /// Speed of the smoothed axes, in units per second of real time.
     static constexpr double kAxisSpeed = 3.0;
 
@@ -128,10 +128,10 @@ private:
     // Per-tick bookkeeping of which fingers and keys already changed or are held back.
     struct TickLedger;
 
-    void Apply(const InputEvent& event, TickLedger& ledger);
-    void ApplyTouchDown(const InputEvent& event, TickLedger& ledger);
-    void ApplyTouchEnd(const InputEvent& event, TickLedger& ledger);
-    void ApplyKey(const InputEvent& event, TickLedger& ledger);
+    void Apply(InputEvent& event, TickLedger& ledger);
+    void ApplyTouchDown(InputEvent& event, TickLedger& ledger);
+    void ApplyTouchEnd(InputEvent& event, TickLedger& ledger);
+    void ApplyKey(InputEvent& event, TickLedger& ledger);
     TrackedTouch* FindTracked(int fingerId);
     const KeyState* FindKey(std::string_view name) const;
     const Axis* FindAxis(std::string_view axis) const;

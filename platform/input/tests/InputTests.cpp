@@ -275,14 +275,14 @@ TEST_F(InputTest, StormOfTouchesIsCapped) {
 }
 
 TEST_F(InputTest, FloodOfEventsIsBoundedAndDrains) {
-    // A thousand taps of one finger before a single tick: the queue is capped, and what is kept
+    // Many taps of one finger before a single tick: the queue is capped, and what is kept
     // drains at one change per tick without ever growing.
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         input.Queue(InputEvent::TouchDown(0, 1, 1));
         input.Queue(InputEvent::TouchUp(0));
     }
     EXPECT_EQ(input.PendingEventCount(), Input::kMaxQueuedEvents);
-    EXPECT_EQ(input.DroppedEventCount(), 6000u - Input::kMaxQueuedEvents);
+    EXPECT_EQ(input.DroppedEventCount(), 2000u - Input::kMaxQueuedEvents);
     std::size_t before = input.PendingEventCount();
     input.BeginTick(kTick);
     EXPECT_EQ(input.PendingEventCount(), before - 1);
