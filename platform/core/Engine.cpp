@@ -46,6 +46,19 @@ void Engine::SetTimeScale(float scale) {
     clock_.timeScale = std::isfinite(scale) && scale > 0.0f ? scale : 0.0f;
 }
 
+void Engine::SetScreenSize(int width, int height) {
+    screen_.width = std::max(1, width);
+    screen_.height = std::max(1, height);
+}
+
+Vec2 Engine::ScreenPointOf(const Object& object) const {
+    Vec2 point;
+    for (Subsystem* s : subsystems_)
+        if (s->ScreenPointOf(object, point)) return point;
+    const Vec3 p = object.Position();
+    return Vec2(p.x, p.y);
+}
+
 template <class F>
 void Engine::Call(Component& component, const char* step, F&& f) {
     log_.SetContext(component.Type().name + "." + step);
@@ -72,6 +85,7 @@ void Engine::Tick() {
     Engine* outer = g_current;
     g_current = this;
     AdvanceClocks();
+    input_.BeginTick(clock_.realDeltaTime);
     for (Subsystem* s : subsystems_) s->InputPhase(*this);
     for (Subsystem* s : subsystems_) s->UiEventsPhase(*this);
     if (clock_.deltaTime > 0)

@@ -11,6 +11,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Type.h"
+#include "platform/input/Input.h"
 #include "platform/math/Random.h"
 
 namespace zorvi {
@@ -36,6 +37,17 @@ public:
     virtual void ObjectDestroyed(Object&) {}
     /// Adds this service's part of the state dump.
     virtual void AddToDump(Engine&, Json&) {}
+    /// The screen point (pixels, origin bottom-left) at the centre of a user-interface object,
+    /// if this service lays that object out.
+    virtual bool ScreenPointOf(const Object&, Vec2&) const { return false; }
+    /// Writes this tick's picture as a PNG, if this service draws; false otherwise.
+    virtual bool CapturePicture(Engine&, const std::string& file) { return false; }
+};
+
+/// The screen (window or canvas) size in pixels.
+struct Screen {
+    int width = 1280;
+    int height = 720;
 };
 
 /// The clocks, all kept in double precision; the game reads them as floats through Time.
@@ -75,9 +87,15 @@ public:
     TypeRegistry& Types() { return types_; }
     Log& log() { return log_; }
     Random& random() { return random_; }
+    /// This tick's touches, keys and axes; back ends queue raw events into it.
+    Input& input() { return input_; }
     const Clock& clock() const { return clock_; }
     const EngineConfig& Config() const { return config_; }
     void SetTimeScale(float scale);
+    const Screen& screen() const { return screen_; }
+    void SetScreenSize(int width, int height);
+    /// The screen point at the centre of a user-interface object (its position otherwise).
+    Vec2 ScreenPointOf(const Object& object) const;
 
     // Running.
     /// Runs one tick through every step of the frame.
@@ -199,6 +217,8 @@ private:
     TypeRegistry types_;
     Log log_;
     Random random_;
+    Input input_;
+    Screen screen_;
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<Component*> components_;
     std::vector<ObjectRef> pendingDestroys_;

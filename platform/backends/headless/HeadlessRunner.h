@@ -1,0 +1,24 @@
+// Runs the game without a window: fixed ticks as fast as they go, a script, a final dump.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zorvi {
+
+class Engine;
+
+/// What a headless run does; see docs/headless.md for the command-line form.
+struct HeadlessOptions {
+    std::string scene;
+    std::optional<int64_t> ticks;  // without it: until the game or the script quits
+    std::string inputFile;
+    std::string dumpFile;
+};
+
+/// Boots `engine` into the first scene and runs it; returns the process exit code
+/// (0 done, 1 the game could not run, 2 a fault in the script or its files).
+int RunHeadless(Engine& engine, const HeadlessOptions& options);
+
+}  // namespace zorvi
