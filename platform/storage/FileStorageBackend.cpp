@@ -1,0 +1,194 @@
+#include "platform/storage/FileStorageBackend.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace zorvi {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Past this many set-aside copies something is badly wrong; stop looking for a free name.
+constexpr int kMaxSetAside = 10000;
+
+std::string Why(const char* what, int code) {
+    return std::string(what) + ": " + std::strerror(code);
+}
+
+bool Fail(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+}
+
+// Makes a rename durable: the folder entry itself must reach the disk.
+bool SyncFolder(const std::string& folder, std::string* error) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(error, Why("cannot open folder to sync it", errno));
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot sync folders
+    int code = errno;
+    ::close(fd);
+    return ok || Fail(error, Why("folder sync failed", code));
+}
+
+bool WriteFully(int fd, std::string_view bytes) {
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, at, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        at += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
+FileStorageBackend::FileStorageBackend(std::string path) : path(std::move(path)) {
+    fs::path p(this->path);
+    folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
+    tempPath = this->path + ".tmp-" + std::to_string(::getpid());
+    RemoveStaleTemps();
+}
+
+std::string FileStorageBackend::DefaultPath() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] == '\0') {
+            const passwd* user = ::getpwuid(::getuid());
+            home = user && user->pw_dir ? user->pw_dir : nullptr;
+        }
+        base = home && home[0] != '\0' ? std::string(home) + "/.local/share" : std::string(".");
+    }
+    return base + "/zorvi/prefs.json";
+}
+
+void FileStorageBackend::RemoveStaleTemps() const {
+    // Only temp files whose writer is gone; a live writer's file is left alone.
+    std::string prefix = fs::path(path).filename().string() + ".tmp-";
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t writer = static_cast<pid_t>(std::stol(digits));
+        bool gone = writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
+        if (gone) ::unlink(it->path().c_str());
+    }
+}
+
+StorageRead FileStorageBackend::ReadAll(std::size_t maxBytes) {
+    StorageRead result;
+    // Non-blocking so a FIFO planted in the file's place cannot hang the game.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return result;  // nothing stored there yet
+        result.status = StorageRead::Status::Unreadable;
+        result.error = Why("cannot open", errno);
+        return result;
+    }
+    struct stat info;
+    result.status = StorageRead::Status::Unreadable;
+    if (::fstat(fd, &info) != 0) {
+        result.error = Why("cannot stat", errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        result.error = "a folder is in its place";
+    } else if (!S_ISREG(info.st_mode)) {
+        result.error = "not a regular file";
+    } else if (static_cast<std::size_t>(info.st_size) > maxBytes) {
+        result.error = "larger than " + std::to_string(maxBytes) + " bytes";
+    } else {
+        std::string bytes;
+        char buffer[16384];
+        bool ok = true;
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result.error = Why("read failed", errno);
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            if (bytes.size() > maxBytes) {  // grew while we read
+                result.error = "larger than " + std::to_string(maxBytes) + " bytes";
+                ok = false;
+                break;
+            }
+        }
+        if (ok) {
+            result.status = StorageRead::Status::Ok;
+            result.bytes = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool FileStorageBackend::WriteAll(std::string_view bytes, std::string* error) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);  // a first run has no data folder yet
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return Fail(error, Why(("cannot create " + tempPath).c_str(), errno));
+    bool ok = WriteFully(fd, bytes);
+    int code = errno;
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        code = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        return Fail(error, Why(("cannot write " + tempPath).c_str(), code));
+    }
+    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+        code = errno;
+        ::unlink(tempPath.c_str());
+        return Fail(error, Why(("cannot replace " + path).c_str(), code));
+    }
+    return SyncFolder(folder, error);
+}
+
+bool FileStorageBackend::SetAside(std::string* movedTo, std::string* error) {
+    for (int n = 1; n <= kMaxSetAside; ++n) {
+        std::string candidate = path + ".corrupt-" + std::to_string(n);
+        if (Exists(candidate)) continue;
+        if (::rename(path.c_str(), candidate.c_str()) != 0)
+            return Fail(error, Why(("cannot rename to " + candidate).c_str(), errno));
+        if (movedTo) *movedTo = candidate;
+        return SyncFolder(folder, error);
+    }
+    return Fail(error, "more than " + std::to_string(kMaxSetAside) + " set-aside copies exist");
+}
+
+}  // namespace zorvi

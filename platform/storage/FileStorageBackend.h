@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "platform/storage/StorageBackend.h"
+
+namespace zorvi {
+
+// The store as one file. Writes go to "<file>.tmp-<pid>" in the same folder, are flushed and
+// synced, then renamed over the file, and the folder is synced too.
+class FileStorageBackend final : public StorageBackend {
+public:
+    // Uses the given file; its folder is created on the first write. Temp files left by writers
+    // that died are removed.
+    explicit FileStorageBackend(std::string path);
+
+    // $XDG_DATA_HOME/zorvi/prefs.json when that variable holds an absolute path, else
+    // ~/.local/share/zorvi/prefs.json.
+    static std::string DefaultPath();
+
+    // Reads the file; a directory, a device, a FIFO or an over-long file is unreadable.
+    StorageRead ReadAll(std::size_t maxBytes) override;
+    // Temp file, fsync, rename, fsync of the folder.
+    bool WriteAll(std::string_view bytes, std::string* error) override;
+    // Renames the file to "<file>.corrupt-N" with the first N not yet taken.
+    bool SetAside(std::string* movedTo, std::string* error) override;
+    // The file's path.
+    std::string Describe() const override { return path; }
+
+    // The file's path.
+    const std::string& Path() const { return path; }
+
+private:
+    void RemoveStaleTemps() const;
+
+    std::string path;
+    std::string folder;
+    std::string tempPath;
+};
+
+}  // namespace zorvi

@@ -1,0 +1,321 @@
+#include "platform/storage/PreferenceStore.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "platform/storage/FileStorageBackend.h"
+
+namespace zorvi {
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A caller stuck in a loop with a bad key must not flood the log.
+constexpr int kMaxRefusalsLogged = 8;
+
+// The double that prints as the float's shortest decimal ("0.7", not "0.699999988079071") yet
+// reads back as exactly the same float; the float's exact value when no such double exists.
+double StoredDouble(float value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text - 1, value);
+    if (result.ec == std::errc()) {
+        *result.ptr = '\0';
+        double shortest = std::strtod(text, nullptr);
+        if (static_cast<float>(shortest) == value && std::signbit(shortest) == std::signbit(value))
+            return shortest;
+    }
+    return static_cast<double>(value);
+}
+
+// Depth of brackets outside strings, so hostile nesting is refused before the JSON parser sees it.
+bool NestingWithin(const std::string& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+bool ValidUtf8(const std::string& key) {
+    try {
+        (void)Json(key).dump(-1, ' ', false, Json::error_handler_t::strict);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ReadValue(const std::string& key, const Json& entry, PreferenceValue* out, std::string* why) {
+    auto shapeError = [&] {
+        *why = "value of \"" + key + "\" is not {\"float\": number} or {\"int\": integer}";
+        return false;
+    };
+    if (!entry.is_object() || entry.size() != 1) return shapeError();
+    auto member = entry.begin();
+    const Json& number = member.value();
+    if (member.key() == "float") {
+        if (!number.is_number()) return shapeError();
+        double d = number.get<double>();
+        // Anything closer to the largest float than half a step above it rounds to it, as the
+        // short form of FLT_MAX ("3.4028235e+38") does.
+        const double limit =
+            static_cast<double>(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+        if (!(std::fabs(d) < limit)) {
+            *why = "float of \"" + key + "\" is not a finite 32-bit float";
+            return false;
+        }
+        *out = static_cast<float>(d);
+        return true;
+    }
+    if (member.key() == "int") {
+        constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+        bool fits = (number.is_number_unsigned() && number.get<std::uint64_t>() <= hi) ||
+                    (number.is_number_integer() && !number.is_number_unsigned() &&
+                     number.get<std::int64_t>() >= lo && number.get<std::int64_t>() <= hi);
+        if (!fits) {
+            *why = "int of \"" + key + "\" is not a 32-bit integer";
+            return false;
+        }
+        *out = static_cast<std::int32_t>(number.get<std::int64_t>());
+        return true;
+    }
+    return shapeError();
+}
+
+}  // namespace
+
+PreferenceStore::PreferenceStore(std::unique_ptr<StorageBackend> backend, StorageLogFn log)
+    : backend(std::move(backend)), log(std::move(log)) {
+    if (!this->log) {
+        this->log = [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); };
+    }
+    Load();
+}
+
+PreferenceStore::PreferenceStore(const std::string& path, StorageLogFn log)
+    : PreferenceStore(std::make_unique<FileStorageBackend>(path), std::move(log)) {}
+
+std::string PreferenceStore::DefaultPath() {
+    return FileStorageBackend::DefaultPath();
+}
+
+bool PreferenceStore::Parse(const std::string& text, std::map<std::string, PreferenceValue>* parsed,
+                            std::string* why) {
+    try {
+        if (text.size() > kMaxDocumentBytes) {
+            *why = "larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+            return false;
+        }
+        if (!NestingWithin(text, kMaxNesting)) {
+            *why = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
+            return false;
+        }
+        Json doc = Json::parse(text, nullptr, false);
+        if (doc.is_discarded()) {
+            *why = "not valid JSON";
+            return false;
+        }
+        if (!doc.is_object()) {
+            *why = "the document is not a JSON object";
+            return false;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (it.key() != "version" && it.key() != "values") {
+                *why = "unknown member \"" + it.key() + "\"";
+                return false;
+            }
+        }
+        auto version = doc.find("version");
+        if (version == doc.end() || !version->is_number_integer() ||
+            version->get<std::int64_t>() != kFormatVersion) {
+            *why = "\"version\" is not " + std::to_string(kFormatVersion);
+            return false;
+        }
+        auto list = doc.find("values");
+        if (list == doc.end() || !list->is_object()) {
+            *why = "\"values\" is not an object";
+            return false;
+        }
+        if (list->size() > kMaxKeys) {
+            *why = "more than " + std::to_string(kMaxKeys) + " keys";
+            return false;
+        }
+        std::map<std::string, PreferenceValue> result;
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it.key().size() > kMaxKeyBytes) {
+                *why = "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
+                return false;
+            }
+            PreferenceValue value;
+            if (!ReadValue(it.key(), it.value(), &value, why)) return false;
+            result.emplace(it.key(), value);
+        }
+        *parsed = std::move(result);
+        return true;
+    } catch (const std::exception& e) {
+        *why = std::string("cannot be read (") + e.what() + ")";
+        return false;
+    }
+}
+
+void PreferenceStore::Load() {
+    StorageRead read = backend->ReadAll(kMaxDocumentBytes);
+    if (read.status == StorageRead::Status::Missing) return;
+    std::string why = read.error;
+    if (read.status == StorageRead::Status::Ok) {
+        std::map<std::string, PreferenceValue> parsed;
+        if (Parse(read.bytes, &parsed, &why)) {
+            values = std::move(parsed);
+            return;
+        }
+    }
+    std::string movedTo, error;
+    std::string where = backend->Describe();
+    if (backend->SetAside(&movedTo, &error)) {
+        log("preferences: " + where + " is unreadable (" + why + "); moved it to " + movedTo +
+            " and starting from the defaults");
+    } else {
+        log("preferences: " + where + " is unreadable (" + why + ") and could not be set aside (" +
+            error + "); starting from the defaults");
+    }
+}
+
+float PreferenceStore::GetFloat(const std::string& key, float fallback) const {
+    auto it = values.find(key);
+    if (it == values.end()) return fallback;
+    const float* value = std::get_if<float>(&it->second);
+    return value ? *value : fallback;
+}
+
+std::int32_t PreferenceStore::GetInt(const std::string& key, std::int32_t fallback) const {
+    auto it = values.find(key);
+    if (it == values.end()) return fallback;
+    const std::int32_t* value = std::get_if<std::int32_t>(&it->second);
+    return value ? *value : fallback;
+}
+
+bool PreferenceStore::HasKey(const std::string& key) const {
+    return values.count(key) != 0;
+}
+
+bool PreferenceStore::Refuse(const std::string& why) {
+    if (refusalsLogged < kMaxRefusalsLogged) {
+        ++refusalsLogged;
+        log("preferences: " + why +
+            (refusalsLogged == kMaxRefusalsLogged ? " (further refusals not shown)" : ""));
+    }
+    return false;
+}
+
+bool PreferenceStore::Store(const std::string& key, PreferenceValue value) {
+    try {
+        if (key.size() > kMaxKeyBytes)
+            return Refuse("refused a key longer than " + std::to_string(kMaxKeyBytes) + " bytes");
+        if (!ValidUtf8(key)) return Refuse("refused a key that is not valid UTF-8");
+        auto it = values.find(key);
+        if (it == values.end()) {
+            if (values.size() >= kMaxKeys)
+                return Refuse("refused \"" + key + "\": the store already holds " +
+                              std::to_string(kMaxKeys) + " keys");
+            values.emplace(key, value);
+        } else {
+            bool same = it->second.index() == value.index() &&
+                        (std::holds_alternative<std::int32_t>(value)
+                             ? std::get<std::int32_t>(value) == std::get<std::int32_t>(it->second)
+                             : std::bit_cast<std::uint32_t>(std::get<float>(value)) ==
+                                   std::bit_cast<std::uint32_t>(std::get<float>(it->second)));
+            if (same && !lastSaveFailed) return true;
+            it->second = value;
+        }
+        return Save();
+    } catch (const std::bad_alloc&) {
+        return Refuse("out of memory while storing \"" + key + "\"");
+    }
+}
+
+bool PreferenceStore::SetFloat(const std::string& key, float value) {
+    if (!std::isfinite(value)) return Refuse("refused a non-finite float for \"" + key + "\"");
+    return Store(key, value);
+}
+
+bool PreferenceStore::SetInt(const std::string& key, std::int32_t value) {
+    return Store(key, value);
+}
+
+bool PreferenceStore::DeleteKey(const std::string& key) {
+    if (values.erase(key) == 0 && !lastSaveFailed) return true;
+    return Save();
+}
+
+bool PreferenceStore::DeleteAll() {
+    if (values.empty() && !lastSaveFailed) return true;
+    values.clear();
+    return Save();
+}
+
+bool PreferenceStore::Save() {
+    std::string error;
+    bool ok = false;
+    try {
+        ok = backend->WriteAll(Serialize(), &error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!ok && !lastSaveFailed) {
+        log("preferences: cannot save to " + backend->Describe() + " (" + error +
+            "); changes last until the game quits");
+    } else if (ok && lastSaveFailed) {
+        log("preferences: saving to " + backend->Describe() + " works again");
+    }
+    lastSaveFailed = !ok;
+    return ok;
+}
+
+std::vector<PreferenceEntry> PreferenceStore::Entries() const {
+    std::vector<PreferenceEntry> list;
+    list.reserve(values.size());
+    for (const auto& [key, value] : values) list.push_back({key, value});
+    return list;
+}
+
+Json PreferenceStore::ToJson() const {
+    Json out = Json::object();
+    for (const auto& [key, value] : values) {
+        if (const float* f = std::get_if<float>(&value)) {
+            out[key] = {{"float", StoredDouble(*f)}};
+        } else {
+            out[key] = {{"int", std::get<std::int32_t>(value)}};
+        }
+    }
+    return out;
+}
+
+std::string PreferenceStore::Serialize() const {
+    Json doc = {{"version", kFormatVersion}, {"values", ToJson()}};
+    return doc.dump(2) + "\n";
+}
+
+}  // namespace zorvi

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/StorageBackend.h"
+
+namespace zorvi {
+
+// Where the store sends its messages; the engine forwards them to its log.
+using StorageLogFn = std::function<void(const std::string&)>;
+
+// A stored value: a 32-bit float or a 32-bit signed integer.
+using PreferenceValue = std::variant<float, std::int32_t>;
+
+// One stored key and its value, as listed for state dumps.
+struct PreferenceEntry {
+    std::string key;
+    PreferenceValue value;
+    bool operator==(const PreferenceEntry&) const = default;
+};
+
+// Float and integer settings by key, kept between runs. Every change is written through before
+// the call returns; an unreadable store is set aside and the store starts empty.
+class PreferenceStore {
+public:
+    static constexpr int kFormatVersion = 1;                    // "version" in the document
+    static constexpr std::size_t kMaxDocumentBytes = 1u << 20;  // larger is unreadable
+    static constexpr std::size_t kMaxKeys = 4096;               // more is unreadable / refused
+    static constexpr std::size_t kMaxKeyBytes = 1024;           // longer keys are refused
+    static constexpr int kMaxNesting = 16;                      // deeper documents are unreadable
+
+    // Loads from the backend now; problems go to log (stderr when empty).
+    PreferenceStore(std::unique_ptr<StorageBackend> backend, StorageLogFn log = {});
+    // Same with a file at path, e.g. the headless runner's --prefs FILE.
+    explicit PreferenceStore(const std::string& path, StorageLogFn log = {});
+    PreferenceStore(const PreferenceStore&) = delete;
+    PreferenceStore& operator=(const PreferenceStore&) = delete;
+
+    // The desktop's store file (see FileStorageBackend::DefaultPath).
+    static std::string DefaultPath();
+
+    // The float stored at key; fallback when absent or when key holds an integer.
+    float GetFloat(const std::string& key, float fallback = 0.0f) const;
+    // The integer stored at key; fallback when absent or when key holds a float.
+    std::int32_t GetInt(const std::string& key, std::int32_t fallback = 0) const;
+    // True when key holds a value of either type.
+    bool HasKey(const std::string& key) const;
+
+    // Stores a finite float (replacing any value at key); false when refused or not saved.
+    bool SetFloat(const std::string& key, float value);
+    // Stores an integer (replacing any value at key); false when refused or not saved.
+    bool SetInt(const std::string& key, std::int32_t value);
+    // Removes key; false when the change could not be saved.
+    bool DeleteKey(const std::string& key);
+    // Removes every key; false when the change could not be saved.
+    bool DeleteAll();
+
+    // Every key and value, sorted by key (byte order).
+    std::vector<PreferenceEntry> Entries() const;
+    // The values as JSON, {"Key": {"float": 0.5}, "Other": {"int": 3}}, keys sorted.
+    nlohmann::json ToJson() const;
+    // The whole document as written to storage.
+    std::string Serialize() const;
+    // Where the values live.
+    const StorageBackend& Backend() const { return *backend; }
+
+    // Parses a stored document; on failure returns false and says why. Exposed for tools.
+    static bool Parse(const std::string& text, std::map<std::string, PreferenceValue>* values,
+                      std::string* why);
+
+private:
+    void Load();
+    bool Store(const std::string& key, PreferenceValue value);
+    bool Save();
+    bool Refuse(const std::string& why);
+
+    std::unique_ptr<StorageBackend> backend;
+    StorageLogFn log;
+    std::map<std::string, PreferenceValue> values;
+    bool lastSaveFailed = false;
+    int refusalsLogged = 0;
+};
+
+}  // namespace zorvi

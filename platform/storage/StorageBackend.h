@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zorvi {
+
+// What reading the whole store gave.
+struct StorageRead {
+    enum class Status {
+        Ok,          // bytes hold the stored text
+        Missing,     // nothing stored yet: a first run
+        Unreadable,  // something is there but cannot be used; error says why
+    };
+    Status status = Status::Missing;
+    std::string bytes;
+    std::string error;
+};
+
+// Where the preference store keeps its one document: a file on the desktop, the browser's local
+// storage on the web. The store only ever reads or replaces the document whole.
+class StorageBackend {
+public:
+    virtual ~StorageBackend() = default;
+
+    // Reads the whole document; more than maxBytes counts as unreadable.
+    virtual StorageRead ReadAll(std::size_t maxBytes) = 0;
+    // Replaces the document atomically and durably before returning: afterwards storage holds
+    // either the old or the new document, never a mix, even if the process dies mid-way.
+    virtual bool WriteAll(std::string_view bytes, std::string* error) = 0;
+    // Moves an unreadable document out of the way under a new name that never replaces an earlier
+    // one; movedTo names where it went.
+    virtual bool SetAside(std::string* movedTo, std::string* error) = 0;
+    // Where the document lives, for messages.
+    virtual std::string Describe() const = 0;
+};
+
+}  // namespace zorvi

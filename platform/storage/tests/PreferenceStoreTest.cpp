@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/storage/FileStorageBackend.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/storage/tests/TempFolder.h"
+
+namespace zorvi {
+namespace {
+
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+struct Logged {
+    std::vector<std::string> messages;
+    StorageLogFn Fn() {
+        return [this](const std::string& m) { messages.push_back(m); };
+    }
+};
+
+std::string Doc(const std::string& values) {
+    return "{\"version\":1,\"values\":{" + values + "}}";
+}
+
+TEST(PreferenceStore, RoundTripKeepsEveryValueExactly) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    const std::vector<PreferenceEntry> entries = {
+        {"", std::int32_t{7}},
+        {"../../etc/passwd", 1.5f},
+        {"AimSpeed", 0.7f},
+        {"BulletSpeed", 13.0f},
+        {"HighScore", std::numeric_limits<std::int32_t>::max()},
+        {"Low", std::numeric_limits<std::int32_t>::min()},
+        {"Max", std::numeric_limits<float>::max()},
+        {"Negative zero", -0.0f},
+        {"Tiny", std::numeric_limits<float>::denorm_min()},
+        {"quote\" back\\slash\nnewline", 0.1f},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x9C\x93", std::int32_t{-3}},
+    };
+    Logged log;
+    {
+        PreferenceStore store(path, log.Fn());
+        for (const auto& e : entries) {
+            bool saved = std::holds_alternative<float>(e.value)
+                             ? store.SetFloat(e.key, std::get<float>(e.value))
+                             : store.SetInt(e.key, std::get<std::int32_t>(e.value));
+            EXPECT_TRUE(saved) << e.key;
+        }
+    }
+    PreferenceStore reopened(path, log.Fn());
+    EXPECT_TRUE(log.messages.empty()) << log.messages[0];
+    auto loaded = reopened.Entries();
+    ASSERT_EQ(loaded.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(loaded[i].key, entries[i].key);
+        ASSERT_EQ(loaded[i].value.index(), entries[i].value.index()) << entries[i].key;
+        if (std::holds_alternative<float>(entries[i].value)) {
+            float want = std::get<float>(entries[i].value);
+            float got = std::get<float>(loaded[i].value);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want))
+                << entries[i].key;
+        } else {
+            EXPECT_EQ(loaded[i].value, entries[i].value);
+        }
+    }
+    // The document is the readable format of the README, with floats in their short form.
+    auto doc = nlohmann::json::parse(ReadFile(path));
+    EXPECT_EQ(doc["version"], 1);
+    EXPECT_EQ(doc["values"]["AimSpeed"].dump(), "{\"float\":0.7}");
+    EXPECT_EQ(doc["values"]["HighScore"].dump(), "{\"int\":2147483647}");
+    EXPECT_EQ(doc["values"], reopened.ToJson());
+}
+
+TEST(PreferenceStore, DefaultsAndTypeMismatch) {
+    TempFolder dir;
+    PreferenceStore store(dir / "prefs.json");
+    EXPECT_EQ(store.GetFloat("Volume"), 0.0f);
+    EXPECT_EQ(store.GetFloat("Volume", 0.4f), 0.4f);
+    EXPECT_EQ(store.GetInt("ShootType", 2), 2);
+    EXPECT_FALSE(store.HasKey("Volume"));
+
+    store.SetFloat("Volume", 0.25f);
+    store.SetInt("HighScore", 120);
+    // Reading a key as the other type gives the caller's default, never a converted value.
+    EXPECT_EQ(store.GetInt("Volume", -1), -1);
+    EXPECT_EQ(store.GetFloat("HighScore", 9.0f), 9.0f);
+    EXPECT_TRUE(store.HasKey("Volume"));
+    // Writing with the other type replaces the value and its type.
+    store.SetInt("Volume", 3);
+    EXPECT_EQ(store.GetInt("Volume"), 3);
+    EXPECT_EQ(store.GetFloat("Volume", 5.0f), 5.0f);
+    // Keys are case-sensitive.
+    EXPECT_FALSE(store.HasKey("volume"));
+}
+
+TEST(PreferenceStore, DeletesArePersisted) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    {
+        PreferenceStore store(path);
+        store.SetFloat("A", 1.0f);
+        store.SetInt("B", 2);
+        store.SetInt("C", 3);
+        EXPECT_TRUE(store.DeleteKey("A"));
+        EXPECT_TRUE(store.DeleteKey("missing"));
+    }
+    {
+        PreferenceStore store(path);
+        EXPECT_FALSE(store.HasKey("A"));
+        EXPECT_EQ(store.GetInt("B"), 2);
+        EXPECT_TRUE(store.DeleteAll());
+    }
+    PreferenceStore store(path);
+    EXPECT_TRUE(store.Entries().empty());
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(PreferenceStore, RefusesWhatCannotBeStoredAndLogsBriefly) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    Logged log;
+    PreferenceStore store(path, log.Fn());
+    ASSERT_TRUE(store.SetFloat("Keep", 1.0f));
+    const std::string before = ReadFile(path);
+
+    EXPECT_FALSE(store.SetFloat("Keep", std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_FALSE(store.SetFloat("Inf", std::numeric_limits<float>::infinity()));
+    EXPECT_FALSE(store.SetInt("bad \xFF utf8", 1));
+    EXPECT_FALSE(store.SetInt(std::string(PreferenceStore::kMaxKeyBytes + 1, 'k'), 1));
+    EXPECT_TRUE(store.SetInt(std::string(PreferenceStore::kMaxKeyBytes, 'k'), 1));
+    EXPECT_EQ(store.GetFloat("Keep"), 1.0f);
+    EXPECT_FALSE(store.HasKey("Inf"));
+    EXPECT_EQ(log.messages.size(), 4u);
+
+    for (int i = 0; i < 100; ++i) store.SetFloat("Keep", NAN);
+    EXPECT_EQ(log.messages.size(), 8u);  // a stuck caller cannot flood the log
+    EXPECT_NE(before, ReadFile(path));   // only the accepted long key changed the file
+}
+
+TEST(PreferenceStore, KeyLimitHoldsOnLoadAndOnWrite) {
+    TempFolder dir;
+    auto docWith = [](std::size_t count) {
+        std::string values;
+        for (std::size_t i = 0; i < count; ++i)
+            values += (i ? "," : "") + ("\"k" + std::to_string(i) + "\":{\"int\":1}");
+        return Doc(values);
+    };
+    const std::string path = dir / "prefs.json";
+    WriteFile(path, docWith(PreferenceStore::kMaxKeys));
+    Logged log;
+    PreferenceStore store(path, log.Fn());
+    EXPECT_EQ(store.Entries().size(), PreferenceStore::kMaxKeys);
+    EXPECT_FALSE(store.SetInt("one too many", 1));
+    EXPECT_TRUE(store.SetInt("k0", 2));  // existing keys stay writable
+    EXPECT_EQ(log.messages.size(), 1u);
+
+    WriteFile(path, docWith(PreferenceStore::kMaxKeys + 1));
+    Logged log2;
+    PreferenceStore over(path, log2.Fn());
+    EXPECT_TRUE(over.Entries().empty());
+    ASSERT_EQ(log2.messages.size(), 1u);
+    EXPECT_NE(log2.messages[0].find("more than"), std::string::npos);
+}
+
+struct Corrupt {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+};
+
+TEST(PreferenceStore, UnreadableStoresAreSetAsideWithOneMessage) {
+    const std::string deep(100000, '[');
+    const std::string big = Doc("\"A\":{\"int\":1}") + std::string(2u << 20, ' ');
+    const std::string longKey(PreferenceStore::kMaxKeyBytes + 1, 'x');
+    const std::vector<Corrupt> cases = {
+        {"empty file", "", "not valid JSON"},
+        {"binary junk", std::string("\x00\x01\xFEgarbage", 10), "not valid JSON"},
+        {"truncated", Doc("\"A\":{\"int\":1}").substr(0, 20), "not valid JSON"},
+        {"array at the top", "[1,2]", "not a JSON object"},
+        {"no version", "{\"values\":{}}", "version"},
+        {"future version", "{\"version\":2,\"values\":{}}", "version"},
+        {"version as text", "{\"version\":\"1\",\"values\":{}}", "version"},
+        {"no values", "{\"version\":1}", "values"},
+        {"values as array", "{\"version\":1,\"values\":[]}", "values"},
+        {"unknown member", "{\"version\":1,\"values\":{},\"x\":0}", "unknown member"},
+        {"bare number", Doc("\"A\":0.5"), "is not {\"float\""},
+        {"empty entry", Doc("\"A\":{}"), "is not {\"float\""},
+        {"two types", Doc("\"A\":{\"float\":1,\"int\":2}"), "is not {\"float\""},
+        {"unknown type", Doc("\"A\":{\"string\":\"x\"}"), "is not {\"float\""},
+        {"float as text", Doc("\"A\":{\"float\":\"0.5\"}"), "is not {\"float\""},
+        {"int with fraction", Doc("\"A\":{\"int\":1.5}"), "32-bit integer"},
+        {"int too big", Doc("\"A\":{\"int\":3000000000}"), "32-bit integer"},
+        {"int too small", Doc("\"A\":{\"int\":-2147483649}"), "32-bit integer"},
+        {"NaN", Doc("\"A\":{\"float\":NaN}"), "not valid JSON"},
+        {"float overflow", Doc("\"A\":{\"float\":1e39}"), "finite 32-bit float"},
+        {"double overflow", Doc("\"A\":{\"float\":1e400}"), "not valid JSON"},
+        {"key not a string", Doc("1:{\"int\":1}"), "not valid JSON"},
+        {"key not UTF-8", Doc("\"\xFF\":{\"int\":1}"), "not valid JSON"},
+        {"deep nesting", deep, "nested deeper"},
+        {"huge file", big, "larger than"},
+        {"key too long", Doc("\"" + longKey + "\":{\"int\":1}"), "longer than"},
+    };
+    for (const Corrupt& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string path = dir / "prefs.json";
+        WriteFile(path, c.bytes);
+        Logged log;
+        PreferenceStore store(path, log.Fn());
+        EXPECT_TRUE(store.Entries().empty());
+        EXPECT_EQ(store.GetFloat("A", 0.5f), 0.5f);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_NE(log.messages[0].find(path), std::string::npos) << log.messages[0];
+        EXPECT_NE(log.messages[0].find(c.reason), std::string::npos) << log.messages[0];
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(ReadFile(path + ".corrupt-1"), c.bytes);  // kept whole for a human to look at
+        // The store carries on normally and writes a good document in the old place.
+        EXPECT_TRUE(store.SetInt("A", 1));
+        Logged again;
+        EXPECT_EQ(PreferenceStore(path, again.Fn()).GetInt("A"), 1);
+        EXPECT_TRUE(again.messages.empty());
+    }
+}
+
+TEST(PreferenceStore, FoldersAndDevicesInPlaceAreSetAside) {
+    for (bool fifo : {false, true}) {
+        TempFolder dir;
+        const std::string path = dir / "prefs.json";
+        if (fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        } else {
+            fs::create_directories(path + "/inside");
+        }
+        Logged log;
+        PreferenceStore store(path, log.Fn());  // must not block on the FIFO
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_NE(log.messages[0].find(fifo ? "not a regular file" : "folder"), std::string::npos)
+            << log.messages[0];
+        EXPECT_TRUE(fs::exists(path + ".corrupt-1"));
+        EXPECT_TRUE(store.SetFloat("Volume", 0.4f));
+        EXPECT_EQ(PreferenceStore(path).GetFloat("Volume"), 0.4f);
+    }
+}
+
+TEST(PreferenceStore, SetAsideNeverReplacesAnEarlierCopy) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    WriteFile(path + ".corrupt-1", "first");
+    fs::create_directories(path + ".corrupt-2");
+    WriteFile(path, "second");
+    PreferenceStore one(path, [](const std::string&) {});
+    WriteFile(path, "third");
+    PreferenceStore two(path, [](const std::string&) {});
+    EXPECT_EQ(ReadFile(path + ".corrupt-1"), "first");
+    EXPECT_TRUE(fs::is_directory(path + ".corrupt-2"));
+    EXPECT_EQ(ReadFile(path + ".corrupt-3"), "second");
+    EXPECT_EQ(ReadFile(path + ".corrupt-4"), "third");
+}
+
+// Runs check() in a child process as an unprivileged user when we are root, since root reads
+// any file; returns whether it passed.
+template <typename Check>
+bool AsUnprivileged(Check check) {
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(PreferenceStore, UnreadableForPermissionsIsSetAside) {
+    TempFolder dir;
+    fs::permissions(dir.path, fs::perms::all);
+    const std::string path = dir / "prefs.json";
+    WriteFile(path, Doc("\"A\":{\"int\":1}"));
+    chmod(path.c_str(), 0);
+    EXPECT_TRUE(AsUnprivileged([&] {
+        Logged log;
+        PreferenceStore store(path, log.Fn());
+        return log.messages.size() == 1 &&
+               log.messages[0].find("Permission denied") != std::string::npos &&
+               !store.HasKey("A") && fs::exists(path + ".corrupt-1") && store.SetInt("B", 2) &&
+               PreferenceStore(path).GetInt("B") == 2;
+    }));
+}
+
+TEST(PreferenceStore, FailedSavesAreReportedOnceAndValuesLastTheRun) {
+    TempFolder dir;
+    WriteFile(dir / "file", "a file where a folder should be");
+    const std::string path = dir / "file/prefs.json";
+    Logged log;
+    PreferenceStore store(path, log.Fn());
+    EXPECT_TRUE(log.messages.empty());  // nothing there to read is a first run, not a fault
+    EXPECT_FALSE(store.SetFloat("Volume", 0.3f));
+    EXPECT_FALSE(store.SetFloat("Volume", 0.6f));
+    EXPECT_FALSE(store.DeleteKey("Other"));
+    EXPECT_EQ(store.GetFloat("Volume"), 0.6f);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_NE(log.messages[0].find(path), std::string::npos) << log.messages[0];
+}
+
+TEST(PreferenceStore, FirstWriteCreatesTheDataFolder) {
+    TempFolder dir;
+    const std::string path = dir / "share/zorvi/prefs.json";
+    PreferenceStore store(path);
+    EXPECT_TRUE(store.SetInt("ShootType", 2));
+    EXPECT_EQ(PreferenceStore(path).GetInt("ShootType"), 2);
+}
+
+TEST(PreferenceStore, EntriesAreSortedAndStringsDoNotCountAsNesting) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    const std::string bracketKey = std::string(40, '[') + std::string(40, '{') + "\\\"";
+    WriteFile(path,
+              Doc("\"b\":{\"int\":1},\"" + bracketKey + "\":{\"int\":2},\"A\":{\"float\":3}"));
+    Logged log;
+    PreferenceStore store(path, log.Fn());
+    EXPECT_TRUE(log.messages.empty());
+    std::vector<std::string> keys;
+    for (const auto& e : store.Entries()) keys.push_back(e.key);
+    const std::string unescaped = std::string(40, '[') + std::string(40, '{') + "\"";
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", unescaped, "b"}));
+    EXPECT_EQ(store.GetFloat("A"), 3.0f);  // a float written without a fraction
+}
+
+TEST(FileStorageBackend, DefaultPathFollowsXdgDataHome) {
+    const char* oldXdg = std::getenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    std::string savedXdg = oldXdg ? oldXdg : "", savedHome = oldHome ? oldHome : "";
+    setenv("HOME", "/home/ann", 1);
+    setenv("XDG_DATA_HOME", "/data/ann", 1);
+    EXPECT_EQ(PreferenceStore::DefaultPath(), "/data/ann/zorvi/prefs.json");
+    setenv("XDG_DATA_HOME", "relative/is/ignored", 1);
+    EXPECT_EQ(PreferenceStore::DefaultPath(), "/home/ann/.local/share/zorvi/prefs.json");
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(PreferenceStore::DefaultPath(), "/home/ann/.local/share/zorvi/prefs.json");
+    oldXdg ? setenv("XDG_DATA_HOME", savedXdg.c_str(), 1) : unsetenv("XDG_DATA_HOME");
+    oldHome ? setenv("HOME", savedHome.c_str(), 1) : unsetenv("HOME");
+}
+
+}  // namespace
+}  // namespace zorvi
