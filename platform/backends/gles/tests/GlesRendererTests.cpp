@@ -1,0 +1,249 @@
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "backends/gles/GlesRenderer.h"
+#include "backends/sdl/SdlWindow.h"
+
+namespace zorvi {
+namespace {
+
+constexpr int kW = 160, kH = 120;
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+// A fixed small picture read back top-down; At() takes bottom-up pixel coordinates like the UI.
+struct Picture {
+    std::vector<std::uint8_t> bytes;
+    Rgba At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(kH - 1 - y) * kW + x) * 4;
+        return {bytes[i], bytes[i + 1], bytes[i + 2], bytes[i + 3]};
+    }
+};
+
+class GlesRendererTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SdlWindowOptions options;
+        options.offscreen = true;
+        options.width = kW;
+        options.height = kH;
+        window_ = SdlWindow::Create(options, &error_).release();
+        if (!window_) return;
+        renderer_ = GlesRenderer::Create({}, &error_).release();
+        if (renderer_) {
+            box_ = renderer_->CreateMesh(MakeBox());
+            sphere_ = renderer_->CreateMesh(MakeSphere());
+        }
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete window_;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(renderer_, nullptr)
+            << "cannot create an offscreen OpenGL ES 3.0 renderer (SDL offscreen driver on "
+               "Mesa EGL surfaceless): "
+            << error_;
+        frame = RenderFrame{};
+        frame.camera.viewportWidth = kW;
+        frame.camera.viewportHeight = kH;
+        frame.camera.position = {0.0f, 1.0f, -6.0f};
+    }
+    // A black, empty world so that UI colours can be checked exactly.
+    void BlackBackdrop() {
+        frame.sky.horizon = frame.sky.zenith = glm::vec3(0.0f);
+        frame.sun.colour = glm::vec3(0.0f);
+        frame.ground.visible = false;
+    }
+    Picture Render() {
+        renderer_->Draw(frame);
+        return {renderer_->ReadPixels(kW, kH)};
+    }
+    static MeshDraw Unlit(MeshHandle mesh, glm::vec3 at, glm::vec4 colour) {
+        MeshDraw d{mesh, glm::translate(glm::mat4(1.0f), at), colour};
+        d.unlit = true;
+        return d;
+    }
+
+    static inline SdlWindow* window_ = nullptr;
+    static inline GlesRenderer* renderer_ = nullptr;
+    static inline std::string error_;
+    static inline MeshHandle box_ = 0, sphere_ = 0;
+    RenderFrame frame;
+};
+
+TEST_F(GlesRendererTest, SceneShowsSkyGroundAndObjectsWhereTheCameraLooks) {
+    frame.sky.horizon = {0.7f, 0.8f, 0.95f};
+    frame.sky.zenith = {0.3f, 0.5f, 0.9f};
+    frame.ground.colourA = frame.ground.colourB = frame.ground.lineColour = {0.3f, 0.7f, 0.3f};
+    MeshDraw red{box_, glm::translate(glm::mat4(1.0f), {0.0f, 1.0f, 0.0f}), {0.9f, 0.1f, 0.1f, 1}};
+    frame.meshes.push_back(red);
+    frame.meshes.push_back(Unlit(box_, {2.5f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f, 1.0f}));
+    const Picture p = Render();
+
+    const Rgba top = p.At(kW / 2, kH - 2);
+    EXPECT_GT(top.b, top.r + 40) << "sky expected at the top";
+    const Rgba bottom = p.At(kW / 2, 1);
+    EXPECT_GT(bottom.g, bottom.r + 40) << "ground expected at the bottom";
+    EXPECT_GT(bottom.g, bottom.b + 40);
+    const Rgba centre = p.At(kW / 2, kH / 2);
+    EXPECT_GT(centre.r, 120);
+    EXPECT_LT(centre.g, 60);
+    EXPECT_LT(centre.b, 60);
+    EXPECT_EQ(centre.a, 255);
+
+    // The blue box is to the camera's right, so it must be in the right half only.
+    int blueLeft = 0, blueRight = 0;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const Rgba c = p.At(x, y);
+            if (c.b > 240 && c.r < 10 && c.g < 10) ++(x < kW / 2 ? blueLeft : blueRight);
+        }
+    }
+    EXPECT_EQ(blueLeft, 0);
+    EXPECT_GT(blueRight, 100);
+}
+
+TEST_F(GlesRendererTest, TransparentMeshesBlendOverOpaqueOnesWhateverTheListOrder) {
+    BlackBackdrop();
+    frame.meshes.push_back(Unlit(box_, {0.0f, 1.0f, -2.0f}, {1.0f, 0.0f, 0.0f, 0.5f}));  // near
+    frame.meshes.push_back(Unlit(box_, {0.0f, 1.0f, 2.0f}, {0.0f, 0.0f, 1.0f, 1.0f}));   // far
+    const Rgba c = Render().At(kW / 2, kH / 2);
+    EXPECT_NEAR(c.r, 128, 3);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_NEAR(c.b, 128, 3);
+}
+
+TEST_F(GlesRendererTest, BlobShadowDarkensTheGroundBesideTheCaster) {
+    frame.camera.position = {0.0f, 10.0f, 0.0f};
+    frame.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    frame.meshes.push_back({box_, glm::translate(glm::mat4(1.0f), {0.0f, 0.5f, 0.0f})});
+    const glm::vec3 beside = WorldToScreen(frame.camera, {0.58f, 0.0f, 0.0f});
+    const auto brightness = [&](bool casts) {
+        frame.meshes[0].castsBlobShadow = casts;
+        const Picture p = Render();
+        const Rgba c = p.At(static_cast<int>(beside.x), static_cast<int>(beside.y));
+        return c.r + c.g + c.b;
+    };
+    EXPECT_LT(brightness(true), brightness(false) - 30);
+}
+
+TEST_F(GlesRendererTest, TextDrawsItsColourOnlyInsideItsRect) {
+    BlackBackdrop();
+    const UiRect rect{20, 40, 120, 40};
+    frame.AddText("Zorvi 42", rect, 24, {1, 1, 0, 1}, HAlign::Centre, VAlign::Middle).bold = true;
+    const Picture p = Render();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const Rgba c = p.At(x, y);
+            if (c.r + c.g + c.b == 0) continue;
+            const bool in =
+                x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+            ++(in ? inside : outside);
+            if (in && c.r > 200) {
+                EXPECT_GT(c.g, 200);
+                EXPECT_LT(c.b, 30);
+            }
+        }
+    }
+    EXPECT_GT(inside, 150);
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(GlesRendererTest, RoundedRectLeavesCornersEmptyAndCirclesAreRound) {
+    BlackBackdrop();
+    frame.AddQuad({40, 30, 80, 60}, {1, 1, 1, 1}, 20);
+    const Picture p = Render();
+    EXPECT_EQ(p.At(41, 31).r, 0);    // bottom-left corner cut away
+    EXPECT_EQ(p.At(118, 88).r, 0);   // top-right corner cut away
+    EXPECT_EQ(p.At(80, 60).r, 255);  // centre
+    EXPECT_EQ(p.At(41, 60).r, 255);  // straight edge kept
+    EXPECT_EQ(p.At(80, 89).r, 255);
+    EXPECT_EQ(p.At(39, 60).r, 0);  // nothing outside
+
+    frame.ui.clear();
+    UiQuad& dot = frame.AddQuad({20, 20, 120, 80}, {1, 1, 1, 1});
+    dot.circle = true;  // circle of diameter 80 in the middle
+    const Picture c = Render();
+    EXPECT_EQ(c.At(80, 60).r, 255);
+    EXPECT_EQ(c.At(80, 98).r, 255);
+    EXPECT_EQ(c.At(35, 60).r, 0);    // inside the rect, outside the circle
+    EXPECT_EQ(c.At(48, 30).r, 0);    // corner of the circle's square
+    EXPECT_EQ(c.At(56, 36).r, 255);  // just inside the circle on the diagonal
+}
+
+TEST_F(GlesRendererTest, TexturedQuadKeepsThePictureUpright) {
+    BlackBackdrop();
+    // Top row red, bottom row green.
+    const std::vector<std::uint8_t> rgba = {255, 0,   0, 255, 255, 0,   0, 255,
+                                            0,   255, 0, 255, 0,   255, 0, 255};
+    const TextureHandle tex = renderer_->CreateTexture(2, 2, rgba);
+    ASSERT_NE(tex, 0u);
+    frame.AddQuad({40, 20, 80, 80}, {1, 1, 1, 1}).texture = tex;
+    const Picture p = Render();
+    EXPECT_GT(p.At(80, 90).r, 200);
+    EXPECT_LT(p.At(80, 90).g, 50);
+    EXPECT_GT(p.At(80, 30).g, 200);
+    EXPECT_LT(p.At(80, 30).r, 50);
+    renderer_->DestroyTexture(tex);
+}
+
+TEST_F(GlesRendererTest, BadInputIsSkippedWithoutCrashing) {
+    EXPECT_EQ(renderer_->CreateMesh(MeshData{}), 0u);
+    MeshData broken = MakeBox();
+    broken.indices[0] = 100000;
+    EXPECT_EQ(renderer_->CreateMesh(broken), 0u);
+    EXPECT_EQ(renderer_->CreateTexture(4, 4, std::vector<std::uint8_t>(3)), 0u);
+    renderer_->DestroyMesh(987654);
+    renderer_->DestroyTexture(987654);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    frame.meshes.push_back({4242, glm::mat4(1.0f)});
+    frame.meshes.push_back({box_, glm::mat4(nan)});
+    frame.meshes.push_back({box_, glm::scale(glm::mat4(1.0f), glm::vec3(0.0f))});
+    frame.particles.push_back({{nan, 0, 0}, 1.0f});
+    frame.particles.push_back({{0, 1, 0}, -1.0f});
+    frame.AddQuad({nan, 0, 10, 10}, {1, 1, 1, 1});
+    frame.AddQuad({0, 0, -10, 10}, {1, 1, 1, 1}, 1e9f);
+    frame.AddText("\xFF\xFE broken \xE2\x82", {0, 0, 50, 50}, nan, {1, 1, 1, 1});
+    frame.AddText("huge", {0, 0, 50, 50}, 1e6f, {1, 1, 1, 1});
+    const Picture p = Render();
+    EXPECT_GT(p.At(kW / 2, kH - 2).b, 0);  // the sky still drew
+
+    RenderFrame empty = frame;
+    empty.camera.viewportWidth = 0;
+    renderer_->Draw(empty);
+    empty.camera.rotation = glm::quat(0, 0, 0, 0);
+    empty.camera.viewportWidth = kW;
+    empty.camera.fieldOfView = -5.0f;
+    renderer_->Draw(empty);
+
+    // A renderer whose fonts are missing draws everything but the text.
+    auto fonts = std::make_shared<FontLibrary>();
+    fonts->SetFontPaths("/nonexistent/a.ttf", "/nonexistent/b.ttf");
+    std::string error;
+    auto noFonts = GlesRenderer::Create({1, fonts}, &error);
+    ASSERT_NE(noFonts, nullptr) << error;
+    BlackBackdrop();
+    frame.ClearDraws();
+    frame.AddQuad({10, 10, 20, 20}, {1, 1, 1, 1});
+    frame.AddText("hidden", {40, 10, 100, 40}, 20, {1, 1, 1, 1});
+    noFonts->Draw(frame);
+    const Picture q{noFonts->ReadPixels(kW, kH)};
+    EXPECT_EQ(q.At(20, 20).r, 255);
+    EXPECT_EQ(q.At(60, 25).r + q.At(70, 25).r + q.At(80, 25).r, 0);
+    EXPECT_NE(fonts->LastError().find("/nonexistent/a.ttf"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorvi
