@@ -22,7 +22,7 @@ float WrapAngle(float degrees) {
     if (a < 0.0f) a += 360.0f;
     // fmod of a tiny negative number plus 360 can round up to exactly 360 in float.
     if (a >= 360.0f) a -= 360.0f;
-    return a;
+    return a + 0.0f;  // turns -0 into 0, so dumps never show "-0.0"
 }
 
 Vec3 ToEuler(const Quat& q) {

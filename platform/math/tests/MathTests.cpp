@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "platform/math/Math.h"
@@ -50,6 +51,7 @@ TEST(Rotation, EulerReadsBackWrappedIntoZeroTo360) {
     EXPECT_NEAR(math::ToEuler(math::Euler(-90, 30, 0)).x, 270.0f, 1e-3f);
     EXPECT_NEAR(math::ToEuler(math::Euler(-90, 30, 0)).y, 30.0f, 1e-2f);
     EXPECT_FLOAT_EQ(math::WrapAngle(-1e-7f), 0.0f);
+    EXPECT_FALSE(std::signbit(math::WrapAngle(-0.0f)));
 }
 
 TEST(Rotation, InterpolationLookAndFromTo) {
