@@ -1,6 +1,7 @@
 #include "platform/audio/AudioClip.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -146,10 +147,87 @@ std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes,
     return nullptr;
 }
 
+std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::size_t crcAt) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        std::uint8_t byte = (i >= crcAt && i < crcAt + 4) ? 0 : data[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
+// stb_vorbis trusts its input (Debian's 1.22 can crash on damaged streams), so the container is
+// checked first: every page whole with a correct checksum, one logical stream that really ends,
+// and an identification header stb_vorbis can set up from.
+std::string CheckOggStream(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    std::uint32_t serial = 0;
+    std::uint32_t expectedSequence = 0;
+    bool ended = false;
+    while (at < bytes.size()) {
+        if (ended) return "data after the end-of-stream page";
+        if (bytes.size() - at < 27 || !HasTag(bytes, at, "OggS"))
+            return "broken or truncated Ogg page at byte " + std::to_string(at);
+        const std::uint8_t* page = bytes.data() + at;
+        std::size_t segments = page[26];
+        if (bytes.size() - at < 27 + segments)
+            return "truncated Ogg page at byte " + std::to_string(at);
+        std::size_t bodySize = 0;
+        for (std::size_t i = 0; i < segments; ++i) bodySize += page[27 + i];
+        std::size_t pageSize = 27 + segments + bodySize;
+        if (bytes.size() - at < pageSize) return "truncated Ogg page at byte " + std::to_string(at);
+        if (page[4] != 0) return "unknown Ogg version";
+        if (OggCrc(page, pageSize, 22) != ReadU32(page + 22))
+            return "Ogg page checksum mismatch at byte " + std::to_string(at) + " (damaged file)";
+        std::uint8_t flags = page[5];
+        std::uint32_t pageSerial = ReadU32(page + 14);
+        std::uint32_t sequence = ReadU32(page + 18);
+        if (at == 0) {
+            if (!(flags & 0x02)) return "first Ogg page does not begin a stream";
+            const std::uint8_t* id = page + 27 + segments;
+            if (segments != 1 || bodySize != 30 || id[0] != 1 ||
+                std::memcmp(id + 1, "vorbis", 6) != 0)
+                return "not an Ogg Vorbis stream (no Vorbis identification header)";
+            int channels = id[11];
+            std::uint32_t rate = ReadU32(id + 12);
+            int small = id[28] & 0x0F;
+            int large = id[28] >> 4;
+            if (ReadU32(id + 7) != 0 || rate == 0 || channels == 0 || small < 6 || large > 13 ||
+                small > large || !(id[29] & 1))
+                return "invalid Vorbis identification header";
+            serial = pageSerial;
+        } else if (pageSerial != serial) {
+            return "more than one logical stream (only plain Ogg Vorbis files are supported)";
+        } else if (flags & 0x02) {
+            return "a second stream begins inside the file";
+        }
+        if (sequence != expectedSequence)
+            return "Ogg page " + std::to_string(expectedSequence) + " is missing";
+        ++expectedSequence;
+        ended = (flags & 0x04) != 0;
+        at += pageSize;
+    }
+    return ended ? std::string() : "truncated Ogg stream (no end-of-stream page)";
+}
+
 std::shared_ptr<const AudioClip> DecodeOgg(std::span<const std::uint8_t> bytes,
                                            const std::string& name, std::string* error) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
         SetError(error, "file too large");
+        return nullptr;
+    }
+    std::string damage = CheckOggStream(bytes);
+    if (!damage.empty()) {
+        SetError(error, damage);
         return nullptr;
     }
     int code = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -239,30 +240,98 @@ TEST_F(AudioFiles, LoadsOggVorbis) {
     }
 }
 
+// Where each Ogg page starts, and the page checksum, so tests can damage files realistically.
+std::vector<std::size_t> PageStarts(const Bytes& ogg) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 27 <= ogg.size();) {
+        starts.push_back(at);
+        std::size_t segments = ogg[at + 26], body = 0;
+        for (std::size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
+        at += 27 + segments + body;
+    }
+    return starts;
+}
+
+void Reseal(Bytes& ogg, std::size_t page, std::size_t size) {
+    for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = 0;
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= std::uint32_t{ogg[page + i]} << 24;
+        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+}
+
+Bytes ReadFixture(const char* name) {
+    std::ifstream in(std::string(ZORVI_AUDIO_TEST_DATA) + "/" + name, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST_F(AudioFiles, BrokenOggGivesANamedError) {
-    std::ifstream in(std::string(ZORVI_AUDIO_TEST_DATA) + "/tone_mono.ogg", std::ios::binary);
-    Bytes ogg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GT(ogg.size(), 200u);
+    const Bytes ogg = ReadFixture("tone_stereo.ogg");
+    const auto pages = PageStarts(ogg);
+    ASSERT_GE(pages.size(), 3u);
+    auto changed = [&](auto change) {
+        Bytes b = ogg;
+        change(b);
+        return b;
+    };
     Bytes garbage = {'O', 'g', 'g', 'S'};
     for (int i = 0; i < 500; ++i) garbage.push_back(static_cast<std::uint8_t>(i * 37 + 11));
-    Bytes headerOnly(ogg.begin(), ogg.begin() + 60);
-    Bytes scrambled = ogg;
-    for (std::size_t i = 100; i < scrambled.size(); i += 3) scrambled[i] ^= 0x5A;
-    for (const Bytes& bytes : {garbage, headerOnly, scrambled}) {
-        std::string path = Write("broken.ogg", bytes);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"garbage after the magic", garbage, "Ogg page"},
+        {"cut inside a page", Bytes(ogg.begin(), ogg.begin() + 60), "truncated Ogg page"},
+        {"cut at a page boundary", Bytes(ogg.begin(), ogg.begin() + pages.back()),
+         "no end-of-stream"},
+        {"one flipped bit", changed([&](Bytes& b) { b[pages[1] + 40] ^= 0x10; }), "checksum"},
+        {"a page dropped",
+         changed([&](Bytes& b) { b.erase(b.begin() + pages[1], b.begin() + pages[2]); }),
+         "missing"},
+        {"two files joined", changed([&](Bytes& b) { b.insert(b.end(), ogg.begin(), ogg.end()); }),
+         "after the end-of-stream"},
+        {"zero channels, correctly sealed", changed([&](Bytes& b) {
+             b[28 + 11] = 0;
+             Reseal(b, 0, pages[1]);
+         }),
+         "identification header"},
+        {"not Vorbis inside", changed([&](Bytes& b) {
+             b[28 + 1] = 'X';
+             Reseal(b, 0, pages[1]);
+         }),
+         "not an Ogg Vorbis stream"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = Write("broken.ogg", c.bytes);
         std::string error;
-        auto clip = AudioClip::Load(path, &error);
-        // A scrambled stream may still yield a few decodable packets; it must never crash and
-        // must either fail with a named error or give a well-formed clip.
+        EXPECT_FALSE(AudioClip::Load(path, &error));
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+// Random damage used to crash the decoder inside stb_vorbis_open_memory; none may reach it now.
+TEST(AudioClipDecode, RandomlyDamagedOggNeverCrashes) {
+    const Bytes ogg = ReadFixture("tone_stereo.ogg");
+    std::mt19937 random(99);
+    for (int round = 0; round < 2000; ++round) {
+        Bytes b = ogg;
+        int hits = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < hits; ++i) b[random() % b.size()] = static_cast<std::uint8_t>(random());
+        if (round % 3 == 0) b.resize(random() % b.size());
+        std::string error;
+        auto clip = AudioClip::Decode(b, "damaged", &error);
         if (clip) {
             EXPECT_EQ(clip->Samples().size() % static_cast<std::size_t>(clip->Channels()), 0u);
         } else {
-            EXPECT_NE(error.find(path), std::string::npos) << error;
+            EXPECT_EQ(error.rfind("damaged: ", 0), 0u) << error;
         }
     }
-    std::string error;
-    EXPECT_FALSE(AudioClip::Load(Write("garbage.ogg", garbage), &error));
-    EXPECT_NE(error.find("Ogg Vorbis"), std::string::npos) << error;
 }
 
 TEST(AudioClipFromSamples, ValidatesLayout) {
