@@ -23,8 +23,9 @@ using PreferenceValue = std::variant<float, std::int32_t>;
 
 // One stored key and its value, as listed for state dumps.
 struct PreferenceEntry {
-    std::string key;
-    PreferenceValue value;
+    std::string key;        // the key as stored
+    PreferenceValue value;  // its value and type
+    // Same key, same type, same value.
     bool operator==(const PreferenceEntry&) const = default;
 };
 

@@ -13,9 +13,9 @@ struct StorageRead {
         Missing,     // nothing stored yet: a first run
         Unreadable,  // something is there but cannot be used; error says why
     };
-    Status status = Status::Missing;
-    std::string bytes;
-    std::string error;
+    Status status = Status::Missing;  // what was found
+    std::string bytes;                // the document when Ok
+    std::string error;                // why, when Unreadable
 };
 
 // Where the preference store keeps its one document: a file on the desktop, the browser's local
