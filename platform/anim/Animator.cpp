@@ -1,0 +1,51 @@
+#include "platform/anim/Animator.h"
+
+#include <map>
+
+#include "platform/core/Fields.h"
+
+namespace zorvi {
+
+ZORVI_DEFINE_COMPONENT(Animator)
+void Animator::Describe(TypeBuilder<Animator>& t) {
+    t.Public(ZF(clips)).Public(ZF(updateMode)).Private(ZF(state)).Private(ZF(clip));
+}
+
+namespace {
+// Clip sets are read-only once loaded, so every character of a run shares each file's copy.
+std::shared_ptr<const ClipSet> LoadShared(const std::string& path) {
+    static std::map<std::string, ClipSetLoadResult> cache;
+    auto it = cache.find(path);
+    if (it == cache.end()) {
+        it = cache.emplace(path, ClipSet::LoadFile(path)).first;
+        if (!it->second.Ok()) Log::Error("animations not loaded: " + it->second.error);
+    }
+    return it->second.clipSet;
+}
+}  // namespace
+
+void Animator::Awake() {
+    if (clips.empty()) return;
+    const std::string path = GetObject().GetEngine().DataPath("animations", clips);
+    auto set = path.empty() ? nullptr : LoadShared(path);
+    if (!set) return;
+    player_.SetClipSet(set);
+    for (const std::string& jointPath : set->JointPaths()) joints_.push_back(GetObject().Find(jointPath));
+}
+
+void Animator::Update() {
+    if (!player_.GetClipSet()) return;
+    const float dt = GetUpdateMode() == UpdateMode::RealTime ? Time::RealDeltaTime() : Time::DeltaTime();
+    player_.Update(dt);
+    state = player_.GetInteger("state");
+    clip = std::string(player_.CurrentClipName());
+    const Pose& pose = player_.Sample();
+    for (size_t i = 0; i < joints_.size() && i < pose.size(); ++i) {
+        Object* joint = joints_[i].Get();
+        if (!joint) continue;
+        if (pose[i].hasRotation) joint->SetLocalRotation(pose[i].rotation);
+        if (pose[i].hasPosition) joint->SetLocalPosition(pose[i].position);
+    }
+}
+
+}  // namespace zorvi
