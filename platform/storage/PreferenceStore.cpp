@@ -1,10 +1,9 @@
 #include "platform/storage/PreferenceStore.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -21,16 +20,22 @@ constexpr int kMaxRefusalsLogged = 8;
 
 // The double that prints as the float's shortest decimal ("0.7", not "0.699999988079071") yet
 // reads back as exactly the same float; the float's exact value when no such double exists.
+// (snprintf rather than std::to_chars: the web build's libc++ lacks the floating-point form.)
 double StoredDouble(float value) {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text - 1, value);
-    if (result.ec == std::errc()) {
-        *result.ptr = '\0';
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
         double shortest = std::strtod(text, nullptr);
         if (static_cast<float>(shortest) == value && std::signbit(shortest) == std::signbit(value))
             return shortest;
     }
     return static_cast<double>(value);
+}
+
+std::uint32_t Bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
 }
 
 // Depth of brackets outside strings, so hostile nesting is refused before the JSON parser sees it.
@@ -245,8 +250,7 @@ bool PreferenceStore::Store(const std::string& key, PreferenceValue value) {
             bool same = it->second.index() == value.index() &&
                         (std::holds_alternative<std::int32_t>(value)
                              ? std::get<std::int32_t>(value) == std::get<std::int32_t>(it->second)
-                             : std::bit_cast<std::uint32_t>(std::get<float>(value)) ==
-                                   std::bit_cast<std::uint32_t>(std::get<float>(it->second)));
+                             : Bits(std::get<float>(value)) == Bits(std::get<float>(it->second)));
             if (same && !lastSaveFailed) return true;
             it->second = value;
         }

@@ -3,9 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,6 +23,12 @@ using test::ReadFile;
 using test::TempFolder;
 using test::WriteFile;
 namespace fs = std::filesystem;
+
+std::uint32_t Bits(float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
 
 struct Logged {
     std::vector<std::string> messages;
@@ -71,8 +77,7 @@ TEST(PreferenceStore, RoundTripKeepsEveryValueExactly) {
         if (std::holds_alternative<float>(entries[i].value)) {
             float want = std::get<float>(entries[i].value);
             float got = std::get<float>(loaded[i].value);
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want))
-                << entries[i].key;
+            EXPECT_EQ(Bits(got), Bits(want)) << entries[i].key;
         } else {
             EXPECT_EQ(loaded[i].value, entries[i].value);
         }
