@@ -1,0 +1,101 @@
+#include "platform/graphics/RenderSystem.h"
+
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/Visuals.h"
+#include "platform/render/Image.h"
+#include "platform/render/MeshData.h"
+
+namespace zorvi {
+
+void RenderSystem::SetRenderer(Renderer* renderer) {
+    renderer_ = renderer;
+    meshes_.clear();
+}
+
+MeshHandle RenderSystem::MeshFor(const std::string& name) {
+    auto it = meshes_.find(name);
+    if (it != meshes_.end()) return it->second;
+    MeshHandle handle = 0;
+    if (renderer_) {
+        MeshData data = name == "sphere"     ? MakeSphere()
+                        : name == "capsule"  ? MakeCapsule()
+                        : name == "cylinder" ? MakeCylinder()
+                        : name == "plane"    ? MakePlane()
+                                             : MakeBox();
+        handle = renderer_->CreateMesh(data);
+    }
+    meshes_[name] = handle;
+    return handle;
+}
+
+void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
+    frame.ClearDraws();
+    const Screen& screen = engine.screen();
+    frame.camera.viewportWidth = screen.width;
+    frame.camera.viewportHeight = screen.height;
+    if (Camera* camera = Camera::Main()) {
+        frame.camera.position = camera->GetObject().Position();
+        frame.camera.rotation = camera->GetObject().Rotation();
+        frame.camera.fieldOfView = camera->fieldOfView;
+        frame.camera.nearClip = camera->nearClipPlane;
+        frame.camera.farClip = camera->farClipPlane;
+    }
+    if (Environment* env = engine.FindObjectOfType<Environment>()) {
+        frame.sky.horizon = env->skyHorizon;
+        frame.sky.zenith = env->skyZenith;
+        frame.sun.direction = env->sunDirection;
+        frame.sun.colour = env->sunColour;
+        frame.ambient = env->ambient;
+        frame.fog.colour = env->fogColour;
+        frame.fog.start = env->fogStart;
+        frame.fog.end = env->fogEnd;
+        frame.ground.visible = env->showGround;
+        frame.ground.colourA = env->groundColourA;
+        frame.ground.colourB = env->groundColourB;
+        frame.ground.lineColour = env->groundLines;
+        frame.ground.cellSize = env->groundCell;
+    }
+    for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
+        if (!m->Enabled()) continue;
+        MeshDraw draw;
+        draw.mesh = MeshFor(m->mesh);
+        draw.world = m->GetObject().LocalToWorld();
+        draw.colour = m->colour;
+        draw.unlit = m->unlit;
+        draw.castsBlobShadow = m->castShadow;
+        frame.meshes.push_back(draw);
+    }
+    for (ParticleBurst* b : engine.FindObjectsOfType<ParticleBurst>()) {
+        if (!b->Enabled()) continue;
+        for (const ParticleBurst::Particle& p : b->Particles()) {
+            if (p.age >= b->lifetime) continue;
+            const float t = b->lifetime > 0 ? p.age / b->lifetime : 1.0f;
+            frame.particles.push_back({p.position, b->size * (1.0f - 0.5f * t),
+                                       glm::mix(b->startColour, b->endColour, t), b->additive});
+        }
+    }
+    for (const OverlayFn& overlay : overlays_) overlay(engine, frame);
+}
+
+void RenderSystem::DrawPhase(Engine& engine) {
+    BuildFrame(engine, frame_);
+    if (renderer_) renderer_->Draw(frame_);
+}
+
+bool RenderSystem::CapturePicture(Engine& engine, const std::string& file) {
+    if (!renderer_ && factory_) SetRenderer(factory_());
+    if (!renderer_) return false;
+    // The picture is of this tick: draw it now if the tick drew before a renderer existed.
+    BuildFrame(engine, frame_);
+    renderer_->Draw(frame_);
+    const int w = engine.screen().width, h = engine.screen().height;
+    const std::vector<uint8_t> pixels = renderer_->ReadPixels(w, h);
+    std::string error;
+    if (!SavePng(file, w, h, pixels, &error)) {
+        engine.log().Write(LogKind::Error, "cannot write the picture " + file + ": " + error);
+        return true;  // handled, though it failed; the log says why
+    }
+    return true;
+}
+
+}  // namespace zorvi

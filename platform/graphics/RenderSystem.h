@@ -1,0 +1,44 @@
+// The draw step: turns the scene into a frame description for whichever renderer is attached.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/render/RenderFrame.h"
+#include "platform/render/Renderer.h"
+
+namespace zorvi {
+
+/// Builds the RenderFrame each drawing tick (camera, environment, meshes, particles, overlays)
+/// and hands it to the renderer; without a renderer it only builds it (tests read it).
+class RenderSystem : public Subsystem {
+public:
+    using OverlayFn = std::function<void(Engine&, RenderFrame&)>;
+
+    void SetRenderer(Renderer* renderer);
+    Renderer* GetRenderer() const { return renderer_; }
+    /// Something drawn on top of the world, such as the user interface; called in order.
+    void AddOverlay(OverlayFn overlay) { overlays_.push_back(std::move(overlay)); }
+    /// Called when a picture is wanted and no renderer is attached yet (creates one lazily).
+    void SetRendererFactory(std::function<Renderer*()> factory) { factory_ = std::move(factory); }
+
+    /// Fills `frame` from the engine's scene.
+    void BuildFrame(Engine& engine, RenderFrame& frame);
+    const RenderFrame& LastFrame() const { return frame_; }
+
+    void DrawPhase(Engine& engine) override;
+    bool CapturePicture(Engine& engine, const std::string& file) override;
+
+private:
+    MeshHandle MeshFor(const std::string& name);
+
+    Renderer* renderer_ = nullptr;
+    std::function<Renderer*()> factory_;
+    std::vector<OverlayFn> overlays_;
+    std::map<std::string, MeshHandle> meshes_;
+    RenderFrame frame_;
+};
+
+}  // namespace zorvi

@@ -1,0 +1,80 @@
+// The camera service and the frame the draw step builds, without a GPU.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/RenderSystem.h"
+#include "platform/graphics/Visuals.h"
+
+using namespace zorvi;
+
+namespace {
+struct CameraScene : testing::Test {
+    Engine engine;
+    Camera* camera = nullptr;
+    void SetUp() override {
+        engine.log().SetEcho(false);
+        engine.SetScreenSize(1280, 720);
+        Object* o = engine.CreateObject("Main Camera");
+        o->SetTag("MainCamera");
+        camera = o->AddComponent<Camera>();
+        camera->fieldOfView = 60;
+    }
+};
+}  // namespace
+
+TEST_F(CameraScene, ViewportPointsInFrontBehindAndBeside) {
+    ASSERT_EQ(Camera::Main(), camera);
+    const float tan30 = std::tan(3.14159265f / 6);
+    struct Case { Vec3 world; Vec3 viewport; };
+    const Case cases[] = {
+        {{0, 0, 10}, {0.5f, 0.5f, 10}},                                // straight ahead
+        {{0, 10 * tan30, 10}, {0.5f, 1.0f, 10}},                       // top edge
+        {{10 * tan30 * 1280 / 720, 0, 10}, {1.0f, 0.5f, 10}},          // right edge
+        {{-5 * tan30 * 1280 / 720, -5 * tan30, 10}, {0.25f, 0.25f, 10}},
+        {{20, 0, 5}, {0.5f + 0.5f * 20 / (5 * tan30 * 1280 / 720), 0.5f, 5}},  // beside: off screen
+        {{0, 0, -10}, {0.5f, 0.5f, -10}},                              // behind: negative depth
+        {{1, 1, -10}, {0.5f - 0.5f / (10 * tan30 * 1280 / 720), 0.5f - 0.5f / (10 * tan30), -10}},
+    };
+    for (const Case& c : cases) {
+        const Vec3 v = camera->WorldToViewportPoint(c.world);
+        EXPECT_NEAR(v.x, c.viewport.x, 1e-4f) << c.world.x << "," << c.world.y << "," << c.world.z;
+        EXPECT_NEAR(v.y, c.viewport.y, 1e-4f);
+        EXPECT_NEAR(v.z, c.viewport.z, 1e-4f);
+    }
+    // The camera's own turn: yawed 90 degrees it looks along +x.
+    camera->GetObject().SetEulerAngles({0, 90, 0});
+    camera->GetObject().SetPosition({1, 0, 0});
+    const Vec3 v = camera->WorldToViewportPoint({11, 0, 0});
+    EXPECT_NEAR(v.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(v.z, 10.0f, 1e-4f);
+}
+
+TEST_F(CameraScene, TheFrameFollowsTheCameraMeshesAndParticles) {
+    Object* box = engine.CreateObject("Box");
+    box->SetPosition({0, 1, 5});
+    auto* mesh = box->AddComponent<MeshRenderer>();
+    mesh->colour = {1, 0, 0, 1};
+    Object* hidden = engine.CreateObject("Hidden");
+    hidden->AddComponent<MeshRenderer>();
+    hidden->SetActive(false);
+    auto* burst = engine.CreateObject("Burst")->AddComponent<ParticleBurst>();
+    burst->count = 5;
+    burst->Play();
+    camera->GetObject().SetPosition({0, 2, -3});
+
+    RenderSystem render;
+    RenderFrame frame;
+    render.BuildFrame(engine, frame);
+    EXPECT_EQ(frame.camera.position, Vec3(0, 2, -3));
+    EXPECT_EQ(frame.camera.viewportWidth, 1280);
+    ASSERT_EQ(frame.meshes.size(), 1u);  // inactive objects are not drawn
+    EXPECT_EQ(frame.meshes[0].colour, Vec4(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(frame.meshes[0].world[3][2], 5.0f);
+    EXPECT_EQ(frame.particles.size(), 5u);
+    // Bursts fade out over their lifetime and are gone after it.
+    for (int i = 0; i < 40; ++i) engine.Tick();
+    render.BuildFrame(engine, frame);
+    EXPECT_TRUE(frame.particles.empty());
+}
