@@ -1,10 +1,10 @@
-#include "render/Font.h"
+#include "platform/render/Font.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 
-#include "render/RenderLog.h"
+#include "platform/render/RenderLog.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC

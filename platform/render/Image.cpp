@@ -1,4 +1,4 @@
-#include "render/Image.h"
+#include "platform/render/Image.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

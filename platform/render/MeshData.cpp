@@ -1,4 +1,4 @@
-#include "render/MeshData.h"
+#include "platform/render/MeshData.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "render/RenderFrame.h"
+#include "platform/render/RenderFrame.h"
 
 #include <algorithm>
 

@@ -90,7 +90,7 @@ struct UiQuad {
     UiRect rect;                           // pixels, origin bottom-left
     glm::vec4 colour{1.0f};                // RGBA, multiplies the texture
     float cornerRadius = 0.0f;             // pixels; clamped to half the shorter side
-    bool circle = false;                   // true draws the largest circle (ellipse) in the rect
+    bool circle = false;                   // true draws the largest circle centred in the rect
     TextureHandle texture = 0;             // 0 for a flat colour
     glm::vec4 uv{0.0f, 0.0f, 1.0f, 1.0f};  // texture (u0, v0) at bottom-left, (u1, v1) at top-right
 };

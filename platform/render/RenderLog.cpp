@@ -1,4 +1,4 @@
-#include "render/RenderLog.h"
+#include "platform/render/RenderLog.h"
 
 #include <cstdio>
 

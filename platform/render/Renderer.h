@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "render/MeshData.h"
-#include "render/RenderFrame.h"
+#include "platform/render/MeshData.h"
+#include "platform/render/RenderFrame.h"
 
 namespace zorvi {
 

@@ -1,10 +1,10 @@
-#include "render/TextLayout.h"
+#include "platform/render/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "render/Font.h"
-#include "render/Utf8.h"
+#include "platform/render/Font.h"
+#include "platform/render/Utf8.h"
 
 namespace zorvi {
 
@@ -165,6 +165,12 @@ TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, c
 glm::vec2 MeasureText(const Font& font, std::string_view utf8, float fontSize, float maxWidth) {
     const UiRect rect{0.0f, 0.0f, maxWidth, 0.0f};
     return LayoutText(font, utf8, fontSize, rect, HAlign::Left, VAlign::Top, maxWidth > 0.0f).size;
+}
+
+glm::vec2 MeasureText(FontLibrary& fonts, std::string_view utf8, float fontSize, bool bold,
+                      float maxWidth) {
+    const Font* font = fonts.GetFont(bold);
+    return font ? MeasureText(*font, utf8, fontSize, maxWidth) : glm::vec2(0.0f);
 }
 
 }  // namespace zorvi

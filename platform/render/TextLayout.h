@@ -6,11 +6,12 @@
 
 #include <glm/glm.hpp>
 
-#include "render/RenderFrame.h"
+#include "platform/render/RenderFrame.h"
 
 namespace zorvi {
 
 class Font;
+class FontLibrary;
 
 // One visible glyph placed on its line: pen position on the baseline, in screen pixels.
 struct LaidGlyph {
@@ -46,6 +47,10 @@ TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, c
 
 // Size of text laid out with lines no wider than maxWidth (maxWidth <= 0: no wrapping).
 glm::vec2 MeasureText(const Font& font, std::string_view utf8, float fontSize,
+                      float maxWidth = 0.0f);
+
+// The same for the library's regular or bold face; zero when no font could be loaded.
+glm::vec2 MeasureText(FontLibrary& fonts, std::string_view utf8, float fontSize, bool bold,
                       float maxWidth = 0.0f);
 
 }  // namespace zorvi

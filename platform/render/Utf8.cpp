@@ -1,4 +1,4 @@
-#include "render/Utf8.h"
+#include "platform/render/Utf8.h"
 
 namespace zorvi {
 

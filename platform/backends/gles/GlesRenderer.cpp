@@ -1,4 +1,4 @@
-#include "backends/gles/GlesRenderer.h"
+#include "platform/backends/gles/GlesRenderer.h"
 
 #include <GLES3/gl3.h>
 
@@ -12,9 +12,9 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "backends/gles/GlesShaders.h"
-#include "render/RenderLog.h"
-#include "render/TextLayout.h"
+#include "platform/backends/gles/GlesShaders.h"
+#include "platform/render/RenderLog.h"
+#include "platform/render/TextLayout.h"
 
 namespace zorvi {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "render/Font.h"
-#include "render/Renderer.h"
+#include "platform/render/Font.h"
+#include "platform/render/Renderer.h"
 
 namespace zorvi {
 

@@ -1,4 +1,4 @@
-#include "backends/gles/GlesShaders.h"
+#include "platform/backends/gles/GlesShaders.h"
 
 namespace zorvi::gles {
 

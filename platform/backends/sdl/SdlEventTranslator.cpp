@@ -1,4 +1,4 @@
-#include "backends/sdl/SdlEventTranslator.h"
+#include "platform/backends/sdl/SdlEventTranslator.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "backends/sdl/SdlInputEvent.h"
+#include "platform/backends/sdl/SdlInputEvent.h"
 
 namespace zorvi {
 

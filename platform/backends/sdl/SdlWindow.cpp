@@ -1,13 +1,25 @@
-#include "backends/sdl/SdlWindow.h"
+#include "platform/backends/sdl/SdlWindow.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "backends/sdl/SdlEventTranslator.h"
+#include "platform/backends/sdl/SdlEventTranslator.h"
 
 namespace zorvi {
+
+namespace {
+
+// SDL falls back to drivers that show nothing when no display server is reachable.
+bool IsHeadlessDriver(const char* name) {
+    return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+                    std::strcmp(name, "evdev") == 0);
+}
+
+constexpr const char* kHeadlessHint = "; run with --headless to play without a window";
+
+}  // namespace
 
 struct SdlWindow::Impl {
     SDL_Window* window = nullptr;
@@ -50,6 +62,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options, st
     }
     auto impl = std::make_unique<Impl>();
     impl->offscreen = options.offscreen;
+    if (!options.offscreen && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) {
+        if (error) *error = std::string("no display available") + kHeadlessHint;
+        return nullptr;
+    }
 
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -128,26 +144,23 @@ std::string SdlWindow::GlVersion() const {
 }
 
 bool SdlDisplayAvailable(std::string* message) {
+    const auto no = [&](const std::string& why) {
+        if (message) *message = why + kHeadlessHint;
+        return false;
+    };
     const char* forced = SDL_getenv("SDL_VIDEODRIVER");
-    if (forced && (std::strcmp(forced, "offscreen") == 0 || std::strcmp(forced, "dummy") == 0)) {
-        if (message) {
-            *message = std::string("SDL_VIDEODRIVER=") + forced +
-                       " selects no display; run with --headless to play without a window";
-        }
-        return false;
+    if (IsHeadlessDriver(forced)) {
+        return no(std::string("SDL_VIDEODRIVER=") + forced + " selects no display");
     }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (message) {
-            *message = std::string("no display available (") + SDL_GetError() +
-                       "); run with --headless to play without a window";
-        }
-        return false;
+        return no(std::string("no display available (") + SDL_GetError() + ")");
     }
+    const bool headless = IsHeadlessDriver(SDL_GetCurrentVideoDriver());
     const int displays = SDL_GetNumVideoDisplays();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (displays < 1) {
-        if (message) *message = "no display found; run with --headless to play without a window";
-        return false;
+    if (headless || displays < 1) {
+        return no("no display available (no X11 or Wayland display found)");
     }
     if (message) message->clear();
     return true;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/sdl/SdlInputEvent.h"
+#include "platform/backends/sdl/SdlInputEvent.h"
 
 namespace zorvi {
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
-#include "render/MeshData.h"
-#include "render/RenderFrame.h"
+#include "platform/render/MeshData.h"
+#include "platform/render/RenderFrame.h"
 
 namespace zorvi {
 namespace {

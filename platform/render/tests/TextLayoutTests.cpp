@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "render/Font.h"
-#include "render/TextLayout.h"
-#include "render/Utf8.h"
+#include "platform/render/Font.h"
+#include "platform/render/TextLayout.h"
+#include "platform/render/Utf8.h"
 
 namespace zorvi {
 namespace {
@@ -34,7 +34,9 @@ TEST_F(TextLayoutTest, MeasuresSingleLines) {
     EXPECT_NEAR(hello.y, m.ascent - m.descent, 1e-4f);
     EXPECT_GT(Width("Hello world"), Width("Hello"));
     EXPECT_NEAR(Width("Hello", 40.0f), 2.0f * Width("Hello", 20.0f), 1.0f);
-    EXPECT_EQ(Width("Hello   "), Width("Hello"));  // trailing spaces do not count
+    EXPECT_EQ(Width("Hello   "), Width("Hello"));
+    EXPECT_GT(MeasureText(library, "Hello", 20.0f, true).x,
+              hello.x);  // bold is wider  // trailing spaces do not count
     EXPECT_EQ(MeasureText(*font, "", 20.0f), glm::vec2(0.0f));
     // Sizes are rounded to whole pixels, the same for drawing and measuring.
     EXPECT_EQ(Width("Hello", 19.8f), Width("Hello", 20.0f));
@@ -118,6 +120,7 @@ TEST(FontLibraryTest, MissingOrBrokenFontGivesAnErrorNotACrash) {
     EXPECT_NE(library.LastError().find("missing.ttf"), std::string::npos);
     EXPECT_EQ(library.GetFont(true), nullptr);  // bold is junk, regular missing
     EXPECT_EQ(library.GetAtlas(false, 16.0f), nullptr);
+    EXPECT_EQ(MeasureText(library, "hi", 16.0f, false), glm::vec2(0.0f));
 
     Font unloaded;
     EXPECT_TRUE(LayoutText(unloaded, "hi", 16, {}, HAlign::Left, VAlign::Top, true).glyphs.empty());

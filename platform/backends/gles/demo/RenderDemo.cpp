@@ -9,9 +9,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "backends/gles/GlesRenderer.h"
-#include "backends/sdl/SdlWindow.h"
-#include "render/Image.h"
+#include "platform/backends/gles/GlesRenderer.h"
+#include "platform/backends/sdl/SdlWindow.h"
+#include "platform/render/Image.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "backends/gles/GlesRenderer.h"
-#include "backends/sdl/SdlWindow.h"
+#include "platform/backends/gles/GlesRenderer.h"
+#include "platform/backends/sdl/SdlWindow.h"
 
 namespace zorvi {
 namespace {

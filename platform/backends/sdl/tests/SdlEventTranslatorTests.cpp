@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "backends/sdl/SdlEventTranslator.h"
+#include "platform/backends/sdl/SdlEventTranslator.h"
 
 namespace zorvi {
 namespace {

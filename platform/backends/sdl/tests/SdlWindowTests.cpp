@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "backends/sdl/SdlWindow.h"
+#include "platform/backends/sdl/SdlWindow.h"
 
 namespace zorvi {
 namespace {
