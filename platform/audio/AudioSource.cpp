@@ -1,0 +1,122 @@
+#include "platform/audio/AudioSource.h"
+
+namespace zorvi {
+
+void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadContext& ctx) {
+    if (v.is_null()) {
+        ref = {};
+        return;
+    }
+    if (!v.is_string()) ctx.Fail("a sound name (a file of assets/sounds without its ending), or null");
+    ref.name = v.get<std::string>();
+    // Without an audio service (a tool building data) the name is kept and nothing plays.
+    if (AudioService* audio = ctx.engine.GetSubsystem<AudioService>()) {
+        ref.clip = audio->LoadClip(ref.name);
+        if (!ref.clip) ctx.Fail("a readable WAV or Ogg Vorbis file assets/sounds/" + ref.name);
+    }
+}
+
+AudioService::AudioService(Engine& engine)
+    : AudioService(engine, AudioDevice::OpenBest(
+                               [&engine](const std::string& m) {
+                                   engine.log().Write(LogKind::Warning, m);
+                               },
+                               AudioSystem::kDefaultMaxVoices)) {}
+
+AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
+    system_ = std::make_unique<AudioSystem>(std::move(device), [&engine](const std::string& m) {
+        engine.log().Write(LogKind::Warning, m);
+    });
+}
+
+AudioService* AudioService::Current() {
+    Engine* e = Engine::TryCurrent();
+    return e ? e->GetSubsystem<AudioService>() : nullptr;
+}
+
+std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name) {
+    auto it = clips_.find(name);
+    if (it != clips_.end()) return it->second;
+    std::shared_ptr<const AudioClip> clip;
+    std::string error = "no such sound";
+    for (const char* ending : {".wav", ".ogg"}) {
+        const std::string path = engine_.DataPath("sounds", name);
+        if (path.empty()) break;
+        // DataPath gives NAME.json; the sound files carry their own endings.
+        const std::string file = path.substr(0, path.size() - 5) + ending;
+        std::string why;
+        clip = AudioClip::Load(file, &why);
+        if (clip) break;
+        if (why.find("cannot open") == std::string::npos) error = why;
+    }
+    if (!clip) engine_.log().Write(LogKind::Error, "sound \"" + name + "\" not loaded: " + error);
+    clips_[name] = clip;
+    return clip;
+}
+
+void AudioService::EndOfTick(Engine& engine) {
+    if (Object* listener = engine.FindWithTag("MainCamera"))
+        system_->SetListenerPose(listener->Position(), listener->Rotation());
+    system_->Advance(engine.clock().realDeltaTime);
+}
+
+void AudioListener::SetVolume(float volume) {
+    if (AudioService* a = AudioService::Current()) a->System().SetListenerVolume(volume);
+}
+
+float AudioListener::Volume() {
+    AudioService* a = AudioService::Current();
+    return a ? a->System().ListenerVolume() : 1.0f;
+}
+
+ZORVI_DEFINE_COMPONENT(AudioSource)
+void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
+    t.Public(ZF(clip)).Public(ZF(volume)).Public(ZF(pitch)).Public(ZF(loop)).Public(ZF(priority))
+        .Public(ZF(spatialBlend)).Public(ZF(playOnAwake)).Private(ZF(isPlaying));
+}
+
+void AudioSource::Play() {
+    Engine& engine = GetObject().GetEngine();
+    if (!Enabled()) return;
+    // Every play is recorded, with or without a device, so tests can see the sounds.
+    if (!clip.name.empty()) engine.RecordSound(clip.name);
+    AudioService* audio = engine.GetSubsystem<AudioService>();
+    if (!audio || !clip) return;
+    audio->System().Stop(voice_);
+    voice_ = audio->System().Play(clip.clip, {volume, pitch, loop, priority, spatialBlend,
+                                              GetObject().Position()});
+    isPlaying = voice_ != kNoVoice;
+}
+
+void AudioSource::Stop() {
+    if (AudioService* audio = GetObject().GetEngine().GetSubsystem<AudioService>())
+        audio->System().Stop(voice_);
+    voice_ = kNoVoice;
+    isPlaying = false;
+}
+
+bool AudioSource::IsPlaying() const {
+    AudioService* audio = GetObject().GetEngine().GetSubsystem<AudioService>();
+    return audio && voice_ != kNoVoice && audio->System().IsPlaying(voice_);
+}
+
+void AudioSource::OnEnable() {
+    if (playOnAwake && clip) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::Update() {
+    isPlaying = IsPlaying();
+    if (!isPlaying) return;
+    // Keep the live voice in step with fields that game code changes while it plays.
+    AudioSystem& system = GetObject().GetEngine().GetSubsystem<AudioService>()->System();
+    system.SetVolume(voice_, volume);
+    system.SetPitch(voice_, pitch);
+    system.SetLoop(voice_, loop);
+    if (spatialBlend > 0) system.SetPosition(voice_, GetObject().Position());
+}
+
+void RegisterAudioTypes(Engine& engine) { engine.Types().Register<AudioSource>(); }
+
+}  // namespace zorvi

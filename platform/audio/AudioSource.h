@@ -1,0 +1,95 @@
+// Sound on objects: the AudioSource component and the engine's audio service.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+
+namespace zorvi {
+
+/// A clip named in data by its file under assets/sounds ("hit" for hit.wav or hit.ogg).
+struct AudioClipRef {
+    std::shared_ptr<const AudioClip> clip;
+    std::string name;
+    explicit operator bool() const { return bool(clip); }
+};
+
+template <>
+struct FieldTraits<AudioClipRef> : PlainClone<AudioClipRef> {
+    static void Load(AudioClipRef& ref, const Json& v, LoadContext& ctx);
+    static Json Dump(const AudioClipRef& ref, const DumpContext&) {
+        return ref.name.empty() ? Json(nullptr) : Json(ref.name);
+    }
+};
+
+/// The engine's sound: owns the voices, loads clips once, advances with real time, and records
+/// every play for the state dump.
+class AudioService : public Subsystem {
+public:
+    /// Opens the best output (OpenAL, or silence when there is no device).
+    explicit AudioService(Engine& engine);
+    /// With a given output (tests and headless runs pass a silent one).
+    AudioService(Engine& engine, std::unique_ptr<AudioDevice> device);
+
+    AudioSystem& System() { return *system_; }
+    /// The clip of that name from assets/sounds, loaded on first use; null (logged once) if faulty.
+    std::shared_ptr<const AudioClip> LoadClip(const std::string& name);
+
+    void EndOfTick(Engine& engine) override;
+
+    /// The running engine's service, or null.
+    static AudioService* Current();
+
+private:
+    Engine& engine_;
+    std::unique_ptr<AudioSystem> system_;
+    std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
+};
+
+/// The master volume of everything (0 to 1).
+class AudioListener {
+public:
+    static void SetVolume(float volume);
+    static float Volume();
+};
+
+/// A sound source on an object.
+class AudioSource : public Component {
+    ZORVI_COMPONENT(AudioSource)
+public:
+    AudioClipRef clip;
+    float volume = 1;
+    float pitch = 1;
+    bool loop = false;
+    int priority = 128;
+    float spatialBlend = 0;
+    bool playOnAwake = true;
+
+    /// Plays the clip from the start (stopping what this source played before).
+    void Play();
+    void Stop();
+    bool IsPlaying() const;
+    /// The clip's length in seconds (0 without a clip).
+    float ClipLength() const { return clip ? float(clip.clip->Length()) : 0.0f; }
+    /// Sets the clip from a loaded one (the sound registry makes sources at run time).
+    void SetClip(const AudioClipRef& c) { clip = c; }
+    /// The voice it plays on (kNoVoice when none).
+    VoiceHandle Voice() const { return voice_; }
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+    void Update() override;
+
+private:
+    VoiceHandle voice_ = kNoVoice;
+    bool isPlaying = false;  // for the dump
+};
+
+void RegisterAudioTypes(Engine& engine);
+
+}  // namespace zorvi

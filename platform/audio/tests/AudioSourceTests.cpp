@@ -1,0 +1,78 @@
+// Sources on objects through the real engine: play, stop, loop, volume, and the record of plays.
+#include <gtest/gtest.h>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/NullDevice.h"
+
+using namespace zorvi;
+
+namespace {
+struct Sources : testing::Test {
+    Engine engine;
+    std::unique_ptr<AudioService> audio;
+    AudioClipRef beep;
+    void SetUp() override {
+        engine.log().SetEcho(false);
+        audio = std::make_unique<AudioService>(engine, std::make_unique<NullDevice>());
+        engine.AddSubsystem(audio.get());
+        // A tenth of a second of silence at 1 kHz: six ticks long.
+        beep.clip = AudioClip::FromSamples("beep", 1, 1000, std::vector<int16_t>(100, 0), nullptr);
+        beep.name = "beep";
+        engine.Tick();
+    }
+    AudioSource* MakeSource(bool playOnAwake) {
+        Object* o = engine.CreateObject("Speaker");
+        o->SetActive(false);
+        auto* s = o->AddComponent<AudioSource>();
+        s->clip = beep;
+        s->playOnAwake = playOnAwake;
+        o->SetActive(true);
+        return s;
+    }
+};
+}  // namespace
+
+TEST_F(Sources, PlayRunsForTheClipsLengthAndIsRecorded) {
+    AudioSource* s = MakeSource(false);
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_NEAR(s->ClipLength(), 0.1f, 1e-6f);
+    s->Play();
+    EXPECT_TRUE(s->IsPlaying());
+    for (int i = 0; i < 5; ++i) engine.Tick();
+    EXPECT_TRUE(s->IsPlaying());
+    engine.Tick();
+    EXPECT_FALSE(s->IsPlaying());  // real time, whatever the time scale
+    ASSERT_EQ(engine.PlayedSounds().size(), 1u);
+    EXPECT_EQ(engine.PlayedSounds()[0].name, "beep");
+    EXPECT_EQ(engine.PlayedSounds()[0].tick, 0);
+}
+
+TEST_F(Sources, PlayOnAwakeLoopStopAndDisabledSources) {
+    AudioSource* s = MakeSource(true);
+    EXPECT_TRUE(s->IsPlaying());
+    s->loop = true;
+    engine.Tick();  // the live voice takes the change
+    for (int i = 0; i < 30; ++i) engine.Tick();
+    EXPECT_TRUE(s->IsPlaying());
+    s->Stop();
+    EXPECT_FALSE(s->IsPlaying());
+    s->SetEnabled(false);
+    s->Play();  // a disabled source neither plays nor records
+    EXPECT_FALSE(s->IsPlaying());
+    EXPECT_EQ(engine.PlayedSounds().size(), 1u);
+    // Destroying the object stops its sound.
+    s->SetEnabled(true);
+    s->Play();
+    engine.Destroy(&s->GetObject());
+    engine.Tick();
+    EXPECT_EQ(audio->System().PlayingCount(), 0);
+}
+
+TEST_F(Sources, ListenerVolumeScalesEverything) {
+    AudioSource* s = MakeSource(false);
+    s->volume = 0.5f;
+    s->Play();
+    AudioListener::SetVolume(0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_NEAR(audio->System().EffectiveGain(s->Voice()), 0.2f, 1e-6f);
+}
