@@ -74,5 +74,6 @@ TEST_F(Sources, ListenerVolumeScalesEverything) {
     s->Play();
     AudioListener::SetVolume(0.4f);
     EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
-    EXPECT_NEAR(audio->System().EffectiveGain(s->Voice()), 0.2f, 1e-6f);
+    EXPECT_FLOAT_EQ(audio->System().ListenerVolume(), 0.4f);  // the output's master gain
+    EXPECT_NEAR(audio->System().EffectiveGain(s->Voice()), 0.5f, 1e-6f);
 }
