@@ -1,6 +1,7 @@
 #include "platform/render/Font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 
@@ -16,6 +17,13 @@ namespace {
 constexpr const char* kRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr int kMaxAtlasHeight = 2048;
+
+// Versions are unique across all atlases, so a GPU copy can never mistake a new atlas for an old
+// one that lived at the same address.
+std::uint64_t NextAtlasVersion() {
+    static std::atomic<std::uint64_t> counter{1};
+    return counter.fetch_add(1);
+}
 }  // namespace
 
 Font::Font() = default;
@@ -97,7 +105,8 @@ int Font::GlyphIndex(char32_t cp) const {
 GlyphAtlas::GlyphAtlas(const Font& font, int pixelSize)
     : font_(font),
       pixelSize_(std::clamp(pixelSize, FontLibrary::kMinPixelSize, FontLibrary::kMaxPixelSize)),
-      pixels_(static_cast<std::size_t>(width_ * height_), 0) {}
+      pixels_(static_cast<std::size_t>(width_ * height_), 0),
+      version_(NextAtlasVersion()) {}
 
 bool GlyphAtlas::Reserve(int w, int h, int& outX, int& outY) {
     if (w + 2 > width_) return false;
@@ -135,7 +144,7 @@ const AtlasGlyph& GlyphAtlas::Get(char32_t cp) {
                 stbtt_MakeGlyphBitmap(info, pixels_.data() + ay * width_ + ax, w, h, width_, scale,
                                       scale, index);
                 g = {ax, ay, w, h, x0, -y0};
-                ++version_;
+                version_ = NextAtlasVersion();
             } else if (!reportedFull_) {
                 reportedFull_ = true;
                 RenderLogError("glyph atlas full at " + std::to_string(pixelSize_) +

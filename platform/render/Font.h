@@ -83,7 +83,7 @@ public:
     int Height() const { return height_; }
     // Coverage bytes, Width() * Height(), first row at the top.
     const std::vector<std::uint8_t>& Pixels() const { return pixels_; }
-    // Changes whenever Pixels() changes, so a GPU copy knows when to re-upload.
+    // Changes whenever Pixels() changes and is never shared by two atlases, for GPU copies.
     std::uint64_t Version() const { return version_; }
 
 private:
@@ -94,7 +94,7 @@ private:
     int width_ = 512, height_ = 128;
     int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
     std::vector<std::uint8_t> pixels_;
-    std::uint64_t version_ = 1;
+    std::uint64_t version_;
     bool reportedFull_ = false;
     std::unordered_map<char32_t, AtlasGlyph> glyphs_;  // lookup only
 };
