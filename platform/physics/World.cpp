@@ -1,0 +1,417 @@
+#include "platform/physics/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <tuple>
+
+namespace zorvi::physics {
+
+namespace {
+
+bool FiniteVec(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool FinitePose(const Pose& p) {
+    return FiniteVec(p.position) && FiniteVec(p.scale) && std::isfinite(p.rotation.w) &&
+           std::isfinite(p.rotation.x) && std::isfinite(p.rotation.y) &&
+           std::isfinite(p.rotation.z);
+}
+
+// Nearest first; equal distances go to the lower key, then the lower slot.
+bool Nearer(const QueryHit& a, const QueryHit& b) {
+    return std::tie(a.distance, a.key, a.body.index) < std::tie(b.distance, b.key, b.body.index);
+}
+
+}  // namespace
+
+bool World::PairRecord::operator<(const PairRecord& o) const {
+    const ContactSide& a1 = event.first;
+    const ContactSide& a2 = event.second;
+    const ContactSide& b1 = o.event.first;
+    const ContactSide& b2 = o.event.second;
+    return std::tie(a1.key, a2.key, a1.body.index, a1.body.generation, a2.body.index,
+                    a2.body.generation) < std::tie(b1.key, b2.key, b1.body.index,
+                                                   b1.body.generation, b2.body.index,
+                                                   b2.body.generation);
+}
+
+World::World(const WorldSettings& settings) : settings_(settings) {
+    if (!(settings_.sweepTolerance >= 0.0f)) settings_.sweepTolerance = 1e-4f;
+}
+
+void World::SetErrorLog(std::function<void(const std::string&)> log) {
+    log_ = std::move(log);
+}
+
+void World::Log(const std::string& message) const {
+    if (log_) {
+        log_(message);
+    } else {
+        std::fprintf(stderr, "physics: %s\n", message.c_str());
+    }
+}
+
+World::Body* World::Find(BodyId id) {
+    if (id.index >= bodies_.size()) return nullptr;
+    Body& b = bodies_[id.index];
+    return (b.alive && b.generation == id.generation) ? &b : nullptr;
+}
+
+const World::Body* World::Find(BodyId id) const {
+    return const_cast<World*>(this)->Find(id);
+}
+
+void World::Place(Body& body) {
+    body.finite = FinitePose(body.desc.pose);
+    if (body.finite) {
+        body.placed = PlaceShape(body.desc.shape, body.desc.pose);
+        body.finite = body.placed.IsFinite();
+    }
+    if (body.finite) {
+        body.bounds = body.placed.Bounds();
+        body.finite = FiniteVec(body.bounds.min) && FiniteVec(body.bounds.max);
+    }
+    if (!body.finite && !body.warnedBadPose) {
+        body.warnedBadPose = true;
+        Log("body with key " + std::to_string(body.desc.key) +
+            " has a pose that is not finite; it is left out until it gets a good one");
+    }
+}
+
+BodyId World::Add(const BodyDesc& desc) {
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(bodies_.size());
+        bodies_.emplace_back();
+    }
+    Body& b = bodies_[index];
+    const std::uint32_t generation = b.generation;
+    b = Body{};
+    b.generation = generation;
+    b.desc = desc;
+    b.alive = true;
+    b.skipSweep = true;
+    Place(b);
+    if (desc.solid) solid_.push_back(index);
+    ++liveCount_;
+    return {index, generation};
+}
+
+bool World::Remove(BodyId id) {
+    Body* b = Find(id);
+    if (!b) return false;
+    if (b->desc.solid) DropSolid(id.index);
+    b->alive = false;
+    b->pendingFree = true;
+    pendingFree_.push_back(id.index);
+    --liveCount_;
+    return true;
+}
+
+void World::DropSolid(std::uint32_t index) {
+    const auto it = std::find(solid_.begin(), solid_.end(), index);
+    if (it != solid_.end()) solid_.erase(it);
+}
+
+bool World::Contains(BodyId id) const {
+    return Find(id) != nullptr;
+}
+
+bool World::SetPose(BodyId id, const Pose& pose) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->desc.pose = pose;
+    Place(*b);
+    return true;
+}
+
+bool World::Teleport(BodyId id, const Pose& pose) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->desc.pose = pose;
+    b->skipSweep = true;
+    Place(*b);
+    return true;
+}
+
+bool World::SkipSweepOnce(BodyId id) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->skipSweep = true;
+    return true;
+}
+
+bool World::SetShape(BodyId id, const Shape& shape) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->desc.shape = shape;
+    // A new shape has no path from the old one worth testing.
+    b->skipSweep = true;
+    Place(*b);
+    return true;
+}
+
+bool World::SetEnabled(BodyId id, bool enabled) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->desc.enabled = enabled;
+    return true;
+}
+
+bool World::SetSolid(BodyId id, bool solid) {
+    Body* b = Find(id);
+    if (!b) return false;
+    if (solid && !b->desc.solid) solid_.push_back(id.index);
+    if (!solid && b->desc.solid) DropSolid(id.index);
+    b->desc.solid = solid;
+    return true;
+}
+
+bool World::SetStatic(BodyId id, bool isStatic) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->desc.isStatic = isStatic;
+    return true;
+}
+
+std::optional<BodyDesc> World::Describe(BodyId id) const {
+    const Body* b = Find(id);
+    if (!b) return std::nullopt;
+    return b->desc;
+}
+
+std::optional<WorldShape> World::PlacedShape(BodyId id) const {
+    const Body* b = Find(id);
+    if (!b || !b->finite) return std::nullopt;
+    return b->placed;
+}
+
+const StepEvents& World::Step() {
+    try {
+        StepImpl();
+    } catch (const std::exception& e) {
+        Log(std::string("step failed: ") + e.what());
+        events_.begins.clear();
+        events_.ends.clear();
+    } catch (...) {
+        Log("step failed");
+        events_.begins.clear();
+        events_.ends.clear();
+    }
+    return events_;
+}
+
+void World::Touch(std::uint32_t i, std::uint32_t j, const Separation& s) {
+    const Body& a = bodies_[i];
+    const Body& b = bodies_[j];
+    const glm::vec3 point = s.Point();
+    ContactSide sa{{i, a.generation}, a.desc.key, a.desc.owner, point, s.normal};
+    ContactSide sb{{j, b.generation}, b.desc.key, b.desc.owner, point, -s.normal};
+    PairRecord r;
+    if (std::tie(a.desc.key, i) < std::tie(b.desc.key, j)) {
+        r.event = {sa, sb};
+    } else {
+        r.event = {sb, sa};
+    }
+    current_.push_back(r);
+}
+
+void World::StepImpl() {
+    events_.begins.clear();
+    events_.ends.clear();
+    current_.clear();
+    const std::size_t n = bodies_.size();
+    motion_.assign(n, glm::vec3(0.0f));
+
+    // Each active body's motion since the last Step, and the bounds of its whole path.
+    broadItems_.clear();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Body& b = bodies_[i];
+        if (!b.alive || !b.desc.enabled || !b.finite) continue;
+        glm::vec3 m(0.0f);
+        if (b.hasPrevious && !b.skipSweep) m = b.placed.center - b.previousCenter;
+        if (!FiniteVec(m)) m = glm::vec3(0.0f);
+        motion_[i] = m;
+        broadItems_.push_back({b.bounds.Union(b.bounds.Translated(-m)), i});
+    }
+    broad_.FindPairs(broadItems_, candidates_);
+
+    for (const auto& [i, j] : candidates_) {
+        const Body& bi = bodies_[i];
+        const Body& bj = bodies_[j];
+        if (bi.desc.isStatic && bj.desc.isStatic) continue;
+        if (bi.desc.owner == bj.desc.owner && bi.desc.owner != kNoOwner) continue;
+
+        const Separation s = Separate(bi.placed, bj.placed);
+        // The path of i relative to j, from where the last Step saw them.
+        const glm::vec3 rel = motion_[i] - motion_[j];
+        const float len2 = glm::dot(rel, rel);
+        SweepHit hit;
+        if (s.distance <= 0.0f) {
+            // Arrived overlapping from apart: report the first touch on the way, which has the
+            // face it came in through rather than wherever it ended up.
+            if (len2 > 1e-12f &&
+                Sweep(bi.placed.Translated(-rel), rel, bj.placed, settings_.sweepTolerance, &hit) &&
+                !hit.startedInside) {
+                Touch(i, j, hit.contact);
+            } else {
+                Touch(i, j, s);
+            }
+            continue;
+        }
+        // Not touching now: did i pass through j on the way here?
+        if (len2 <= s.distance * s.distance) continue;
+        if (!Sweep(bi.placed.Translated(-rel), rel, bj.placed, settings_.sweepTolerance, &hit)) {
+            continue;
+        }
+        // Already touching where they were: that contact has ended, not begun.
+        if (hit.startedInside) continue;
+        if (hit.fraction <= 0.0f && glm::dot(rel, hit.contact.normal) >= 0.0f) continue;
+        Touch(i, j, hit.contact);
+    }
+
+    // Compare with the previous Step: both lists are in pair order.
+    std::sort(current_.begin(), current_.end());
+    std::size_t p = 0;
+    std::size_t c = 0;
+    while (p < previous_.size() || c < current_.size()) {
+        if (c < current_.size() && (p >= previous_.size() || current_[c] < previous_[p])) {
+            events_.begins.push_back(current_[c].event);
+            ++c;
+        } else if (c >= current_.size() || previous_[p] < current_[c]) {
+            events_.ends.push_back(previous_[p].event);
+            ++p;
+        } else {
+            ++p;
+            ++c;
+        }
+    }
+
+    for (std::uint32_t i = 0; i < n; ++i) {
+        Body& b = bodies_[i];
+        const bool active = b.alive && b.desc.enabled && b.finite;
+        // A body that sat out starts afresh, without a path from where it was.
+        b.hasPrevious = active;
+        b.previousCenter = b.placed.center;
+        if (active) b.skipSweep = false;
+    }
+    std::sort(pendingFree_.begin(), pendingFree_.end());
+    for (std::uint32_t index : pendingFree_) {
+        Body& b = bodies_[index];
+        b.pendingFree = false;
+        ++b.generation;
+        freeSlots_.push_back(index);
+    }
+    pendingFree_.clear();
+    // Slots are reused lowest first.
+    std::sort(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
+
+    previous_.swap(current_);
+    contactEvents_.clear();
+    for (const PairRecord& r : previous_) contactEvents_.push_back(r.event);
+}
+
+bool World::Visible(const Body& b, const QueryFilter& f) const {
+    if (!b.alive || !b.desc.enabled || !b.finite) return false;
+    if (f.solidOnly && !b.desc.solid) return false;
+    if (b.desc.isStatic ? !f.includeStatic : !f.includeMoving) return false;
+    if (f.ignoreOwner != kNoOwner && b.desc.owner == f.ignoreOwner) return false;
+    return true;
+}
+
+bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                    const QueryFilter& filter, QueryHit* hit) const {
+    try {
+        const float len = glm::length(direction);
+        if (!(len > 1e-12f) || !FiniteVec(origin) || !(maxDistance >= 0.0f)) return false;
+        const glm::vec3 dir = direction / len;
+        bool found = false;
+        QueryHit best;
+        ForEachVisible(filter, [&](std::uint32_t i, const Body& b) {
+            RayHit r;
+            if (!RayCast(b.placed, origin, dir, maxDistance, &r)) return;
+            QueryHit q{{i, b.generation}, b.desc.key, b.desc.owner, r.distance,
+                       r.point,           r.normal,   false};
+            if (!found || Nearer(q, best)) {
+                best = q;
+                found = true;
+            }
+        });
+        if (found && hit) *hit = best;
+        return found;
+    } catch (const std::exception& e) {
+        Log(std::string("raycast failed: ") + e.what());
+        return false;
+    }
+}
+
+std::vector<QueryHit> World::OverlapShape(const WorldShape& shape,
+                                          const QueryFilter& filter) const {
+    std::vector<QueryHit> out;
+    try {
+        if (!shape.IsFinite()) return out;
+        const Aabb bounds = shape.Bounds();
+        ForEachVisible(filter, [&](std::uint32_t i, const Body& b) {
+            if (!bounds.Overlaps(b.bounds)) return;
+            const Separation s = Separate(shape, b.placed);
+            if (s.distance > 0.0f) return;
+            out.push_back(
+                {{i, b.generation}, b.desc.key, b.desc.owner, 0.0f, s.Point(), s.normal, true});
+        });
+        std::sort(out.begin(), out.end(), [](const QueryHit& a, const QueryHit& b) {
+            return std::tie(a.key, a.body.index) < std::tie(b.key, b.body.index);
+        });
+    } catch (const std::exception& e) {
+        Log(std::string("overlap query failed: ") + e.what());
+        out.clear();
+    }
+    return out;
+}
+
+bool World::SweepShape(const WorldShape& shape, const glm::vec3& direction, float distance,
+                       const QueryFilter& filter, QueryHit* hit) const {
+    try {
+        const float len = glm::length(direction);
+        if (!(len > 1e-12f) || !shape.IsFinite() || !(distance >= 0.0f) ||
+            !std::isfinite(distance)) {
+            return false;
+        }
+        const glm::vec3 motion = direction / len * distance;
+        const Aabb start = shape.Bounds();
+        const Aabb path = start.Union(start.Translated(motion));
+        bool found = false;
+        QueryHit best;
+        ForEachVisible(filter, [&](std::uint32_t i, const Body& b) {
+            if (!path.Overlaps(b.bounds)) return;
+            SweepHit s;
+            if (!Sweep(shape, motion, b.placed, settings_.sweepTolerance, &s)) return;
+            // Leaving (or sliding along) a body it already touches is free.
+            if (s.fraction <= 0.0f && glm::dot(motion, s.contact.normal) >= 0.0f) return;
+            QueryHit q{{i, b.generation}, b.desc.key,       b.desc.owner,   s.fraction * distance,
+                       s.contact.pointB,  s.contact.normal, s.startedInside};
+            if (!found || Nearer(q, best)) {
+                best = q;
+                found = true;
+            }
+        });
+        if (found && hit) *hit = best;
+        return found;
+    } catch (const std::exception& e) {
+        Log(std::string("sweep query failed: ") + e.what());
+        return false;
+    }
+}
+
+bool World::SweepCapsule(const glm::vec3& a, const glm::vec3& b, float radius,
+                         const glm::vec3& direction, float distance, const QueryFilter& filter,
+                         QueryHit* hit) const {
+    return SweepShape(WorldShape::MakeCapsule(a, b, radius), direction, distance, filter, hit);
+}
+
+}  // namespace zorvi::physics

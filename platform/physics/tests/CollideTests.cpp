@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "platform/physics/Collide.h"
+#include "platform/physics/tests/TestHelpers.h"
+
+namespace zorvi::physics {
+namespace {
+
+using test::Turn;
+
+WorldShape Box(glm::vec3 c, glm::vec3 half, glm::quat r = {1, 0, 0, 0}) {
+    return WorldShape::MakeBox(c, r, half);
+}
+WorldShape Ball(glm::vec3 c, float r) {
+    return WorldShape::MakeSphere(c, r);
+}
+WorldShape Pill(glm::vec3 a, glm::vec3 b, float r) {
+    return WorldShape::MakeCapsule(a, b, r);
+}
+
+struct DistanceCase {
+    std::string name;
+    WorldShape a;
+    WorldShape b;
+    float distance;
+};
+
+// Exact distances (or depths) worked out by hand, including the awkward features: box edges
+// and corners, a segment passing over a face, cores inside boxes.
+TEST(Collide, DistancesAndDepthsMatchGeometry) {
+    const WorldShape unit = Box({0, 0, 0}, {1, 1, 1});
+    const float r2 = std::sqrt(2.0f);
+    const DistanceCase cases[] = {
+        {"sphere-sphere apart", Ball({3, 0, 0}, 1), Ball({0, 0, 0}, 1), 1.0f},
+        {"sphere-sphere deep", Ball({0.5f, 0, 0}, 1), Ball({0, 0, 0}, 1), -1.5f},
+        {"capsule-sphere side", Pill({0, -1, 0}, {0, 1, 0}, 0.5f), Ball({2, 0.3f, 0}, 0.5f), 1.0f},
+        {"capsule-sphere cap", Pill({0, -1, 0}, {0, 1, 0}, 0.5f), Ball({0, 3, 0}, 0.5f), 1.0f},
+        {"capsule-capsule crossed", Pill({0, -1, 0}, {0, 1, 0}, 0.5f),
+         Pill({-1, 0, 3}, {1, 0, 3}, 0.5f), 2.0f},
+        {"capsule-capsule parallel", Pill({0, -1, 0}, {0, 1, 0}, 0.25f),
+         Pill({1, -3, 0}, {1, 0.5f, 0}, 0.25f), 0.5f},
+        {"box-sphere face", unit, Ball({0.2f, 2.5f, 0.1f}, 0.5f), 1.0f},
+        {"box-sphere edge", unit, Ball({2, 2, 0}, 0.5f), r2 - 0.5f},
+        {"box-sphere corner", unit, Ball({2, 2, 2}, 0.5f), std::sqrt(3.0f) - 0.5f},
+        {"box-sphere centre inside", unit, Ball({0, 0.7f, 0}, 0.2f), -0.5f},
+        {"box-capsule face", unit, Pill({3, 0, -0.5f}, {3, 0, 0.5f}, 0.5f), 1.5f},
+        {"box-capsule along edge", unit, Pill({2, 2, -3}, {2, 2, 3}, 0.5f), r2 - 0.5f},
+        {"box-capsule over face, past both edges", unit, Pill({-3, 1.5f, 0}, {3, 1.5f, 0}, 0.25f),
+         0.25f},
+        {"box-capsule crossing corner", unit, Pill({3, 1, 0}, {1, 3, 0}, 0.1f), r2 - 0.1f},
+        {"box-capsule core inside", unit, Pill({-0.5f, 0.9f, 0}, {0.5f, 0.9f, 0}, 0.25f), -0.35f},
+        {"box-box face", unit, Box({3, 0.5f, 0}, {1, 1, 1}), 1.0f},
+        {"box-box overlap", unit, Box({1.5f, 0, 0}, {1, 1, 1}), -0.5f},
+        {"box-box corner on face", unit, Box({3, 0, 0}, {1, 1, 1}, Turn(45, {0, 1, 0})), 2.0f - r2},
+    };
+    for (const DistanceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Separation ab = Separate(c.a, c.b);
+        const Separation ba = Separate(c.b, c.a);
+        EXPECT_NEAR(ab.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(ba.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(glm::length(ab.normal), 1.0f, 1e-4f);
+        // The same contact seen from the other side.
+        EXPECT_NEAR(glm::dot(ab.normal, ba.normal), -1.0f, 1e-3f);
+        // Apart: the witness points are exactly the gap apart, along the normal.
+        if (c.distance > 0.0f) {
+            EXPECT_NEAR(glm::dot(ab.pointA - ab.pointB, ab.normal), c.distance, 1e-3f);
+        }
+    }
+}
+
+struct RayCase {
+    std::string name;
+    WorldShape shape;
+    glm::vec3 origin;
+    glm::vec3 dir;
+    bool hits;
+    float distance;
+    glm::vec3 normal;
+};
+
+TEST(Collide, RaysEnterShapesFromOutsideOnly) {
+    const WorldShape pill = Pill({0, -1, 0}, {0, 1, 0}, 0.5f);
+    const RayCase cases[] = {
+        {"box face", Box({0, 0, 0}, {1, 1, 1}), {-5, 0.3f, 0}, {1, 0, 0}, true, 4, {-1, 0, 0}},
+        {"turned box",
+         Box({0, 0, 0}, {1, 1, 1}, Turn(45, {0, 1, 0})),
+         {0.3f, 0, -5},
+         {0, 0, 1},
+         true,
+         5.3f - std::sqrt(2.0f),
+         glm::normalize(glm::vec3(1, 0, -1))},
+        {"box missed", Box({0, 0, 0}, {1, 1, 1}), {-5, 1.5f, 0}, {1, 0, 0}, false, 0, {}},
+        {"box from inside", Box({0, 0, 0}, {1, 1, 1}), {0, 0, 0}, {1, 0, 0}, false, 0, {}},
+        {"box out of reach", Box({0, 0, 0}, {1, 1, 1}), {-50, 0, 0}, {1, 0, 0}, false, 0, {}},
+        {"sphere", Ball({0, 0, 3}, 1), {0, 0, 0}, {0, 0, 1}, true, 2, {0, 0, -1}},
+        {"sphere behind", Ball({0, 0, -3}, 1), {0, 0, 0}, {0, 0, 1}, false, 0, {}},
+        {"capsule side", pill, {-4, 0.5f, 0}, {1, 0, 0}, true, 3.5f, {-1, 0, 0}},
+        {"capsule top cap", pill, {0, 5, 0}, {0, -1, 0}, true, 3.5f, {0, 1, 0}},
+        {"capsule from inside", pill, {0, 0, 0}, {0, 1, 0}, false, 0, {}},
+    };
+    for (const RayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RayHit hit;
+        ASSERT_EQ(RayCast(c.shape, c.origin, c.dir, 20.0f, &hit), c.hits);
+        if (!c.hits) continue;
+        EXPECT_NEAR(hit.distance, c.distance, 1e-4f);
+        EXPECT_NEAR(glm::distance(hit.normal, c.normal), 0.0f, 1e-4f);
+    }
+}
+
+WorldShape RandomShape(std::mt19937& rng) {
+    std::uniform_real_distribution<float> pos(-2.0f, 2.0f);
+    std::uniform_real_distribution<float> size(0.05f, 1.0f);
+    std::uniform_real_distribution<float> angle(0.0f, 360.0f);
+    const glm::vec3 c(pos(rng), pos(rng), pos(rng));
+    const glm::quat r = Turn(angle(rng), {pos(rng), pos(rng), pos(rng) + 5.0f});
+    switch (rng() % 3) {
+        case 0:
+            return Box(c, {size(rng), size(rng) * 0.2f, size(rng)}, r);
+        case 1:
+            return Ball(c, size(rng) * 0.3f);
+        default: {
+            const glm::vec3 half = r * glm::vec3(0, size(rng), 0);
+            return Pill(c - half, c + half, size(rng) * 0.3f);
+        }
+    }
+}
+
+// The swept test against brute force: for random pairs of every kind and long random motions,
+// any overlap found by sampling the path densely must be found by the sweep, no later.
+TEST(Collide, SweepNeverMissesWhatDenseSamplingFinds) {
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    int sampledHits = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        const WorldShape target = RandomShape(rng);
+        WorldShape mover = RandomShape(rng);
+        const glm::vec3 start(unit(rng) * 8.0f, unit(rng) * 8.0f, unit(rng) * 8.0f);
+        mover = mover.Translated(start);
+        // Aim roughly through the target so that many paths hit it.
+        const glm::vec3 aim =
+            target.center - mover.center + glm::vec3(unit(rng), unit(rng), unit(rng)) * 1.5f;
+        const glm::vec3 motion = aim * 2.0f;
+        if (Separate(mover, target).distance <= 0.0f) continue;
+
+        float firstSampled = -1.0f;
+        constexpr int kSamples = 2000;
+        for (int s = 1; s <= kSamples; ++s) {
+            const float t = static_cast<float>(s) / kSamples;
+            if (Separate(mover.Translated(motion * t), target).distance <= 0.0f) {
+                firstSampled = t;
+                break;
+            }
+        }
+        SweepHit hit;
+        const bool swept = Sweep(mover, motion, target, 1e-4f, &hit);
+        if (firstSampled >= 0.0f) {
+            ++sampledHits;
+            ASSERT_TRUE(swept) << "trial " << trial;
+            EXPECT_LE(hit.fraction, firstSampled + 1e-6f) << "trial " << trial;
+        }
+        if (swept) {
+            // Where the sweep stops the shapes really are (within tolerance) touching.
+            const Separation at = Separate(mover.Translated(motion * hit.fraction), target);
+            EXPECT_LE(at.distance, 2e-4f) << "trial " << trial;
+        }
+    }
+    EXPECT_GT(sampledHits, 300);  // the trials do exercise hits
+}
+
+TEST(Collide, SweepReportsFirstTouchOnThinPlate) {
+    const WorldShape plate = Box({0, 0, 0}, {1, 1, 0.1f});
+    SweepHit hit;
+    ASSERT_TRUE(Sweep(Ball({0, 0, -5}, 0.1f), {0, 0, 10}, plate, 1e-4f, &hit));
+    EXPECT_FALSE(hit.startedInside);
+    EXPECT_NEAR(hit.fraction, (5.0f - 0.2f) / 10.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(hit.contact.normal, glm::vec3(0, 0, -1)), 0.0f, 1e-4f);
+    EXPECT_NEAR(hit.contact.Point().z, -0.1f, 1e-3f);
+    // Passing beside it is a miss, and so is stopping short.
+    EXPECT_FALSE(Sweep(Ball({1.2f, 0, -5}, 0.1f), {0, 0, 10}, plate, 1e-4f, nullptr));
+    EXPECT_FALSE(Sweep(Ball({0, 0, -5}, 0.1f), {0, 0, 4}, plate, 1e-4f, nullptr));
+}
+
+}  // namespace
+}  // namespace zorvi::physics

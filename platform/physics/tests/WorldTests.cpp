@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/physics/World.h"
+#include "platform/physics/tests/TestHelpers.h"
+
+namespace zorvi::physics {
+namespace {
+
+using test::AddGround;
+using test::At;
+using test::Desc;
+using test::kDt;
+using test::Turn;
+
+void ExpectDirection(const glm::vec3& actual, const glm::vec3& expected, float tol = 1e-3f) {
+    EXPECT_NEAR(glm::length(actual), 1.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(actual, glm::normalize(expected)), 0.0f, tol)
+        << "got (" << actual.x << ", " << actual.y << ", " << actual.z << ")";
+}
+
+struct NormalCase {
+    std::string name;
+    Shape a;  // key 1
+    Pose poseA;
+    Shape b;  // key 2
+    Pose poseB;
+    glm::vec3 outOfB;  // expected normal on a's side
+};
+
+// For every pair kind, both ways round: a's normal points out of b towards a, b's the opposite.
+TEST(World, ContactNormalsPointOutOfTheOtherBody) {
+    const Shape ball = Shape::Sphere({0, 0, 0}, 0.5f);
+    const Shape upright = Shape::Capsule({0, 0, 0}, 0.5f, 2.0f, 1);
+    const Shape lying = Shape::Capsule({0, 0, 0}, 0.5f, 2.0f, 0);
+    const Shape cube = Shape::Box({0, 0, 0}, {2, 2, 2});
+    const Shape small = Shape::Box({0, 0, 0}, {1, 1, 1});
+    const glm::quat tilt = Turn(45, {0, 0, 1});
+    const NormalCase cases[] = {
+        {"sphere on sphere", ball, At({0.9f, 0, 0}), ball, At({0, 0, 0}), {1, 0, 0}},
+        {"sphere on capsule cap", ball, At({0, 1.4f, 0}), upright, At({0, 0, 0}), {0, 1, 0}},
+        {"capsule on sphere", upright, At({0, 0, -0.9f}), ball, At({0, 0, 0}), {0, 0, -1}},
+        {"capsule across capsule", lying, At({0, 0, 0.9f}), upright, At({0, 0, 0}), {0, 0, 1}},
+        {"sphere on box", ball, At({0, 0, -1.4f}), cube, At({0, 0, 0}), {0, 0, -1}},
+        {"box on sphere", cube, At({0, 1.4f, 0}), ball, At({0, 0, 0}), {0, 1, 0}},
+        {"sphere on tilted box", ball, At(tilt * glm::vec3(0, 1.4f, 0)), cube, At({0, 0, 0}, tilt),
+         tilt * glm::vec3(0, 1, 0)},
+        {"capsule on box", upright, At({1.3f, 0.2f, 0}), cube, At({0, 0, 0}), {1, 0, 0}},
+        {"box on capsule", cube, At({-1.4f, 0, 0}), upright, At({0, 0, 0}), {-1, 0, 0}},
+        {"box on box",
+         small,
+         At({0, 1.4f, 0}, Turn(30, {0, 1, 0})),
+         cube,
+         At({0, 0, 0}),
+         {0, 1, 0}},
+        {"box under box",
+         cube,
+         At({0, -1.4f, 0.3f}),
+         small,
+         At({0, 0, 0}, Turn(20, {0, 1, 0})),
+         {0, -1, 0}},
+    };
+    for (const NormalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        world.Add(Desc(c.a, c.poseA, 1));
+        world.Add(Desc(c.b, c.poseB, 2));
+        const StepEvents& ev = world.Step();
+        ASSERT_EQ(ev.begins.size(), 1u);
+        const ContactEvent& e = ev.begins[0];
+        EXPECT_EQ(e.first.key, 1u);
+        EXPECT_EQ(e.second.key, 2u);
+        ExpectDirection(e.first.normal, c.outOfB);
+        ExpectDirection(e.second.normal, -c.outOfB);
+        // Both sides name one point, between the two bodies' centres along the normal.
+        EXPECT_NEAR(glm::distance(e.first.point, e.second.point), 0.0f, 1e-5f);
+        const float along = glm::dot(e.first.point - c.poseB.position, c.outOfB);
+        EXPECT_GT(along, 0.0f);
+        EXPECT_LT(along, glm::dot(c.poseA.position - c.poseB.position, c.outOfB));
+    }
+}
+
+TEST(World, ContactBeginsOnceAndEndsOnce) {
+    World world;
+    world.Add(Desc(Shape::Box({0, 0, 0}, {1, 1, 1}), At({0, 0, 0}), 7, true));
+    const BodyId ball = world.Add(Desc(Shape::Sphere({0, 0, 0}, 0.25f), At({-3, 0, 0}), 3));
+    int begins = 0;
+    int ends = 0;
+    int touchingSteps = 0;
+    for (int step = 0; step < 120; ++step) {
+        world.SetPose(ball, At({-3.0f + step * 0.05f, 0, 0}));
+        const StepEvents& ev = world.Step();
+        begins += static_cast<int>(ev.begins.size());
+        ends += static_cast<int>(ev.ends.size());
+        if (!ev.begins.empty()) {
+            EXPECT_EQ(ends, 0);
+            EXPECT_EQ(ev.begins[0].first.key, 3u);
+            ExpectDirection(ev.begins[0].first.normal, {-1, 0, 0});
+        }
+        touchingSteps += world.Contacts().empty() ? 0 : 1;
+    }
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    // From x = -0.75 to 0.75 the ball touches: 31 positions at 0.05 spacing.
+    EXPECT_NEAR(touchingSteps, 31, 1);
+}
+
+TEST(World, BodiesCreatedOverlappingBeginAtTheNextStep) {
+    World world;
+    world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 1));
+    world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({1, 0, 0}), 2));
+    EXPECT_TRUE(world.Contacts().empty());
+    EXPECT_EQ(world.Step().begins.size(), 1u);
+    EXPECT_TRUE(world.Step().begins.empty());
+    // A third appears over both, after they already touch.
+    world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0.5f, 0.5f, 0}), 3));
+    const StepEvents& ev = world.Step();
+    ASSERT_EQ(ev.begins.size(), 2u);
+    EXPECT_EQ(ev.begins[0].first.key, 1u);
+    EXPECT_EQ(ev.begins[0].second.key, 3u);
+    EXPECT_EQ(ev.begins[1].first.key, 2u);
+    EXPECT_EQ(ev.begins[1].second.key, 3u);
+    EXPECT_TRUE(ev.ends.empty());
+}
+
+TEST(World, SwitchedOffAndRemovedBodiesEndTheirContacts) {
+    World world;
+    const BodyId a =
+        world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 5, false, true, 50));
+    const BodyId b =
+        world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({1, 0, 0}), 6, false, true, 60));
+    ASSERT_EQ(world.Step().begins.size(), 1u);
+
+    world.SetEnabled(a, false);
+    {
+        const StepEvents& ev = world.Step();
+        ASSERT_EQ(ev.ends.size(), 1u);
+        EXPECT_EQ(ev.ends[0].first.key, 5u);
+        EXPECT_TRUE(ev.begins.empty());
+    }
+    EXPECT_TRUE(world.Step().ends.empty());
+    world.SetEnabled(a, true);
+    EXPECT_EQ(world.Step().begins.size(), 1u);
+
+    ASSERT_TRUE(world.Remove(b));
+    EXPECT_FALSE(world.Contains(b));
+    EXPECT_FALSE(world.SetPose(b, At({0, 0, 0})));
+    EXPECT_FALSE(world.Remove(b));
+    {
+        const StepEvents& ev = world.Step();
+        ASSERT_EQ(ev.ends.size(), 1u);
+        // The survivor learns who left: key, owner and handle of the removed body.
+        EXPECT_EQ(ev.ends[0].second.key, 6u);
+        EXPECT_EQ(ev.ends[0].second.owner, 60u);
+        EXPECT_EQ(ev.ends[0].second.body, b);
+        EXPECT_EQ(ev.ends[0].first.owner, 50u);
+    }
+    // The freed slot comes back under a new handle; the old one stays dead.
+    const BodyId c = world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 5, 0}), 8));
+    EXPECT_EQ(c.index, b.index);
+    EXPECT_FALSE(c == b);
+    EXPECT_FALSE(world.Contains(b));
+    EXPECT_TRUE(world.Contains(c));
+    EXPECT_TRUE(world.Step().ends.empty());
+}
+
+TEST(World, PairsThatNeverTouch) {
+    const Shape ball = Shape::Sphere({0, 0, 0}, 1);
+    World world;
+    // Two statics, and two bodies of one owner, overlap without a contact.
+    world.Add(Desc(ball, At({0, 0, 0}), 1, true));
+    world.Add(Desc(ball, At({0.5f, 0, 0}), 2, true));
+    world.Add(Desc(ball, At({20, 0, 0}), 3, false, true, 77));
+    world.Add(Desc(ball, At({20.5f, 0, 0}), 4, false, true, 77));
+    EXPECT_TRUE(world.Step().begins.empty());
+    // A non-solid body still reports contacts, with statics too.
+    world.Add(Desc(ball, At({0.2f, 1, 0}), 5, false, false));
+    const StepEvents& ev = world.Step();
+    ASSERT_EQ(ev.begins.size(), 2u);
+    EXPECT_EQ(ev.begins[0].second.key, 5u);
+    EXPECT_EQ(ev.begins[1].second.key, 5u);
+}
+
+struct TunnelCase {
+    std::string name;
+    Shape projectile;
+    Shape target;
+    float speed;
+    float targetSpeed;  // the target flies head-on towards the projectile
+    glm::vec3 normal;   // expected on the projectile's side
+};
+
+// Fast small projectiles against thin targets: no step ever sees them overlap, only the path.
+TEST(World, FastProjectilesDoNotPassThroughThinTargets) {
+    const Shape plate = Shape::Box({0, 0, 0}, {2, 2, 0.2f});
+    const Shape turret = Shape::Capsule({0, 0, 0}, 0.3f, 2.0f, 1);
+    const Shape bullet = Shape::Sphere({0, 0, 0}, 0.05f);
+    const Shape laser = Shape::Capsule({0, 0, 0}, 0.05f, 0.4f, 2);
+    const Shape brick = Shape::Box({0, 0, 0}, {0.1f, 0.1f, 0.1f});
+    std::vector<TunnelCase> cases;
+    for (float speed : {60.0f, 600.0f}) {
+        const std::string s = std::to_string(static_cast<int>(speed));
+        cases.push_back({"sphere at plate " + s, bullet, plate, speed, 0, {0, 0, -1}});
+        cases.push_back({"capsule at plate " + s, laser, plate, speed, 0, {0, 0, -1}});
+        cases.push_back({"box at plate " + s, brick, plate, speed, 0, {0, 0, -1}});
+        cases.push_back({"sphere at turret " + s, bullet, turret, speed, 0, {0, 0, -1}});
+        cases.push_back({"capsule at turret " + s, laser, turret, speed, 0, {0, 0, -1}});
+        cases.push_back({"sphere at oncoming plate " + s, bullet, plate, speed, 60, {0, 0, -1}});
+    }
+    for (const TunnelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        World world;
+        AddGround(world);
+        // The start is chosen so that no step lands on the target.
+        const float start = c.speed > 100 ? -12.0f : -12.55f;
+        const BodyId target = world.Add(Desc(c.target, At({0, 1, 0}), 20));
+        const BodyId shot = world.Add(Desc(c.projectile, At({0, 1, start}), 10));
+        world.Step();
+        int hits = 0;
+        const int steps = static_cast<int>((20.0f - start) / (c.speed * kDt)) + 2;
+        for (int step = 1; step < steps; ++step) {
+            world.SetPose(shot, At({0, 1, start + c.speed * kDt * step}));
+            world.SetPose(target, At({0, 1, -c.targetSpeed * kDt * step}));
+            const StepEvents& ev = world.Step();
+            for (const ContactEvent& e : ev.begins) {
+                if (e.first.key != 10u) continue;  // the target resting on the ground
+                ASSERT_EQ(e.second.key, 20u);
+                ExpectDirection(e.first.normal, c.normal, 2e-2f);
+                ++hits;
+            }
+        }
+        EXPECT_EQ(hits, 1);
+    }
+}
+
+TEST(World, TeleportedBodiesSkipThePathTest) {
+    World world;
+    world.Add(Desc(Shape::Box({0, 0, 0}, {2, 2, 0.2f}), At({0, 0, 0}), 1, true));
+    const BodyId shot = world.Add(Desc(Shape::Sphere({0, 0, 0}, 0.05f), At({0, 0, -5}), 2));
+    world.Step();
+    world.Teleport(shot, At({0, 0, 5}));
+    EXPECT_TRUE(world.Step().begins.empty());
+    // The next ordinary move sweeps again.
+    world.SetPose(shot, At({0, 0, -5}));
+    EXPECT_EQ(world.Step().begins.size(), 1u);
+}
+
+// Same bodies added in another order give the same events, sorted by the pairs' keys.
+TEST(World, EventOrderIsDeterministicAndSortedByKeys) {
+    struct Item {
+        Shape shape;
+        Pose pose;
+        std::uint64_t key;
+        bool isStatic;
+    };
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> pos(-6.0f, 6.0f);
+    std::vector<Item> items;
+    std::vector<std::uint64_t> keys(150);
+    for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = 1000 + i * 7;
+    std::shuffle(keys.begin(), keys.end(), rng);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const glm::vec3 p(pos(rng), pos(rng) * 0.2f, pos(rng));
+        Shape s = (i % 3 == 0)   ? Shape::Box({0, 0, 0}, {1, 1, 1})
+                  : (i % 3 == 1) ? Shape::Sphere({0, 0, 0}, 0.6f)
+                                 : Shape::Capsule({0, 0, 0}, 0.3f, 1.5f, static_cast<int>(i % 3));
+        items.push_back({s, At(p, Turn(pos(rng) * 30, {0, 1, 0.2f})), keys[i], i % 5 == 0});
+    }
+    auto run = [&](bool reversed) {
+        World world;
+        std::vector<Item> order = items;
+        if (reversed) std::reverse(order.begin(), order.end());
+        for (const Item& it : order) world.Add(Desc(it.shape, it.pose, it.key, it.isStatic));
+        return world.Step().begins;
+    };
+    const std::vector<ContactEvent> forward = run(false);
+    const std::vector<ContactEvent> backward = run(true);
+    ASSERT_GT(forward.size(), 20u);
+    ASSERT_EQ(forward.size(), backward.size());
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        EXPECT_LT(forward[i].first.key, forward[i].second.key);
+        if (i > 0) {
+            EXPECT_LT(std::make_pair(forward[i - 1].first.key, forward[i - 1].second.key),
+                      std::make_pair(forward[i].first.key, forward[i].second.key));
+        }
+        EXPECT_EQ(forward[i].first.key, backward[i].first.key);
+        EXPECT_EQ(forward[i].second.key, backward[i].second.key);
+        EXPECT_NEAR(glm::distance(forward[i].first.normal, backward[i].first.normal), 0, 1e-4f);
+    }
+}
+
+TEST(World, QueriesHonourTheirFilters) {
+    World world;
+    AddGround(world, 1);
+    world.Add(Desc(Shape::Box({0, 0, 0}, {2, 2, 0.5f}), At({0, 1, 5}), 2));           // wall
+    world.Add(Desc(Shape::Sphere({0, 0, 0}, 0.5f), At({0, 1, 2}), 3, false, false));  // not solid
+    world.Add(Desc(Shape::Capsule({0, 0, 0}, 0.5f, 2, 1), At({0, 1, 0}), 4, false, true, 9));
+
+    QueryHit hit;
+    QueryFilter all;
+    ASSERT_TRUE(world.Raycast({0, 1, -5}, {0, 0, 1}, 100, all, &hit));
+    EXPECT_EQ(hit.key, 4u);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-4f);
+    QueryFilter solidNotNine;
+    solidNotNine.solidOnly = true;
+    solidNotNine.ignoreOwner = 9;
+    ASSERT_TRUE(world.Raycast({0, 1, -5}, {0, 0, 1}, 100, solidNotNine, &hit));
+    EXPECT_EQ(hit.key, 2u);
+    EXPECT_NEAR(hit.distance, 9.75f, 1e-4f);
+    ExpectDirection(hit.normal, {0, 0, -1});
+    ASSERT_TRUE(world.Raycast({0, 5, 0}, {0, -1, 0}, 100, solidNotNine, &hit));
+    EXPECT_EQ(hit.key, 1u);
+    EXPECT_FALSE(world.Raycast({0, 5, 0}, {0, 1, 0}, 100, all, &hit));
+
+    const std::vector<QueryHit> over =
+        world.OverlapShape(WorldShape::MakeSphere({0, 0.5f, 1}, 1.2f), all);
+    ASSERT_EQ(over.size(), 3u);  // ground, the loose sphere and the capsule, in key order
+    EXPECT_EQ(over[0].key, 1u);
+    EXPECT_EQ(over[1].key, 3u);
+    EXPECT_EQ(over[2].key, 4u);
+
+    // A capsule swept along z stops at the wall, passing what the filter leaves out.
+    ASSERT_TRUE(
+        world.SweepCapsule({0, 0.6f, -1}, {0, 1.6f, -1}, 0.5f, {0, 0, 1}, 20, solidNotNine, &hit));
+    EXPECT_EQ(hit.key, 2u);
+    EXPECT_NEAR(hit.distance, 5.25f, 1e-3f);
+    ExpectDirection(hit.normal, {0, 0, -1});
+    // Sweeping down into the ground it overlaps stops at once.
+    ASSERT_TRUE(
+        world.SweepCapsule({0, 0.4f, -1}, {0, 1.6f, -1}, 0.5f, {0, -1, 0}, 1, solidNotNine, &hit));
+    EXPECT_EQ(hit.key, 1u);
+    EXPECT_EQ(hit.distance, 0.0f);
+    EXPECT_TRUE(hit.startedInside);
+}
+
+TEST(World, BadNumbersAreLeftOutQuietly) {
+    World world;
+    std::vector<std::string> log;
+    world.SetErrorLog([&](const std::string& m) { log.push_back(m); });
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 1));
+    const BodyId bad = world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({nan, 0, 0}), 2));
+    world.Add(Desc(Shape::Capsule({0, 0, 0}, -0.5f, -3, 7), At({0, 2.2f, 0}), 3));  // odd sizes
+    Pose zeroRotation = At({1, 0, 0});
+    zeroRotation.rotation = glm::quat(0, 0, 0, 0);
+    world.Add(Desc(Shape::Box({0, 0, 0}, {-1, -1, -1}), zeroRotation, 4));
+
+    const StepEvents& ev = world.Step();
+    ASSERT_EQ(ev.begins.size(), 2u);  // 1-3 (the capsule reads as upright, radius 0.5) and 1-4
+    EXPECT_EQ(ev.begins[0].second.key, 3u);
+    EXPECT_EQ(ev.begins[1].second.key, 4u);
+    EXPECT_EQ(log.size(), 1u);
+    QueryHit hit;
+    EXPECT_FALSE(world.Raycast({nan, 0, 0}, {1, 0, 0}, 10, {}, &hit));
+    EXPECT_FALSE(world.Raycast({-5, 0, 0}, {0, 0, 0}, 10, {}, &hit));
+
+    // Once it gets a good pose it joins in.
+    world.SetPose(bad, At({0.5f, 0, 0}));
+    EXPECT_EQ(world.Step().begins.size(), 3u);
+}
+
+}  // namespace
+}  // namespace zorvi::physics
