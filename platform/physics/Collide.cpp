@@ -500,6 +500,7 @@ bool Sweep(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, fl
     SweepHit local;
     SweepHit* out = hit ? hit : &local;
     const Separation start = Separate(a, b);
+    if (!std::isfinite(start.distance)) return false;
     if (start.distance <= tolerance) {
         out->fraction = 0.0f;
         out->startedInside = start.distance <= 0.0f;
@@ -515,6 +516,7 @@ bool Sweep(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, fl
         const float next = t + current.distance / length;
         if (next > 1.0f) return false;
         const Separation s = Separate(a.Translated(motion * next), b);
+        if (!std::isfinite(s.distance)) return false;  // numbers out of range: no answer
         if (s.distance <= tolerance) {
             out->fraction = next;
             out->startedInside = false;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/physics/BroadPhase.h"
 #include "platform/physics/Collide.h"
 #include "platform/physics/tests/TestHelpers.h"
 
@@ -184,6 +188,47 @@ TEST(Collide, SweepReportsFirstTouchOnThinPlate) {
     // Passing beside it is a miss, and so is stopping short.
     EXPECT_FALSE(Sweep(Ball({1.2f, 0, -5}, 0.1f), {0, 0, 10}, plate, 1e-4f, nullptr));
     EXPECT_FALSE(Sweep(Ball({0, 0, -5}, 0.1f), {0, 0, 4}, plate, 1e-4f, nullptr));
+}
+
+// The grid against brute force, with boxes from dust to ground-sized so that both the grid and
+// the large-box pass are used, including boxes far outside the usual range.
+TEST(BroadPhase, FindsExactlyTheOverlappingPairs) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-30.0f, 30.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    BroadPhase broad;
+    for (int round = 0; round < 4; ++round) {
+        std::vector<BroadPhase::Item> items;
+        for (std::uint32_t i = 0; i < 600; ++i) {
+            const float r = unit(rng);
+            const float size = r < 0.6f    ? 0.05f + unit(rng)
+                               : r < 0.95f ? 2.0f + 6.0f * unit(rng)
+                                           : 40.0f + 500.0f * unit(rng);
+            const glm::vec3 c(pos(rng), pos(rng) * 0.2f, pos(rng));
+            const glm::vec3 half = glm::vec3(size, size * unit(rng), size * unit(rng)) * 0.5f;
+            items.push_back({{c - half, c + half}, i * 3 + 1});
+        }
+        items.push_back({{glm::vec3(1e7f), glm::vec3(1e7f + 1)}, 9000});
+        items.push_back({{glm::vec3(-1e7f), glm::vec3(-1e7f + 1)}, 9001});
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
+        broad.FindPairs(items, found);
+        for (auto& p : found) {
+            if (p.first > p.second) std::swap(p.first, p.second);
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
+        for (std::size_t a = 0; a < items.size(); ++a) {
+            for (std::size_t b = a + 1; b < items.size(); ++b) {
+                if (items[a].box.Overlaps(items[b].box)) {
+                    expected.emplace_back(std::min(items[a].id, items[b].id),
+                                          std::max(items[a].id, items[b].id));
+                }
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);  // no pair missing, none twice
+        EXPECT_GT(expected.size(), 100u);
+    }
 }
 
 }  // namespace

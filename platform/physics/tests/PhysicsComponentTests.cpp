@@ -1,0 +1,116 @@
+// Colliders and the character controller on objects, through the engine's frame.
+#include <gtest/gtest.h>
+
+#include "platform/physics/PhysicsComponents.h"
+
+using namespace zorvi;
+
+namespace {
+/// Notes the contact steps its object receives.
+class ContactLog : public Component {
+    ZORVI_COMPONENT(ContactLog)
+public:
+    std::vector<std::string> events;
+    Vec3 lastNormal{0, 0, 0};
+
+protected:
+    void OnCollisionBegin(const Collision& c) override {
+        events.push_back("begin:" + (c.other ? c.other->Name() : std::string("gone")));
+        lastNormal = c.contacts.at(0).normal;
+    }
+    void OnCollisionEnd(const Collision& c) override {
+        events.push_back("end:" + (c.other ? c.other->Name() : std::string("gone")));
+    }
+};
+ZORVI_DEFINE_COMPONENT(ContactLog)
+void ContactLog::Describe(TypeBuilder<ContactLog>&) {}
+
+struct PhysicsScene : testing::Test {
+    Engine engine;
+    PhysicsSystem physics;
+    void SetUp() override {
+        engine.log().SetEcho(false);
+        engine.AddSubsystem(&physics);
+        engine.Tick();
+    }
+    Object* Box(const std::string& name, Vec3 at, Vec3 size, bool isStatic = false) {
+        Object* o = engine.CreateObject(name);
+        o->SetStatic(isStatic);
+        o->SetPosition(at);
+        o->SetActive(false);
+        o->AddComponent<BoxCollider>()->size = size;
+        o->AddComponent<ContactLog>();
+        o->SetActive(true);
+        return o;
+    }
+    static std::vector<std::string>& Events(Object* o) { return o->GetComponent<ContactLog>()->events; }
+};
+}  // namespace
+
+TEST_F(PhysicsScene, ContactsBeginOnceAndEndOnceWithNormalsOutOfTheOther) {
+    Object* wall = Box("Wall", {0, 0, 0}, {1, 1, 1}, true);
+    Object* ball = engine.CreateObject("Ball");
+    ball->SetPosition({3, 0, 0});
+    ball->AddComponent<SphereCollider>()->radius = 0.5f;
+    ball->AddComponent<ContactLog>();
+    engine.Tick();
+    EXPECT_TRUE(Events(wall).empty());
+
+    ball->SetPosition({0.9f, 0, 0});  // overlapping from the right
+    engine.Tick();
+    engine.Tick();
+    EXPECT_EQ(Events(ball), (std::vector<std::string>{"begin:Wall"}));
+    EXPECT_EQ(Events(wall), (std::vector<std::string>{"begin:Ball"}));
+    EXPECT_NEAR(ball->GetComponent<ContactLog>()->lastNormal.x, 1.0f, 1e-4f);  // out of the wall
+    EXPECT_NEAR(wall->GetComponent<ContactLog>()->lastNormal.x, -1.0f, 1e-4f);
+
+    ball->SetPosition({5, 0, 0});
+    engine.Tick();
+    engine.Tick();
+    EXPECT_EQ(Events(ball), (std::vector<std::string>{"begin:Wall", "end:Wall"}));
+}
+
+TEST_F(PhysicsScene, SwitchedOffAndDestroyedCollidersEndTheirContacts) {
+    Object* a = Box("A", {0, 0, 0}, {1, 1, 1});
+    Object* b = Box("B", {0.5f, 0, 0}, {1, 1, 1});
+    Object* c = Box("C", {-0.5f, 0, 0}, {1, 1, 1});
+    engine.Tick();  // created overlapping: they begin in the next physics step
+    EXPECT_EQ(Events(a).size(), 2u);
+    b->GetComponent<BoxCollider>()->SetEnabled(false);
+    engine.Tick();
+    EXPECT_EQ(Events(a).back(), "end:B");
+    engine.Destroy(c);
+    engine.Tick();
+    engine.Tick();
+    EXPECT_EQ(Events(a).back(), "end:gone");  // the other side no longer exists
+    // Static pairs never touch, and a paused game runs no physics at all.
+    Box("Floor", {0, -1, 0}, {10, 1, 10}, true);
+    Box("Roof", {0, -1, 0}, {10, 1, 10}, true);
+    engine.SetTimeScale(0);
+    const size_t before = Events(a).size();
+    b->GetComponent<BoxCollider>()->SetEnabled(true);
+    engine.Tick();
+    EXPECT_EQ(Events(a).size(), before);
+    engine.SetTimeScale(1);
+    engine.Tick();
+    EXPECT_EQ(Events(a).back(), "begin:B");
+    EXPECT_EQ(Events(engine.FindByPath("/Roof")).size(), 1u);  // only A... and not the floor
+}
+
+TEST_F(PhysicsScene, TheControllerStandsOnTheGroundAndMovesItsObject) {
+    Box("Ground", {0, -0.5f, 0}, {50, 1, 50}, true);
+    Object* hero = engine.CreateObject("Hero");
+    hero->SetPosition({0, 0.5f, 0});
+    auto* controller = hero->AddComponent<CharacterController>();
+    for (int i = 0; i < 60; ++i) {
+        engine.Tick();
+        controller->SimpleMove({0, 0, 0});
+    }
+    EXPECT_TRUE(controller->IsGrounded());
+    EXPECT_NEAR(hero->Position().y, 0.0f, 0.1f);
+    for (int i = 0; i < 60; ++i) controller->SimpleMove({0, 0, 3});
+    EXPECT_NEAR(hero->Position().z, 3.0f, 0.05f);  // 3 units a second for 60 ticks
+    controller->SetEnabled(false);
+    controller->SimpleMove({0, 0, 3});
+    EXPECT_NEAR(hero->Position().z, 3.0f, 0.05f);
+}
