@@ -38,6 +38,9 @@ public:
     template <class T>
     T* GetComponent() const;
 
+    /// Creation order across the run (0 until the component is in play).
+    uint64_t Serial() const { return serial_; }
+
 protected:
     friend class Engine;
     friend class Object;

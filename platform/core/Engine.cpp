@@ -144,6 +144,13 @@ void Sequence::promise_type::unhandled_exception() {
     wait.kind = Wait::Kind::None;
 }
 
+void Engine::SendCollision(Component& c, const Collision& collision, bool begin) {
+    if (begin)
+        Call(c, "OnCollisionBegin", [&] { c.OnCollisionBegin(collision); });
+    else
+        Call(c, "OnCollisionEnd", [&] { c.OnCollisionEnd(collision); });
+}
+
 void Engine::StartSequence(Component& owner, Sequence sequence) {
     Sequence::Handle h = sequence.Release();
     if (!h) return;

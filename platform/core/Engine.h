@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Collision.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
@@ -159,6 +160,9 @@ public:
 
     // Timed sequences.
     void StartSequence(Component& owner, Sequence sequence);
+
+    /// Runs a component's collision-begin or -end step (for the physics service).
+    void SendCollision(Component& component, const Collision& collision, bool begin);
 
     // Services.
     void AddSubsystem(Subsystem* subsystem) { subsystems_.push_back(subsystem); }

@@ -147,14 +147,20 @@ class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    /// A public tuning field, set from the data file.
-    TypeBuilder& Public(const char* name, auto C::*member) {
-        Add(detail::MakeField<C>(name, member, true));
+    /// A public tuning field, set from the data file (it may be declared in a base class).
+    template <class B, class M>
+        requires std::is_base_of_v<B, C>
+    TypeBuilder& Public(const char* name, M B::*member) {
+        M C::*own = member;
+        Add(detail::MakeField<C>(name, own, true));
         return *this;
     }
     /// A private working field: dumped, never read from data, not copied by a clone.
-    TypeBuilder& Private(const char* name, auto C::*member) {
-        Add(detail::MakeField<C>(name, member, false));
+    template <class B, class M>
+        requires std::is_base_of_v<B, C>
+    TypeBuilder& Private(const char* name, M B::*member) {
+        M C::*own = member;
+        Add(detail::MakeField<C>(name, own, false));
         return *this;
     }
     /// An operation that user-interface events may call by name.

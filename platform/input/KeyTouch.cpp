@@ -1,0 +1,59 @@
+#include "platform/input/KeyTouch.h"
+
+#include "platform/core/Fields.h"
+
+namespace zorvi {
+
+ZORVI_DEFINE_COMPONENT(KeyTouch)
+void KeyTouch::Describe(TypeBuilder<KeyTouch>& t) {
+    t.Public(ZF(keys)).Public(ZF(reach)).Private(ZF(down)).Private(ZF(moved)).Private(ZF(lastPoint));
+}
+
+int KeyTouch::Finger() const {
+    // Clear of real fingers (small numbers) and of scripted ones (1000 up).
+    return 500 + int(GetObject().Serial() % 400);
+}
+
+void KeyTouch::Update() {
+    Engine& engine = GetObject().GetEngine();
+    Input& input = engine.input();
+    const Vec2 centre = engine.ScreenPointOf(GetObject());
+
+    Vec2 target = centre;
+    bool wanted = false;
+    if (keys.size() == 1) {
+        wanted = input.GetKey(keys[0]);
+    } else if (keys.size() == 4) {
+        const Vec2 directions[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
+        Vec2 sum(0, 0);
+        for (int i = 0; i < 4; ++i)
+            if (input.GetKey(keys[size_t(i)])) sum += directions[i];
+        wanted = sum != Vec2(0, 0);
+        if (wanted) target = centre + glm::normalize(sum) * reach;
+    }
+
+    // The touch goes down on the centre and only then moves, as a thumb would.
+    if (wanted && !down) {
+        input.Queue(InputEvent::TouchDown(Finger(), centre.x, centre.y));
+        down = true;
+        moved = false;
+        lastPoint = centre;
+    } else if (wanted && (target != lastPoint || !moved) && keys.size() == 4) {
+        input.Queue(InputEvent::TouchMove(Finger(), target.x, target.y));
+        moved = true;
+        lastPoint = target;
+    } else if (!wanted && down) {
+        input.Queue(InputEvent::TouchUp(Finger()));
+        down = false;
+    }
+}
+
+void KeyTouch::OnDisable() {
+    if (!down) return;
+    GetObject().GetEngine().input().Queue(InputEvent::TouchUp(Finger()));
+    down = false;
+}
+
+void RegisterKeyTouchTypes(Engine& engine) { engine.Types().Register<KeyTouch>(); }
+
+}  // namespace zorvi
