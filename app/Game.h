@@ -8,20 +8,26 @@
 namespace zorvi {
 
 class Engine;
+class FontLibrary;
+class Renderer;
 
-/// The services of one run, owned together so they outlive the engine's use of them.
+/// The engine and the services of one run, made and torn down together.
 class Game {
 public:
     explicit Game(const Options& options);
     ~Game();
     Engine& GetEngine() { return *engine_; }
+    /// The fonts, shared by text measurement and the renderer.
+    std::shared_ptr<FontLibrary> Fonts() const;
+    /// Draws with `renderer` from now on (the world and the user interface); null for none.
+    void AttachRenderer(Renderer* renderer);
     /// The scene the game starts in unless --scene says otherwise.
     static const char* DefaultScene();
 
 private:
     struct Services;
-    std::unique_ptr<Engine> engine_;
     std::unique_ptr<Services> services_;
+    std::unique_ptr<Engine> engine_;
 };
 
 }  // namespace zorvi

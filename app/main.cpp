@@ -6,6 +6,10 @@
 #include "platform/backends/headless/HeadlessRunner.h"
 #include "platform/core/Engine.h"
 
+#if ZORVI_HAVE_DESKTOP
+#include "app/DesktopRunner.h"
+#endif
+
 int main(int argc, char** argv) {
     std::string error;
     auto options = zorvi::ParseOptions(argc, argv, &error);
@@ -17,10 +21,16 @@ int main(int argc, char** argv) {
         std::fputs(zorvi::UsageText(), stdout);
         return 0;
     }
+#if !ZORVI_HAVE_DESKTOP
     if (!options->headless) {
-        std::fprintf(stderr, "zorvi: the desktop window is not built yet; running headless.\n");
+        std::fprintf(stderr, "zorvi: this build has no desktop window; running headless.\n");
+        options->headless = true;
     }
+#endif
     zorvi::Game game(*options);
+#if ZORVI_HAVE_DESKTOP
+    if (!options->headless) return zorvi::RunDesktop(game, *options);
+#endif
     zorvi::HeadlessOptions run;
     run.scene = options->scene.empty() ? zorvi::Game::DefaultScene() : options->scene;
     run.ticks = options->ticks;

@@ -37,7 +37,6 @@ void Animator::Update() {
     if (!player_.GetClipSet()) return;
     const float dt = GetUpdateMode() == UpdateMode::RealTime ? Time::RealDeltaTime() : Time::DeltaTime();
     player_.Update(dt);
-    state = player_.GetInteger("state");
     clip = std::string(player_.CurrentClipName());
     const Pose& pose = player_.Sample();
     for (size_t i = 0; i < joints_.size() && i < pose.size(); ++i) {

@@ -21,7 +21,10 @@ public:
     std::string clips;             // clip-set name
     std::string updateMode = "game";  // "game" or "real": which frame time advances it
 
-    void SetInteger(const std::string& name, int value) { player_.SetInteger(name, value); }
+    void SetInteger(const std::string& name, int value) {
+        player_.SetInteger(name, value);
+        if (name == "state") state = value;
+    }
     int GetInteger(const std::string& name) const { return player_.GetInteger(name); }
     void SetUpdateMode(UpdateMode mode) { updateMode = mode == UpdateMode::RealTime ? "real" : "game"; }
     UpdateMode GetUpdateMode() const {

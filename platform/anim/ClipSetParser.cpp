@@ -368,7 +368,8 @@ private:
             for (std::size_t c = 0; c < 4; ++c)
                 if (!ReadNumber(key[c], at + "/" + std::to_string(c), "a number", v[c]))
                     return false;
-            if (v[0] < 0.0 || v[0] > length)
+            // Compared as stored (floats): a key written as 1.9 sits exactly on a length of 1.9.
+            if (v[0] < 0.0 || static_cast<float>(v[0]) > length)
                 return Fail(at + "/0",
                             "a key time between 0 and the clip's length " + FormatNumber(length),
                             &key[0]);

@@ -1,0 +1,87 @@
+// The play scene's character: its state, its per-frame dispatch and its locomotion.
+#pragma once
+
+#include <string>
+
+#include "input/UIButtonsManager.h"
+#include "platform/anim/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+
+namespace zorvi {
+
+/// Holds the character's state code, life and action flags and runs its update, which
+/// dispatches on the state code to locomotion, attacks and shooting.
+class ZorviCtrl : public Component {
+    ZORVI_COMPONENT(ZorviCtrl)
+public:
+    float walkSpeed = 0;
+    float chargeSpeed = 0;
+    float rotaSpeed = 0;
+    float gravity = 0;
+    float life = 200;
+    Ref<Slider> healthBar;
+    ObjectRef gameOverScreen;
+    float fireRate = 0;
+    TemplateRef bulletToSpawn;
+    std::string shootType;
+    bool invincible = false;
+
+    /// Damage from a projectile.
+    void TakeDamage(float damagePower);
+
+protected:
+    void Start() override;
+    void Update() override;
+
+private:
+    Object* CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount, Vec3 moveAmount);
+    void SetState(int code);
+
+    // Attacks, shooting and damage come with the combat work.
+    void Attack1();
+    void Attack2();
+    void Attack3();
+    void WinPose();
+
+    void Jump();
+    Sequence JumpTime();
+    Sequence InvincibleTime(float t);
+    void CharaWalk();
+    void CharaCharge();
+    void PrepareTimeForCharge(float t);
+    Sequence NotOkToMoveTime(float t);
+    void CharaRota();
+    void CharaMove();
+    void CharaJumpMove();
+    Sequence OkToJumpMoveTime(float t);
+    void TurnAround(float t, float turnAmount);
+    void TurnAroundCtrl();
+
+    float fullLife = 0;
+    Ref<Image> healthFill;
+    Ref<CharacterController> charaControl;
+    Ref<Animator> anim;
+    int state = 0;
+    ObjectRef firePoint;
+    ObjectRef firePoint1;
+    ObjectRef firePoint2;
+    ObjectRef cam1Pivot;
+    ObjectRef kickArea;
+    bool okToJumpMove = false;
+    bool notOkToMove = false;
+    bool okToShoot = false;
+    bool winPoseFinish = true;
+    float timeOkToFire = 0;
+    Ref<UIButtonsManager> uIButtonsManager;
+    float turnAroundCurrentAmount = 0;
+    float turnAroundAmount = 180;
+    bool okToTurnAorund = false;
+    float startTurnAroundTime = 0;
+    int turnAroundDire = -1;
+};
+
+}  // namespace zorvi

@@ -1,0 +1,163 @@
+// The play scene's touch controls, driven by fingers through the real input pipeline.
+#include <cmath>
+
+#include "input/UIButtonsManager.h"
+#include "tests/support/PlayFixture.h"
+
+using namespace zorvi;
+using namespace zorvi::test;
+
+namespace {
+const char* kControls = "/Canvas/Controls";
+const char* kDirPanel = "/Canvas/Direction Joystick Panel";
+const char* kDirHandle = "/Canvas/Direction Joystick Handle";
+const char* kCamPanel = "/Canvas/Camera Joystick Panel";
+const char* kCamHandle = "/Canvas/Camera Joystick Handle";
+
+/// Notes, during its per-frame step, how often each pulse read true.
+class PulseWatch : public Component {
+    ZORVI_COMPONENT(PulseWatch)
+public:
+    int pauseFrames = 0, turnFrames = 0;
+
+protected:
+    void Update() override {
+        auto* b = FindObjectOfType<UIButtonsManager>();
+        pauseFrames += b->pauseMenuButtonPressed;
+        turnFrames += b->turnAroundButtonPressed;
+    }
+};
+ZORVI_DEFINE_COMPONENT(PulseWatch)
+void PulseWatch::Describe(TypeBuilder<PulseWatch>&) {}
+
+struct TouchControls : PlayFixture {
+    void SetUp() override {
+        Load("GamePlay");
+        Ticks(2);
+    }
+    Json Out(const char* field) { return Field(kControls, "UIButtonsManager", field); }
+    Vec2 HandleOffset(const char* handle, const char* panel) {
+        const Vec3 d = At(handle).Position() - At(panel).Position();
+        return Vec2(d.x, d.y);
+    }
+    // A finger put down on `at`, then moved to `to` (a joystick only follows moves).
+    void Drag(int finger, Vec2 at, Vec2 to) {
+        Down(finger, at);
+        Ticks(1);
+        Move(finger, to);
+        Ticks(1);
+    }
+};
+}  // namespace
+
+TEST_F(TouchControls, AFreeJoystickCapturesOnlyFingersStrictlyWithin150Pixels) {
+    const Vec2 centre = ScreenPoint(kDirPanel);
+    Down(1, centre + Vec2(150, 0));
+    Ticks(1);
+    EXPECT_EQ(Out("directionJoystickTouchID"), -1);
+    Down(2, centre + Vec2(0, 149.9f));
+    Ticks(1);
+    EXPECT_EQ(Out("directionJoystickTouchID"), 2);
+    EXPECT_EQ(Out("cameraJoystickTouchID"), -1);
+    // A new touch does nothing until it moves.
+    EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 0.0f);
+}
+
+TEST_F(TouchControls, WithThreeFingersDownNoFreeJoystickTakesANewOne) {
+    const Vec2 centre = ScreenPoint(kDirPanel);
+    Down(1, {640, 500});
+    Down(2, {700, 500});
+    Down(3, centre);
+    Ticks(1);
+    EXPECT_EQ(Out("directionJoystickTouchID"), -1);
+    Up(1);
+    Ticks(2);  // two fingers left: the one resting on the panel is taken now
+    EXPECT_EQ(Out("directionJoystickTouchID"), 3);
+}
+
+TEST_F(TouchControls, DeadZoneAndClampingOfBothJoysticks) {
+    const Vec2 dir = ScreenPoint(kDirPanel);
+    const Vec2 cam = ScreenPoint(kCamPanel);
+    struct Case { Vec2 offset; float hori, verti; Vec2 handle; };
+    const Case cases[] = {
+        {{20, 0}, 0, 0, {20, 0}},     // inside the 25 px dead zone
+        {{30, -10}, 1, 0, {30, -10}},  // per axis, not a circle
+        {{-30, -30}, -1, -1, {-30, -30}},
+        {{100, 100}, 1, 1, {35.3553f, 35.3553f}},  // clamped to 50 px along the line
+        {{0, 80}, 0, 1, {0, 50}},                  // straight above: no slope to follow
+        {{-200, 0}, -1, 0, {-50, 0}},
+    };
+    int finger = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset.x << "," << c.offset.y);
+        Drag(finger, dir, dir + c.offset);
+        EXPECT_FLOAT_EQ(Out("horiSimu").get<float>(), c.hori);
+        EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), c.verti);
+        const Vec2 h = HandleOffset(kDirHandle, kDirPanel);
+        EXPECT_NEAR(h.x, c.handle.x, 1e-3f);
+        EXPECT_NEAR(h.y, c.handle.y, 1e-3f);
+        Up(finger++);
+        Ticks(30);  // let the handle glide home
+    }
+    // The camera joystick gives 0 or a magnitude between 0.5 and 1.
+    Drag(9, cam, cam + Vec2(100, 100));
+    EXPECT_NEAR(Out("cameraJoystickX").get<float>(), 0.7071f, 1e-3f);
+    EXPECT_NEAR(Out("cameraJoystickY").get<float>(), 0.7071f, 1e-3f);
+    Move(9, cam + Vec2(0, 30));
+    Ticks(1);
+    EXPECT_FLOAT_EQ(Out("cameraJoystickX").get<float>(), 0.0f);
+    EXPECT_FLOAT_EQ(Out("cameraJoystickY").get<float>(), 0.6f);
+    // Held still, the deflection stays until the finger lifts.
+    Ticks(20);
+    EXPECT_FLOAT_EQ(Out("cameraJoystickY").get<float>(), 0.6f);
+}
+
+TEST_F(TouchControls, AReleasedHandleGlidesBackInRealTimeAndSnapsOntoTheCentre) {
+    const Vec2 dir = ScreenPoint(kDirPanel);
+    Drag(1, dir, dir + Vec2(0, 200));
+    EXPECT_NEAR(HandleOffset(kDirHandle, kDirPanel).y, 50.0f, 1e-3f);
+    engine().SetTimeScale(0);  // paused: the glide still runs
+    Up(1);
+    Ticks(1);
+    // 12 per second of real time: a fifth of the way each tick.
+    EXPECT_NEAR(HandleOffset(kDirHandle, kDirPanel).y, 40.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 1.0f);
+    Ticks(3);  // 20.48 px: within the dead zone
+    EXPECT_NEAR(HandleOffset(kDirHandle, kDirPanel).y, 20.48f, 1e-2f);
+    EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 0.0f);
+    Ticks(7);  // eleven glides: 4.3 px, under the 5 px snap distance only now
+    EXPECT_NEAR(HandleOffset(kDirHandle, kDirPanel).y, 4.295f, 1e-2f);
+    Ticks(1);
+    EXPECT_EQ(At(kDirHandle).Position(), At(kDirPanel).Position());
+}
+
+TEST_F(TouchControls, PulsesLastOneFrameAndHeldButtonsStayHeld) {
+    auto* watch = At(kControls).AddComponent<PulseWatch>();
+    Ticks(1);
+    const Vec2 pause = ScreenPoint("/Canvas/Pause Button");
+    Down(1, pause);
+    Ticks(1);
+    EXPECT_FALSE(Out("pauseMenuButtonPressed").get<bool>());  // back to false at the frame's end
+    Up(1);
+    Ticks(5);
+    EXPECT_EQ(watch->pauseFrames, 1);
+    engine().SetTimeScale(0);  // the same while paused
+    Down(2, pause);
+    Ticks(1);
+    Up(2);
+    Ticks(5);
+    EXPECT_EQ(watch->pauseFrames, 2);
+
+    Down(3, ScreenPoint("/Canvas/Shoot Button"));
+    Down(4, ScreenPoint("/Canvas/Jump Button"));
+    Ticks(3);
+    EXPECT_TRUE(Out("shootButtonPressed").get<bool>());
+    EXPECT_TRUE(Out("jumpButtonPressed").get<bool>());
+    Up(3);
+    Ticks(1);
+    EXPECT_FALSE(Out("shootButtonPressed").get<bool>());
+    EXPECT_TRUE(Out("jumpButtonPressed").get<bool>());
+    engine().input().Queue(InputEvent::TouchCancel(4));  // a cancelled touch lets go too
+    Ticks(1);
+    EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
+}

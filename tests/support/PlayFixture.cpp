@@ -1,0 +1,68 @@
+#include "tests/support/PlayFixture.h"
+
+#include <cmath>
+
+namespace zorvi::test {
+
+void PlayFixture::Load(const std::string& scene) {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("zorvi-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(folder_);
+    Options options;
+    options.headless = true;
+    options.prefsFile = (folder_ / "prefs.json").string();
+    game_ = std::make_unique<Game>(options);
+    engine().log().SetEcho(false);
+    engine().LoadScene(scene);
+    engine().Tick();  // the boot tick loads the scene at its end
+    ASSERT_EQ(engine().ActiveSceneName(), scene) << (engine().log().History().empty()
+                                                         ? std::string("no log")
+                                                         : engine().log().History().back().message);
+}
+
+void PlayFixture::TearDown() {
+    game_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void PlayFixture::Ticks(int n) {
+    for (int i = 0; i < n; ++i) engine().Tick();
+}
+
+void PlayFixture::Down(int finger, Vec2 at) { engine().input().Queue(InputEvent::TouchDown(finger, at.x, at.y)); }
+void PlayFixture::Move(int finger, Vec2 to) { engine().input().Queue(InputEvent::TouchMove(finger, to.x, to.y)); }
+void PlayFixture::Up(int finger) { engine().input().Queue(InputEvent::TouchUp(finger)); }
+
+Object& PlayFixture::At(const std::string& path) {
+    Object* o = engine().FindByPath(path);
+    if (!o) {
+        ADD_FAILURE() << "no object at " << path;
+        static Object* none = nullptr;
+        return *none;
+    }
+    return *o;
+}
+
+Vec2 PlayFixture::ScreenPoint(const std::string& path) { return engine().ScreenPointOf(At(path)); }
+
+Json PlayFixture::Field(const std::string& path, const std::string& type, const std::string& field) {
+    Object& o = At(path);
+    const TypeInfo* info = engine().Types().Find(type);
+    Component* c = info ? o.GetComponent(*info) : nullptr;
+    const FieldInfo* f = info ? info->FindField(field) : nullptr;
+    if (!c || !f) {
+        ADD_FAILURE() << "no field " << type << "." << field << " at " << path;
+        return Json();
+    }
+    return f->dump(info->self(*c), DumpContext{});
+}
+
+float YawDelta(float a, float b) {
+    float d = std::fmod(a - b, 360.0f);
+    if (d <= -180) d += 360;
+    if (d > 180) d -= 360;
+    return d;
+}
+
+}  // namespace zorvi::test

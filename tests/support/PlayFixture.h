@@ -1,0 +1,49 @@
+// Runs the real game headless on one of its scenes, so tests can feed touches tick by tick and
+// read any component's fields by the names the dump uses.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Game.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+
+namespace zorvi::test {
+
+class PlayFixture : public testing::Test {
+protected:
+    void Load(const std::string& scene);
+    void TearDown() override;
+
+    /// Runs n ticks.
+    void Ticks(int n = 1);
+    /// Queues a touch event for the next tick.
+    void Down(int finger, Vec2 at);
+    void Move(int finger, Vec2 to);
+    void Up(int finger);
+
+    /// The live object at an absolute path; fails the test when missing.
+    Object& At(const std::string& path);
+    /// The screen point of a user-interface object's centre.
+    Vec2 ScreenPoint(const std::string& path);
+    /// A field of the component of that type on the object at `path`, as the dump shows it.
+    Json Field(const std::string& path, const std::string& type, const std::string& field);
+    float FloatField(const std::string& path, const std::string& type, const std::string& field) {
+        return Field(path, type, field).get<float>();
+    }
+
+    Engine& engine() { return game_->GetEngine(); }
+
+private:
+    std::unique_ptr<Game> game_;
+    std::filesystem::path folder_;
+};
+
+/// Yaw difference a - b folded into (-180, 180].
+float YawDelta(float a, float b);
+
+}  // namespace zorvi::test
