@@ -107,12 +107,13 @@ int RunDesktop(Game& game, const Options& options) {
             owed = due * tickSeconds;
         }
         owed -= due * tickSeconds;
-        for (int i = 0; i < due && !engine.QuitRequested(); ++i) {
+        for (int i = 0; i < due && !engine.QuitRequested() && !quit; ++i) {
             ++tick;
             if (player) player->BeforeTick(tick);
             engine.SetDrawing(i == due - 1);
             engine.Tick();
             if (player && player->AfterTick(tick)) quit = true;
+            if (options.ticks && tick >= *options.ticks) quit = true;
         }
         window->Swap();
     }

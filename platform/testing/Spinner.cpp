@@ -1,6 +1,7 @@
 #include "platform/testing/Spinner.h"
 
 #include "platform/core/Fields.h"
+#include "platform/testing/Readout.h"
 
 namespace zorvi {
 
@@ -38,6 +39,9 @@ Sequence Spinner::BlinkTime() {
     }
 }
 
-void RegisterTestingTypes(Engine& engine) { engine.Types().Register<Spinner>(); }
+void RegisterTestingTypes(Engine& engine) {
+    engine.Types().Register<Spinner>();
+    engine.Types().Register<Readout>();
+}
 
 }  // namespace zorvi
