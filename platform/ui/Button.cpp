@@ -1,0 +1,28 @@
+#include "platform/ui/Button.h"
+
+#include "platform/core/Fields.h"
+
+namespace zorvi {
+
+ZORVI_DEFINE_COMPONENT(Button)
+void Button::Describe(TypeBuilder<Button>& t) {
+    t.Public("interactable", Own<Button>(&Self::interactable))
+        .Public(ZF(normalColour))
+        .Public(ZF(pressedColour))
+        .Public(ZF(disabledColour))
+        .Public(ZF(onClick))
+        .Public(ZF(onPointerDown))
+        .Public(ZF(onPointerUp))
+        .Private("pressed", Own<Button>(&Self::pressed));
+}
+
+Vec4 Button::Tint() const {
+    if (!interactable) return disabledColour;
+    return IsPressedOver() ? pressedColour : normalColour;
+}
+
+void Button::HandlePress(Vec2, bool first) {
+    if (first) onPointerDown.Invoke();
+}
+
+}  // namespace zorvi

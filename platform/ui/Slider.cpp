@@ -1,0 +1,101 @@
+#include "platform/ui/Slider.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Fields.h"
+#include "platform/ui/ElementRect.h"
+
+namespace zorvi {
+
+ZORVI_DEFINE_COMPONENT(Slider)
+void Slider::Describe(TypeBuilder<Slider>& t) {
+    t.Public(ZF(minValue))
+        .Public(ZF(maxValue))
+        .Public(ZF(value))
+        .Public(ZF(wholeNumbers))
+        .Public("interactable", Own<Slider>(&Self::interactable))
+        .Public(ZF(onValueChanged))
+        .Private("pressed", Own<Slider>(&Self::pressed))
+        .Method("SetValue", &Slider::SetValue);
+}
+
+void Slider::SetValue(float newValue) {
+    const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    if (std::isnan(newValue)) newValue = lo;
+    float v = std::clamp(newValue, lo, hi);
+    if (wholeNumbers) v = std::clamp(std::round(v), lo, hi);
+    if (!std::isfinite(v) || v == value) return;
+    value = v;
+    onValueChanged.Invoke(EventArg(value));
+}
+
+float Slider::NormalizedValue() const {
+    const float range = maxValue - minValue;
+    if (!(std::abs(range) > 0.0f) || !std::isfinite(range)) return 0.0f;
+    const float t = (value - minValue) / range;
+    return std::isfinite(t) ? std::clamp(t, 0.0f, 1.0f) : 0.0f;
+}
+
+void Slider::SetNormalizedValue(float t) {
+    if (std::isnan(t)) return;
+    t = std::clamp(t, 0.0f, 1.0f);
+    SetValue(minValue + t * (maxValue - minValue));
+}
+
+ElementRect* Slider::ChildRect(const char* path) const {
+    Object* o = GetObject().Find(path);
+    return o ? o->GetComponent<ElementRect>() : nullptr;
+}
+
+bool Slider::UsesBuiltInLook() const {
+    return GetObject().Children().empty();
+}
+
+float Slider::BuiltInKnobDiameter() const {
+    const ElementRect* own = GetComponent<ElementRect>();
+    const float h = own ? own->Size().y : 0.0f;
+    return std::clamp(h * 0.9f, 16.0f, 32.0f);
+}
+
+UiRect Slider::TrackRect() const {
+    const ElementRect* own = GetComponent<ElementRect>();
+    if (!own) return {};
+    if (UsesBuiltInLook()) {
+        // The knob stays inside the slider, so the value's ends sit one knob radius in.
+        const UiRect r = own->Rect();
+        const float k = std::min(BuiltInKnobDiameter(), r.width);
+        const float h = std::clamp(r.height * 0.28f, 4.0f, 10.0f);
+        return {r.x + k * 0.5f, r.y + (r.height - h) * 0.5f, r.width - k, h};
+    }
+    if (const ElementRect* area = ChildRect("Handle Slide Area")) return area->Rect();
+    if (const ElementRect* area = ChildRect("Fill Area")) return area->Rect();
+    return own->Rect();
+}
+
+void Slider::FollowPointer(Vec2 point) {
+    const UiRect track = TrackRect();
+    if (!(track.width > 0.0f)) return;
+    SetNormalizedValue((point.x - track.x) / track.width);
+}
+
+void Slider::UpdateVisuals() {
+    const ElementRect* own = GetComponent<ElementRect>();
+    if (!own) return;
+    const float t = NormalizedValue();
+    if (ElementRect* fill = ChildRect("Fill Area/Fill")) {
+        const ElementRect* areaRect = ChildRect("Fill Area");
+        const UiRect area = areaRect ? areaRect->Rect() : own->Rect();
+        fill->stretch = RectStretch::None;
+        fill->size = Vec2(area.width * t, area.height);
+        fill->GetObject().SetPosition(
+            Vec3(area.x + area.width * t * 0.5f, area.y + area.height * 0.5f, 0.0f));
+    }
+    if (Object* handle = GetObject().Find("Handle Slide Area/Handle")) {
+        const ElementRect* areaRect = ChildRect("Handle Slide Area");
+        const UiRect area = areaRect ? areaRect->Rect() : own->Rect();
+        handle->SetPosition(Vec3(area.x + area.width * t, area.y + area.height * 0.5f, 0.0f));
+    }
+}
+
+}  // namespace zorvi

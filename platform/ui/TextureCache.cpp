@@ -1,0 +1,87 @@
+#include "platform/ui/TextureCache.h"
+
+#include <cctype>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_NO_STDIO_WARNINGS
+#define STBI_MAX_DIMENSIONS 4096
+#include <stb_image.h>
+
+#include "platform/core/Log.h"
+#include "platform/render/Renderer.h"
+
+namespace zorvi {
+
+bool TextureCache::IsSafeName(const std::string& name) {
+    if (name.empty() || name.size() > 200 || name[0] == '/' || name[0] == '.') return false;
+    if (name.find("..") != std::string::npos || name.find("//") != std::string::npos) return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' ||
+              c == '.' || c == '/'))
+            return false;
+    return true;
+}
+
+const UiTexture& TextureCache::Get(const std::string& folder, const std::string& name, Log& log) {
+    auto [it, fresh] = textures_.try_emplace(name);
+    UiTexture& t = it->second;
+    if (!fresh) return t;
+    if (!IsSafeName(name)) {
+        log.Write(LogKind::Error, "texture \"" + name +
+                                      "\" refused: not a plain file name under "
+                                      "assets/textures; drawing the flat colour");
+        return t;
+    }
+    const std::string path = folder + "/" + name;
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (!pixels || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
+        const char* why = pixels ? "too large" : stbi_failure_reason();
+        if (pixels) stbi_image_free(pixels);
+        log.Write(LogKind::Error, "texture \"" + path + "\" not loaded (" +
+                                      (why ? why : "unreadable") + "); drawing the flat colour");
+        return t;
+    }
+    t.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    stbi_image_free(pixels);
+    t.width = w;
+    t.height = h;
+    t.loaded = true;
+    return t;
+}
+
+TextureHandle TextureCache::Handle(const std::string& folder, const std::string& name,
+                                   Renderer* renderer, Log& log) {
+    SetRenderer(renderer);
+    const UiTexture& got = Get(folder, name, log);
+    if (!got.loaded || !renderer_) return 0;
+    UiTexture& t = textures_[name];
+    if (!t.handle) {
+        t.handle = renderer_->CreateTexture(t.width, t.height, t.rgba);
+        if (!t.handle) {
+            // The renderer said why; keep the flat colour and do not ask again.
+            t.loaded = false;
+            log.Write(LogKind::Error, "texture \"" + name +
+                                          "\" could not be uploaded; drawing "
+                                          "the flat colour");
+        }
+    }
+    return t.handle;
+}
+
+void TextureCache::SetRenderer(Renderer* renderer) {
+    if (renderer == renderer_) return;
+    renderer_ = renderer;
+    for (auto& [name, t] : textures_) t.handle = 0;
+}
+
+void TextureCache::Release() {
+    for (auto& [name, t] : textures_) {
+        if (t.handle && renderer_) renderer_->DestroyTexture(t.handle);
+        t.handle = 0;
+    }
+}
+
+}  // namespace zorvi

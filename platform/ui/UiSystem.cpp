@@ -1,0 +1,369 @@
+#include "platform/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "platform/render/Font.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/ElementRect.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+
+namespace zorvi {
+
+void RegisterUiTypes(Engine& engine) {
+    TypeRegistry& types = engine.Types();
+    types.Register<Canvas>();
+    types.Register<ElementRect>();
+    types.Register<Image>();
+    types.Register<Text>();
+    types.Register<Button>();
+    types.Register<Slider>();
+    types.Register<Dropdown>();
+}
+
+UiSystem::UiSystem() = default;
+UiSystem::~UiSystem() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Finding what a finger touches
+
+namespace {
+bool HasCanvasAncestor(const Object& object) {
+    for (const Object* o = object.Parent(); o; o = o->Parent())
+        if (o->GetComponent<Canvas>()) return true;
+    return false;
+}
+
+// Whether the object's own rect catches a finger at `point`.
+bool CatchesAt(const Object& o, Vec2 point) {
+    const ElementRect* rect = o.GetComponent<ElementRect>();
+    if (!rect || !rect->Contains(point)) return false;
+    const Image* image = o.GetComponent<Image>();
+    const bool imageOn = image && image->Enabled();
+    if (imageOn && image->raycastTarget) return true;
+    const Text* text = o.GetComponent<Text>();
+    if (text && text->Enabled() && text->raycastTarget) return true;
+    // A control catches over its own rect unless its own Image says it does not.
+    const Selectable* control = o.GetComponent<Selectable>();
+    return control && control->Enabled() && !imageOn;
+}
+
+// Later siblings and children are drawn over earlier ones, so they are asked first.
+Object* TopmostIn(Object& o, Vec2 point) {
+    if (!o.ActiveSelf()) return nullptr;
+    const std::vector<Object*>& children = o.Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (Object* hit = TopmostIn(**it, point)) return hit;
+    return CatchesAt(o, point) ? &o : nullptr;
+}
+
+Selectable* OwnerOf(Object* hit) {
+    for (Object* o = hit; o; o = o->Parent()) {
+        for (Selectable* s : o->GetComponents<Selectable>())
+            if (s->IsActiveAndEnabled()) return s;
+        if (o->GetComponent<Canvas>()) break;
+    }
+    return nullptr;
+}
+}  // namespace
+
+std::vector<Canvas*> UiSystem::ActiveCanvases(Engine& engine) const {
+    std::vector<Canvas*> canvases;
+    for (const auto& o : engine.Objects()) {
+        Canvas* c = o->GetComponent<Canvas>();
+        if (c && c->IsActiveAndEnabled() && !HasCanvasAncestor(*o)) canvases.push_back(c);
+    }
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    return canvases;
+}
+
+Object* UiSystem::HitTest(Engine& engine, Vec2 point) const {
+    const std::vector<Canvas*> canvases = ActiveCanvases(engine);
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+        if (Object* hit = TopmostIn((*it)->GetObject(), point)) return hit;
+    return nullptr;
+}
+
+Selectable* UiSystem::ControlAt(Engine& engine, Vec2 point) const {
+    return OwnerOf(HitTest(engine, point));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fingers
+
+void UiSystem::UiEventsPhase(Engine& engine) {
+    UpdateLayout(engine);
+    CloseListIfGone();
+    // A copy: handlers run in between and must not change what this tick's fingers did.
+    const std::vector<Touch> touches = engine.input().Touches();
+    // A finger that left the list without ending lets go of what it held.
+    for (size_t i = 0; i < presses_.size();) {
+        const int id = presses_[i].fingerId;
+        const bool present = std::any_of(touches.begin(), touches.end(),
+                                         [id](const Touch& t) { return t.fingerId == id; });
+        if (present) {
+            ++i;
+            continue;
+        }
+        const Press p = presses_[i];
+        presses_.erase(presses_.begin() + std::ptrdiff_t(i));
+        Release(engine, p, Vec2(0.0f), false);
+    }
+    for (const Touch& t : touches) {
+        switch (t.phase) {
+            case TouchPhase::Began:
+                Begin(engine, t);
+                break;
+            case TouchPhase::Moved:
+                Move(engine, t);
+                break;
+            case TouchPhase::Ended:
+                Finish(engine, t, true);
+                break;
+            case TouchPhase::Cancelled:
+                Finish(engine, t, false);
+                break;
+            case TouchPhase::Stationary:
+                break;
+        }
+    }
+}
+
+void UiSystem::Begin(Engine& engine, const Touch& t) {
+    // The input never begins a finger twice; should it, the old press lets go first.
+    Finish(engine, t, false);
+    if (Dropdown* d = open_.Get()) {
+        // An open list takes every new finger: its rows, or the "close it" area around it.
+        Press p;
+        p.fingerId = t.fingerId;
+        p.list = d;
+        const int row = ListRowAt(*d, t.position);
+        p.kind = row == -1 ? PressKind::Blocker : PressKind::ListRow;
+        p.row = row >= 0 ? row : -1;
+        presses_.push_back(p);
+        return;
+    }
+    Selectable* control = ControlAt(engine, t.position);
+    if (!control || !control->interactable) return;  // caught, but nothing to tell
+    Press p;
+    p.fingerId = t.fingerId;
+    p.control = control;
+    presses_.push_back(p);
+    ++control->fingersDown_;
+    ++control->fingersOver_;
+    control->pressed = true;
+    control->HandlePress(t.position, control->fingersDown_ == 1);
+}
+
+void UiSystem::Move(Engine& engine, const Touch& t) {
+    auto it = std::find_if(presses_.begin(), presses_.end(),
+                           [&](const Press& p) { return p.fingerId == t.fingerId; });
+    if (it == presses_.end()) return;
+    if (it->kind == PressKind::ListRow) {
+        if (Dropdown* d = it->list.Get())
+            it->over = it->row >= 0 && ListRowAt(*d, t.position) == it->row;
+        return;
+    }
+    if (it->kind != PressKind::Control) return;
+    Selectable* control = it->control.Get();
+    if (!control) return;
+    const bool over = ControlAt(engine, t.position) == control;
+    if (over != it->over) {
+        control->fingersOver_ = std::max(0, control->fingersOver_ + (over ? 1 : -1));
+        it->over = over;
+    }
+    if (control->interactable && control->IsActiveAndEnabled()) control->HandleDrag(t.position);
+}
+
+void UiSystem::Finish(Engine& engine, const Touch& t, bool lifted) {
+    auto it = std::find_if(presses_.begin(), presses_.end(),
+                           [&](const Press& p) { return p.fingerId == t.fingerId; });
+    if (it == presses_.end()) return;
+    const Press p = *it;
+    presses_.erase(it);
+    Release(engine, p, t.position, lifted);
+}
+
+void UiSystem::Release(Engine& engine, const Press& p, Vec2 point, bool lifted) {
+    switch (p.kind) {
+        case PressKind::Control: {
+            Selectable* control = p.control.Get();
+            if (!control) return;
+            control->fingersDown_ = std::max(0, control->fingersDown_ - 1);
+            if (p.over) control->fingersOver_ = std::max(0, control->fingersOver_ - 1);
+            if (control->fingersDown_ > 0) return;  // another finger still holds it
+            control->pressed = false;
+            const bool click = lifted && control->interactable && control->IsActiveAndEnabled() &&
+                               ControlAt(engine, point) == control;
+            // Pointer up reaches a control that was hidden while held, so nothing stays held.
+            control->HandleRelease();
+            if (click) control->HandleClick();
+            return;
+        }
+        case PressKind::ListRow: {
+            Dropdown* d = p.list.Get();
+            if (!lifted || !d || open_.Get() != d || p.row < 0) return;
+            if (ListRowAt(*d, point) != p.row) return;
+            CloseList();
+            d->SetValue(p.row);
+            return;
+        }
+        case PressKind::Blocker:
+            if (lifted && p.list.Get() && open_.Get() == p.list.Get()) CloseList();
+            return;
+    }
+}
+
+void UiSystem::ObjectDestroyed(Object& object) {
+    std::erase_if(presses_, [&](const Press& p) {
+        const Selectable* c = p.control.Get();
+        const Dropdown* d = p.list.Get();
+        return (c && &c->GetObject() == &object) || (d && &d->GetObject() == &object);
+    });
+    if (const Dropdown* d = open_.Get(); d && &d->GetObject() == &object) open_.Reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drop-down lists
+
+void UiSystem::OpenList(Dropdown& dropdown) {
+    if (open_.Get() == &dropdown) return;
+    CloseList();
+    open_ = &dropdown;
+    dropdown.expanded = true;
+}
+
+void UiSystem::CloseList() {
+    if (Dropdown* d = open_.Get()) d->expanded = false;
+    open_.Reset();
+}
+
+Dropdown* UiSystem::OpenDropdown() const {
+    return open_.Get();
+}
+
+void UiSystem::CloseListIfGone() {
+    Dropdown* d = open_.Get();
+    if (d && !d->IsActiveAndEnabled()) CloseList();
+}
+
+UiSystem::ListGeometry UiSystem::ListOf(const Dropdown& dropdown) {
+    ListGeometry g;
+    const ElementRect* rect = dropdown.GetComponent<ElementRect>();
+    const UiRect c = rect ? rect->Rect() : UiRect{};
+    const float screenHeight = float(dropdown.GetObject().GetEngine().screen().height);
+    constexpr float kGap = 4.0f, kPad = 6.0f;
+    g.rows = int(dropdown.options.size());
+    g.rowHeight = c.height > 0.0f ? std::clamp(c.height, 28.0f, 72.0f) : 40.0f;
+    const float h = float(g.rows) * g.rowHeight + 2.0f * kPad;
+    const float w = std::max(c.width, 80.0f);
+    float bottom = c.y - kGap - h;
+    if (bottom < 0.0f) {
+        const float aboveBottom = c.y + c.height + kGap;
+        const bool fitsAbove = aboveBottom + h <= screenHeight;
+        const bool moreRoomAbove = screenHeight - (c.y + c.height) > c.y;
+        if (fitsAbove || moreRoomAbove) bottom = aboveBottom;
+    }
+    g.panel = {c.x, bottom, w, h};
+    g.firstRowTop = bottom + h - kPad;
+    return g;
+}
+
+int UiSystem::ListRowAt(const Dropdown& dropdown, Vec2 point) {
+    const ListGeometry g = ListOf(dropdown);
+    const UiRect& p = g.panel;
+    if (point.x < p.x || point.x > p.x + p.width || point.y < p.y || point.y > p.y + p.height)
+        return -1;
+    const float fromTop = g.firstRowTop - point.y;
+    if (fromTop < 0.0f || g.rowHeight <= 0.0f) return -2;
+    const int row = int(fromTop / g.rowHeight);
+    return row < g.rows ? row : -2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and the per-tick tidy-up
+
+void UiSystem::UpdateLayout(Engine& engine) {
+    const Screen& s = engine.screen();
+    if (s.width == layoutWidth_ && s.height == layoutHeight_) return;
+    layoutWidth_ = s.width;
+    layoutHeight_ = s.height;
+    const Vec2 screen(float(s.width), float(s.height));
+    // Parents first, so that children lay out in their parents' new rects.
+    std::vector<Object*> stack;
+    for (const auto& o : engine.Objects())
+        if (!o->Parent()) stack.push_back(o.get());
+    std::reverse(stack.begin(), stack.end());
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (Canvas* c = o->GetComponent<Canvas>()) c->ResetTransform();
+        if (ElementRect* r = o->GetComponent<ElementRect>()) {
+            const Vec2 was = r->LaidOutFor();
+            // (0, 0): not yet shown; it lays itself out when it first appears.
+            if (was != Vec2(0.0f) && was != screen) r->Layout();
+        }
+        const std::vector<Object*>& children = o->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+void UiSystem::UpdateControls(Engine& engine) {
+    CloseListIfGone();
+    for (Slider* s : engine.FindObjectsOfType<Slider>()) s->UpdateVisuals();
+    for (Dropdown* d : engine.FindObjectsOfType<Dropdown>()) d->UpdateCaption();
+}
+
+void UiSystem::EndOfTick(Engine& engine) {
+    // Also without drawing, so that dumps show the same fills whether or not a picture was taken.
+    UpdateLayout(engine);
+    UpdateControls(engine);
+}
+
+bool UiSystem::ScreenPointOf(const Object& object, Vec2& point) const {
+    Engine& engine = object.GetEngine();
+    // A resize not yet followed by a tick: catch the layout up first, as the next tick would.
+    // (The hook is const; the layout it updates belongs to the objects, not to this service.)
+    const_cast<UiSystem*>(this)->UpdateLayout(engine);
+    const Screen& s = engine.screen();
+    if (object.GetComponent<Canvas>()) {
+        point = Vec2(float(s.width), float(s.height)) * 0.5f;
+        return true;
+    }
+    const ElementRect* rect = object.GetComponent<ElementRect>();
+    if (!rect) return false;
+    if (rect->LaidOutFor() == Vec2(0.0f)) {
+        point = rect->LayoutPoint();  // not shown yet: where it will appear
+    } else {
+        const Vec3 p = object.Position();
+        point = Vec2(p.x, p.y);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services
+
+void UiSystem::SetRenderer(Renderer* renderer) {
+    renderer_ = renderer;
+    textures_.SetRenderer(renderer);
+}
+
+void UiSystem::ReleaseTextures() {
+    textures_.Release();
+}
+
+void UiSystem::SetFonts(std::shared_ptr<FontLibrary> fonts) {
+    fonts_ = std::move(fonts);
+}
+
+FontLibrary& UiSystem::Fonts() {
+    if (!fonts_) fonts_ = std::make_shared<FontLibrary>();
+    return *fonts_;
+}
+
+}  // namespace zorvi

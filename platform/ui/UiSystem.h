@@ -1,0 +1,126 @@
+// The user-interface service: layout, finger dispatch to controls, and the UI's draw list.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/render/RenderFrame.h"
+#include "platform/ui/TextureCache.h"
+
+namespace zorvi {
+
+class Canvas;
+class Dropdown;
+class ElementRect;
+class FontLibrary;
+class Image;
+class Renderer;
+class Selectable;
+class Slider;
+class Text;
+
+/// Runs the user interface of every active Canvas.
+///
+/// - User-interface events step: every touch of the tick, in touch order. Began: the topmost
+///   element under the finger that catches fingers (an open drop-down list above all, then
+///   canvases by sort order, later siblings and deeper elements on top) presses the control that
+///   owns it (on the element or its nearest ancestor). Moved: drags sliders. Ended: releases it,
+///   and clicks if the finger is still over it. Cancelled (or vanished): releases, no click.
+/// - Layout: elements are placed when they first appear and again when the screen size changes.
+/// - Drawing: AppendDrawList adds quads and texts, canvases by sort order, each in tree order.
+class UiSystem : public Subsystem {
+public:
+    UiSystem();
+    ~UiSystem() override;
+
+    void UiEventsPhase(Engine& engine) override;
+    void EndOfTick(Engine& engine) override;
+    void ObjectDestroyed(Object& object) override;
+    /// The centre of the object's UiRect (the screen's centre for a Canvas).
+    bool ScreenPointOf(const Object& object, Vec2& point) const override;
+
+    /// Appends the picture of every active canvas, then any open drop-down list, to `frame.ui`.
+    /// Needs no GPU; textures are uploaded only when a renderer is attached.
+    void AppendDrawList(Engine& engine, RenderFrame& frame);
+    /// The renderer that receives textures; null for none. Handles of a previous one are dropped.
+    void SetRenderer(Renderer* renderer);
+    /// Frees the textures uploaded to the current renderer (call before it goes).
+    void ReleaseTextures();
+    /// Shares the fonts with the renderer, so measuring and drawing agree; null: its own.
+    void SetFonts(std::shared_ptr<FontLibrary> fonts);
+    /// The fonts that texts are measured with.
+    FontLibrary& Fonts();
+
+    /// Active canvases (outermost ones only) in drawing order.
+    std::vector<Canvas*> ActiveCanvases(Engine& engine) const;
+    /// The topmost element under a screen point that catches fingers, or null.
+    Object* HitTest(Engine& engine, Vec2 point) const;
+    /// The enabled control that owns the topmost element under a point, or null.
+    Selectable* ControlAt(Engine& engine, Vec2 point) const;
+    /// Lays out again whatever was laid out for another screen size.
+    void UpdateLayout(Engine& engine);
+    /// Sizes slider fills and writes drop-down captions for the current values.
+    void UpdateControls(Engine& engine);
+
+    /// Opens a drop-down's list (closing any other).
+    void OpenList(Dropdown& dropdown);
+    /// Closes the open drop-down list, if any.
+    void CloseList();
+    /// The drop-down whose list is open, or null.
+    Dropdown* OpenDropdown() const;
+
+    /// Where an open drop-down list lies.
+    struct ListGeometry {
+        UiRect panel;           // the whole list, padding included
+        float rowHeight = 0;    // pixels per option
+        float firstRowTop = 0;  // top edge of the first option
+        int rows = 0;           // options
+    };
+    /// The list of a drop-down: below it, or above it when there is no room below.
+    static ListGeometry ListOf(const Dropdown& dropdown);
+    /// The option under a point: its index, -1 outside the list, -2 on the list's padding.
+    static int ListRowAt(const Dropdown& dropdown, Vec2 point);
+
+private:
+    enum class PressKind { Control, ListRow, Blocker };
+    struct Press {
+        int fingerId = -1;
+        PressKind kind = PressKind::Control;
+        Ref<Selectable> control;  // Control: the pressed control
+        Ref<Dropdown> list;       // ListRow, Blocker: the drop-down whose list was open
+        int row = -1;             // ListRow: the option pressed (-1 for the padding)
+        bool over = true;         // whether the finger is over what it pressed
+    };
+    struct DrawContext;
+
+    void Begin(Engine& engine, const Touch& touch);
+    void Move(Engine& engine, const Touch& touch);
+    void Finish(Engine& engine, const Touch& touch, bool lifted);
+    void Release(Engine& engine, const Press& press, Vec2 point, bool lifted);
+    void CloseListIfGone();
+
+    void DrawTree(DrawContext& ctx, Object& object);
+    void DrawElement(DrawContext& ctx, Object& object, const ElementRect& rect);
+    void DrawImage(DrawContext& ctx, const Image& image, const UiRect& rect, const Vec4& tint);
+    void DrawText(DrawContext& ctx, const Text& text, const UiRect& rect);
+    void DrawBuiltInSlider(DrawContext& ctx, const Slider& slider);
+    void DrawBuiltInField(DrawContext& ctx, const UiRect& rect, const Vec4& tint);
+    void DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown, const UiRect& rect);
+    void DrawList(DrawContext& ctx, const Dropdown& dropdown);
+
+    std::vector<Press> presses_;
+    Ref<Dropdown> open_;
+    int layoutWidth_ = 0, layoutHeight_ = 0;
+    std::shared_ptr<FontLibrary> fonts_;
+    Renderer* renderer_ = nullptr;
+    TextureCache textures_;
+};
+
+/// Makes the user-interface components known by their data-file names: Canvas, UiRect, Image,
+/// Text, Button, Slider, Dropdown.
+void RegisterUiTypes(Engine& engine);
+
+}  // namespace zorvi
