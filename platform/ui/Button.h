@@ -25,6 +25,7 @@ public:
     /// The last finger holding it lifted or was taken away.
     Event onPointerUp;
 
+    /// normalColour, pressedColour while held over, disabledColour when not interactable.
     Vec4 Tint() const override;
 
 protected:

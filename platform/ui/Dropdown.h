@@ -41,6 +41,7 @@ public:
     Text* Caption() const;
     /// Writes the selected option into the caption.
     void UpdateCaption();
+    /// Darker while held over, faded when not interactable.
     Vec4 Tint() const override;
 
 protected:

@@ -33,11 +33,15 @@ class Text;
 /// - Drawing: AppendDrawList adds quads and texts, canvases by sort order, each in tree order.
 class UiSystem : public Subsystem {
 public:
+    /// A service with its own fonts and no renderer.
     UiSystem();
     ~UiSystem() override;
 
+    /// Lays out after a resize, then dispatches this tick's touches to the controls.
     void UiEventsPhase(Engine& engine) override;
+    /// Lays out after a resize and brings slider fills and drop-down captions up to date.
     void EndOfTick(Engine& engine) override;
+    /// Forgets presses and the open list that belong to a destroyed object.
     void ObjectDestroyed(Object& object) override;
     /// The centre of the object's UiRect (the screen's centre for a Canvas).
     bool ScreenPointOf(const Object& object, Vec2& point) const override;
