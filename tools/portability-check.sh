@@ -13,21 +13,31 @@ cmake --build "$web_build" --target zorvi -j "$(nproc)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-run() {  # run NAME COMMAND...: in its own folder so the script's relative dumps land there
-    mkdir -p "$work/$1"
+# run FOLDER SCENE SCRIPT ASSETS COMMAND...: in its own folder, so the script's dumps land there.
+run() {
+    local folder="$work/$1" scene="$2" script="$3" assets="$4"
+    shift 4
+    mkdir -p "$folder"
+    (cd "$folder" && "$@" --headless --assets "$assets" --scene "$scene" --seed 3 --ticks 240 \
+        --prefs prefs.json --input "$script" --dump final.json 2>/dev/null)
+}
+compare() {  # compare CASE FILES...
     local name="$1"
     shift
-    (cd "$work/$name" && "$@" --headless --assets "$root/tests/fixtures/assets" --scene Fixture \
-        --seed 3 --ticks 80 --input "$root/tests/fixtures/scripts/fixture.txt" --dump final.json \
-        2>/dev/null)
+    for f in "$@"; do
+        if ! cmp -s "$work/$name-native/$f" "$work/$name-node/$f"; then
+            echo "portability check: $name: $f differs between the native and the node builds" >&2
+            diff <(head -c 4000 "$work/$name-native/$f") <(head -c 4000 "$work/$name-node/$f") >&2 || true
+            exit 1
+        fi
+    done
 }
-run native "$native"
-run node node "$web_build/app/zorvi.js"
-for f in final.json fixture-mid.json; do
-    if ! cmp -s "$work/native/$f" "$work/node/$f"; then
-        echo "portability check: $f differs between the native and the node builds" >&2
-        diff <(head -c 4000 "$work/native/$f") <(head -c 4000 "$work/node/$f") >&2 || true
-        exit 1
-    fi
+fixtures="$root/tests/fixtures"
+for build in native node; do
+    if [ "$build" = native ]; then cmd=("$native"); else cmd=(node "$web_build/app/zorvi.js"); fi
+    run "fixture-$build" Fixture "$fixtures/scripts/fixture.txt" "$fixtures/assets" "${cmd[@]}"
+    run "gameplay-$build" GamePlay "$fixtures/scripts/gameplay.txt" "$root/assets" "${cmd[@]}"
 done
-echo "portability check: native and node dumps are identical"
+compare fixture final.json fixture-mid.json
+compare gameplay final.json
+echo "portability check: native and node dumps are identical (fixture scene and play scene)"
