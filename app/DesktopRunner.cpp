@@ -18,17 +18,14 @@ namespace zorvi {
 namespace {
 constexpr int kMaxCatchUpTicks = 10;
 
-void Feed(Engine& engine, SdlWindow& window, const SdlInputEvent& e, bool& quit) {
+void Feed(Engine& engine, const SdlInputEvent& e, bool& quit) {
     Input& input = engine.input();
     switch (e.kind) {
         case SdlInputKind::TouchDown: input.Queue(InputEvent::TouchDown(e.finger, e.x, e.y)); break;
         case SdlInputKind::TouchMove: input.Queue(InputEvent::TouchMove(e.finger, e.x, e.y)); break;
         case SdlInputKind::TouchUp: input.Queue(InputEvent::TouchUp(e.finger)); break;
         case SdlInputKind::TouchCancel: input.Queue(InputEvent::TouchCancel(e.finger)); break;
-        case SdlInputKind::KeyDown:
-            if (e.key == "f11") window.SetFullscreen(!window.IsFullscreen());
-            input.Queue(InputEvent::KeyDown(e.key));
-            break;
+        case SdlInputKind::KeyDown: input.Queue(InputEvent::KeyDown(e.key)); break;  // F11: the window's
         case SdlInputKind::KeyUp: input.Queue(InputEvent::KeyUp(e.key)); break;
         case SdlInputKind::FocusLost: input.Queue(InputEvent::FocusLost()); break;
         case SdlInputKind::Resize: engine.SetScreenSize(int(e.x), int(e.y)); break;
@@ -42,8 +39,8 @@ int RunDesktop(Game& game, const Options& options) {
     if (!SdlDisplayAvailable(&message)) {
         std::fprintf(stderr, "zorvi: %s\n", message.c_str());
         std::fprintf(stderr,
-                     "zorvi: to play without a display: ./zorvi play --headless, or serve the web "
-                     "build and open it in a browser (see README.md)\n");
+                     "zorvi: without a display the game still runs headless: ./zorvi play "
+                     "--headless (see docs/headless.md); a browser build is planned\n");
         return 1;
     }
     SdlWindowOptions windowOptions;
@@ -91,8 +88,18 @@ int RunDesktop(Game& game, const Options& options) {
     double owed = 0;
     int64_t tick = 0;
     bool quit = false;
+    bool cursorVisible = true, cursorConfined = false;
     while (!quit && !engine.QuitRequested()) {
-        for (const SdlInputEvent& e : window->PollEvents()) Feed(engine, *window, e, quit);
+        for (const SdlInputEvent& e : window->PollEvents()) Feed(engine, e, quit);
+        // The game's cursor requests, honoured here (the web ignores them).
+        const Input& input = engine.input();
+        const bool visible = input.IsCursorVisible();
+        const bool confined = input.GetCursorLockMode() != CursorLockMode::None;
+        if (visible != cursorVisible || confined != cursorConfined) {
+            window->SetCursor(visible, confined);
+            cursorVisible = visible;
+            cursorConfined = confined;
+        }
         const auto now = Clock::now();
         owed += std::chrono::duration<double>(now - last).count();
         last = now;

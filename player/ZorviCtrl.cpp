@@ -51,6 +51,13 @@ void ZorviCtrl::Start() {
     if (Object* fill = healthBar ? healthBar->GetObject().Find("Fill Area/Fill") : nullptr)
         healthFill = fill->GetComponent<Image>();
     uIButtonsManager = FindObjectOfType<UIButtonsManager>();
+    // Without these the update has nothing to read or move: a fault in the scene's data.
+    if (!charaControl || !cam1Pivot || !uIButtonsManager) {
+        Log::Error("ZorviCtrl on " + self.Path() +
+                   " needs a CharacterController, a child \"Cam1Pivot\" and the scene's "
+                   "UIButtonsManager; it stays still");
+        SetEnabled(false);
+    }
 }
 
 Object* ZorviCtrl::CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount, Vec3 moveAmount) {

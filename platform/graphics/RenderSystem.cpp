@@ -1,5 +1,7 @@
 #include "platform/graphics/RenderSystem.h"
 
+#include "platform/core/Fields.h"
+#include "platform/core/SceneBuilder.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/Visuals.h"
 #include "platform/render/Image.h"
@@ -7,24 +9,55 @@
 
 namespace zorvi {
 
+MeshData LoadMeshFile(Engine& engine, const std::string& name) {
+    const std::string path = engine.DataPath("meshes", name);
+    MeshData mesh;
+    try {
+        const Json doc = SceneBuilder::ReadJsonFile(path);
+        LoadContext ctx(engine, path);
+        auto list = [&](const char* key, int width) {
+            LoadContext::Step step(ctx, key);
+            if (!doc.is_object() || !doc.contains(key) || !doc[key].is_array())
+                ctx.Fail("an array of " + std::to_string(width) + "-number items");
+            return doc[key];
+        };
+        for (const Json& p : list("positions", 3)) mesh.positions.push_back(detail::LoadVector<3>(p, ctx));
+        for (const Json& n : list("normals", 3)) mesh.normals.push_back(detail::LoadVector<3>(n, ctx));
+        for (const Json& u : list("uvs", 2)) mesh.uvs.push_back(detail::LoadVector<2>(u, ctx));
+        for (const Json& i : list("indices", 1)) {
+            LoadContext::Step step(ctx, "indices");
+            if (!i.is_number_unsigned()) ctx.Fail("vertex indices (whole numbers of 0 or more)");
+            mesh.indices.push_back(i.get<uint32_t>());
+        }
+        if (const std::string_view problem = mesh.Problem(); !problem.empty())
+            throw DataError(path, "", "a drawable mesh (" + std::string(problem) + ")");
+    } catch (const DataError& e) {
+        engine.log().Write(LogKind::Error, "mesh \"" + name + "\" not loaded: " + e.what());
+        return {};
+    }
+    return mesh;
+}
+
 void RenderSystem::SetRenderer(Renderer* renderer) {
     renderer_ = renderer;
     meshes_.clear();
 }
 
-MeshHandle RenderSystem::MeshFor(const std::string& name) {
+MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name) {
     auto it = meshes_.find(name);
     if (it != meshes_.end()) return it->second;
     MeshHandle handle = 0;
     if (renderer_) {
-        MeshData data = name == "sphere"     ? MakeSphere()
-                        : name == "capsule"  ? MakeCapsule()
-                        : name == "cylinder" ? MakeCylinder()
-                        : name == "plane"    ? MakePlane()
-                                             : MakeBox();
-        handle = renderer_->CreateMesh(data);
+        MeshData data;
+        if (name == "box") data = MakeBox();
+        else if (name == "sphere") data = MakeSphere();
+        else if (name == "capsule") data = MakeCapsule();
+        else if (name == "cylinder") data = MakeCylinder();
+        else if (name == "plane") data = MakePlane();
+        else data = LoadMeshFile(engine, name);
+        if (!data.positions.empty()) handle = renderer_->CreateMesh(data);
     }
-    meshes_[name] = handle;
+    meshes_[name] = handle;  // a faulty mesh is reported once, then simply not drawn
     return handle;
 }
 
@@ -58,7 +91,7 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
     for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!m->Enabled()) continue;
         MeshDraw draw;
-        draw.mesh = MeshFor(m->mesh);
+        draw.mesh = MeshFor(engine, m->mesh);
         draw.world = m->GetObject().LocalToWorld();
         draw.colour = m->colour;
         draw.unlit = m->unlit;

@@ -6,10 +6,15 @@
 #include <string>
 
 #include "platform/core/Engine.h"
+#include "platform/render/MeshData.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/Renderer.h"
 
 namespace zorvi {
+
+/// A mesh from assets/meshes/<name>.json: {"positions": [[x, y, z]...], "normals": [...],
+/// "uvs": [[u, v]...], "indices": [i...]}; empty (and logged) when the file is faulty.
+MeshData LoadMeshFile(Engine& engine, const std::string& name);
 
 /// Builds the RenderFrame each drawing tick (camera, environment, meshes, particles, overlays)
 /// and hands it to the renderer; without a renderer it only builds it (tests read it).
@@ -32,7 +37,7 @@ public:
     bool CapturePicture(Engine& engine, const std::string& file) override;
 
 private:
-    MeshHandle MeshFor(const std::string& name);
+    MeshHandle MeshFor(Engine& engine, const std::string& name);
 
     Renderer* renderer_ = nullptr;
     std::function<Renderer*()> factory_;

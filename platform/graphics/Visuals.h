@@ -9,7 +9,8 @@
 
 namespace zorvi {
 
-/// Draws a mesh on its object: a primitive ("box", "sphere", "capsule", "cylinder", "plane").
+/// Draws a mesh on its object: a primitive ("box", "sphere", "capsule", "cylinder", "plane")
+/// or the name of a mesh file in assets/meshes.
 class MeshRenderer : public Component {
     ZORVI_COMPONENT(MeshRenderer)
 public:

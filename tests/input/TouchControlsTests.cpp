@@ -161,3 +161,24 @@ TEST_F(TouchControls, PulsesLastOneFrameAndHeldButtonsStayHeld) {
     Ticks(1);
     EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
 }
+
+TEST_F(TouchControls, KeysPressTheControlsWithVirtualFingers) {
+    // W holds the direction stick up, the arrows the camera stick, letters the buttons.
+    engine().input().Queue(InputEvent::KeyDown("w"));
+    engine().input().Queue(InputEvent::KeyDown("right"));
+    Ticks(2);
+    // A third finger comes after the sticks took theirs (three at once would be refused).
+    engine().input().Queue(InputEvent::KeyDown("space"));
+    Ticks(3);
+    EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 1.0f);
+    EXPECT_FLOAT_EQ(Out("horiSimu").get<float>(), 0.0f);
+    EXPECT_FLOAT_EQ(Out("cameraJoystickX").get<float>(), 1.0f);
+    EXPECT_TRUE(Out("jumpButtonPressed").get<bool>());
+    engine().input().Queue(InputEvent::KeyUp("w"));
+    engine().input().Queue(InputEvent::KeyUp("right"));
+    engine().input().Queue(InputEvent::KeyUp("space"));
+    Ticks(30);
+    EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 0.0f);
+    EXPECT_FLOAT_EQ(Out("cameraJoystickX").get<float>(), 0.0f);
+    EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
+}

@@ -1,6 +1,7 @@
 // The character's locomotion through the real controls: holds, turning, the jump, the turn-around.
 #include <cmath>
 
+#include "player/ZorviCtrl.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;
@@ -147,4 +148,18 @@ TEST_F(Locomotion, NothingMovesWhileTheTimeScaleIsZero) {
     EXPECT_EQ(Where(), start);
     EXPECT_EQ(Yaw(), yaw);
     EXPECT_EQ(State(), 0);
+}
+
+TEST(CharacterSetUp, ACharacterMissingItsPartsSaysSoAndStaysStill) {
+    Engine engine;
+    engine.log().SetEcho(false);
+    engine.Types().Register<ZorviCtrl>();
+    engine.Tick();
+    Object* lonely = engine.CreateObject("Lonely");
+    auto* ctrl = lonely->AddComponent<ZorviCtrl>();
+    for (int i = 0; i < 3; ++i) engine.Tick();
+    EXPECT_FALSE(ctrl->Enabled());
+    ASSERT_EQ(engine.log().History().size(), 2u);
+    EXPECT_EQ(engine.log().History()[0].message, "can't find KickArea");
+    EXPECT_NE(engine.log().History()[1].message.find("needs a CharacterController"), std::string::npos);
 }

@@ -115,6 +115,12 @@ bool SdlWindow::IsFullscreen() const {
     return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
 }
 
+void SdlWindow::SetCursor(bool visible, bool confined) {
+    if (impl_->window == nullptr) return;
+    SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    SDL_SetWindowGrab(impl_->window, confined ? SDL_TRUE : SDL_FALSE);
+}
+
 void SdlWindow::SetFullscreen(bool on) {
     if (impl_->offscreen) return;
     SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);

@@ -41,6 +41,9 @@ public:
     void SetFullscreen(bool on);
     // Drains SDL's queue into neutral events; F11 also toggles fullscreen here.
     std::vector<SdlInputEvent> PollEvents();
+    /// Shows or hides the mouse cursor and keeps it inside the window (a lock keeps the mouse
+    /// usable as a finger, so it confines rather than freezing the pointer).
+    void SetCursor(bool visible, bool confined);
     // The GL ES version string of the context, for logs.
     std::string GlVersion() const;
 
