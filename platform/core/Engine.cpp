@@ -140,7 +140,14 @@ void detail::BeginWait(Wait& wait, Wait::Kind kind, double seconds) {
 }
 
 void Sequence::promise_type::unhandled_exception() {
-    Log::Error("a timed sequence failed and was ended");
+    std::string why = "unknown error";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
+    }
+    Log::Error("a timed sequence failed and was ended: " + why);
     wait.kind = Wait::Kind::None;
 }
 

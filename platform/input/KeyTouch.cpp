@@ -10,8 +10,8 @@ void KeyTouch::Describe(TypeBuilder<KeyTouch>& t) {
 }
 
 int KeyTouch::Finger() const {
-    // Clear of real fingers (small numbers) and of scripted ones (1000 up).
-    return 500 + int(GetObject().Serial() % 400);
+    // Clear of real fingers (small numbers) and of scripted ones (1000 up), one per control.
+    return 2'000'000 + int(Serial() % 1'000'000);
 }
 
 void KeyTouch::Update() {
