@@ -367,7 +367,7 @@ Object* Engine::Instantiate(const Object& original, const Vec3& position, const 
 void Engine::Destroy(Object* object, double delay) {
     if (!object || object->gone_ || !object->registered_) return;
     if (delay > 0) {
-        delayedDestroys_.push_back({object, clock_.gameTime + delay});
+        delayedDestroys_.push_back({object, {}, clock_.gameTime + delay});
         return;
     }
     if (object->destroyRequested_) return;
@@ -375,8 +375,12 @@ void Engine::Destroy(Object* object, double delay) {
     pendingDestroys_.push_back(object);
 }
 
-void Engine::Destroy(Component* component) {
+void Engine::Destroy(Component* component, double delay) {
     if (!component || component->gone_ || component->destroyRequested_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({{}, component->weak_from_this(), clock_.gameTime + delay});
+        return;
+    }
     component->destroyRequested_ = true;
     pendingComponentDestroys_.push_back(component->weak_from_this());
 }
@@ -384,11 +388,15 @@ void Engine::Destroy(Component* component) {
 void Engine::RequestDueDestroys() {
     std::vector<DelayedDestroy> waiting;
     for (DelayedDestroy& d : delayedDestroys_) {
-        if (!d.object) continue;
-        if (clock_.gameTime >= d.due - kWaitTolerance)
-            Destroy(d.object.Get());
-        else
+        auto component = d.component.lock();
+        if (!d.object && !component) continue;  // gone already
+        if (clock_.gameTime < d.due - kWaitTolerance) {
             waiting.push_back(d);
+        } else if (component) {
+            Destroy(component.get());
+        } else {
+            Destroy(d.object.Get());
+        }
     }
     delayedDestroys_ = std::move(waiting);
 }
@@ -525,8 +533,11 @@ bool Engine::LoadSceneNow(const std::string& name) {
             o->destroyRequested_ = true;
             pendingDestroys_.push_back(o.get());
         }
-    for (DelayedDestroy& d : delayedDestroys_)
+    for (DelayedDestroy& d : delayedDestroys_) {
         if (d.object && !d.object->Root()->keepAlive_) d.object.Reset();
+        auto c = d.component.lock();
+        if (c && !c->object_->Root()->keepAlive_) d.component.reset();
+    }
     RunDeferredDestroys();
     activeScene_ = name;
     Adopt(nodes);

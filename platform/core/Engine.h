@@ -124,7 +124,7 @@ public:
                         Object* parent = nullptr);
     /// Destroys at the end of the frame, or after `delay` seconds of game time.
     void Destroy(Object* object, double delay = 0);
-    void Destroy(Component* component);
+    void Destroy(Component* component, double delay = 0);
     /// Keeps the object's tree alive across scene loads.
     void DontDestroyOnLoad(Object* object);
 
@@ -188,7 +188,8 @@ private:
     friend void detail::BeginWait(Wait&, Wait::Kind, double);
 
     struct DelayedDestroy {
-        ObjectRef object;
+        ObjectRef object;                    // either an object...
+        std::weak_ptr<Component> component;  // ...or one component
         double due;
     };
     struct RunningSequence {
@@ -270,7 +271,9 @@ inline Object* Instantiate(const Object& original, const Vec3& position, const Q
     return Engine::Current().Instantiate(original, position, rotation, parent);
 }
 inline void Destroy(Object* object, double delay = 0) { Engine::Current().Destroy(object, delay); }
-inline void Destroy(Component* component) { Engine::Current().Destroy(component); }
+inline void Destroy(Component* component, double delay = 0) {
+    Engine::Current().Destroy(component, delay);
+}
 inline Object* FindWithTag(std::string_view tag) { return Engine::Current().FindWithTag(tag); }
 template <class T>
 T* FindObjectOfType() {

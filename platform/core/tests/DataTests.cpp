@@ -1,6 +1,9 @@
 // Scene and template files: loading, faults with file and place, and the state dump.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/core/SceneBuilder.h"
 #include "platform/core/StateDump.h"
 #include "platform/core/tests/TestComponents.h"
@@ -119,4 +122,37 @@ TEST_F(Data, TheDumpShowsEveryObjectAndFieldByName) {
     const Json later = BuildStateDump(engine);
     EXPECT_TRUE(later["objects"][0]["components"][1]["fields"]["target"].is_null());
     EXPECT_EQ(later["objects"][0]["components"][1]["fields"]["hidden"], "Infinity");
+}
+
+TEST_F(Data, DamagedFilesGiveFaultsNeverCrashes) {
+    // Seeded damage to a valid scene: every result is a loaded scene or a DataError.
+    std::ifstream in(std::string(ZORVI_TEST_ASSETS) + "/scenes/Fixture.json");
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(original.empty());
+    Random random(99);
+    const char junk[] = "{}[]\",:0123456789.-eE/ \\tnulltruefalse\x01\xff";
+    int loaded = 0, faults = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = original;
+        for (int edits = random.Range(1, 6); edits > 0; --edits) {
+            const size_t at = size_t(random.Range(0, int(text.size())));
+            switch (random.Range(0, 3)) {
+                case 0: text[at] = junk[random.Range(0, int(sizeof junk) - 1)]; break;
+                case 1: text.erase(at, size_t(random.Range(1, 8))); break;
+                default: text.insert(at, 1, junk[random.Range(0, int(sizeof junk) - 1)]); break;
+            }
+        }
+        try {
+            Json doc = Json::parse(text);
+            SceneBuilder(engine).Build(doc, "damaged.json", false);
+            ++loaded;
+        } catch (const Json::exception&) {
+            ++faults;  // not JSON at all: the file reader reports these with their byte
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.file, "damaged.json");
+            ++faults;
+        }
+    }
+    EXPECT_EQ(loaded + faults, 400);
+    EXPECT_GT(faults, 0);
 }

@@ -127,6 +127,17 @@ TEST_F(Fixture, DelayedDestroyComesDueInGameTime) {
     engine.SetTimeScale(1);
     for (int i = 0; i < 3; ++i) engine.Tick();
     EXPECT_FALSE(root);
+
+    // One component after a delay, its object staying.
+    Object* survivor = engine.CreateObject("Survivor");
+    Ref<Probe> probe = survivor->AddComponent<Probe>();
+    engine.Destroy(probe.Get(), 0.05);
+    engine.Tick();
+    engine.Tick();
+    EXPECT_TRUE(probe);
+    engine.Tick();
+    EXPECT_FALSE(probe);
+    EXPECT_NE(engine.FindByPath("/Survivor"), nullptr);
 }
 
 TEST_F(Fixture, CopiesOfTemplatesTakeRunTimeWritesAndRemapReferences) {
