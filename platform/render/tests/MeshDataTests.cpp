@@ -18,7 +18,7 @@ struct PrimitiveCase {
 
 class PrimitiveTest : public ::testing::TestWithParam<PrimitiveCase> {};
 
-TEST_P(PrimitiveTest, HasUnityLikeSizeAndFacesOutwards) {
+TEST_P(PrimitiveTest, HasTheUsualSizeAndFacesOutwards) {
     const PrimitiveCase& c = GetParam();
     const MeshData m = c.make();
     ASSERT_EQ(m.Problem(), "");
