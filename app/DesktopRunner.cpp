@@ -21,15 +21,33 @@ constexpr int kMaxCatchUpTicks = 10;
 void Feed(Engine& engine, const SdlInputEvent& e, bool& quit) {
     Input& input = engine.input();
     switch (e.kind) {
-        case SdlInputKind::TouchDown: input.Queue(InputEvent::TouchDown(e.finger, e.x, e.y)); break;
-        case SdlInputKind::TouchMove: input.Queue(InputEvent::TouchMove(e.finger, e.x, e.y)); break;
-        case SdlInputKind::TouchUp: input.Queue(InputEvent::TouchUp(e.finger)); break;
-        case SdlInputKind::TouchCancel: input.Queue(InputEvent::TouchCancel(e.finger)); break;
-        case SdlInputKind::KeyDown: input.Queue(InputEvent::KeyDown(e.key)); break;  // F11: the window's
-        case SdlInputKind::KeyUp: input.Queue(InputEvent::KeyUp(e.key)); break;
-        case SdlInputKind::FocusLost: input.Queue(InputEvent::FocusLost()); break;
-        case SdlInputKind::Resize: engine.SetScreenSize(int(e.x), int(e.y)); break;
-        case SdlInputKind::Quit: quit = true; break;
+        case SdlInputKind::TouchDown:
+            input.Queue(InputEvent::TouchDown(e.finger, e.x, e.y));
+            break;
+        case SdlInputKind::TouchMove:
+            input.Queue(InputEvent::TouchMove(e.finger, e.x, e.y));
+            break;
+        case SdlInputKind::TouchUp:
+            input.Queue(InputEvent::TouchUp(e.finger));
+            break;
+        case SdlInputKind::TouchCancel:
+            input.Queue(InputEvent::TouchCancel(e.finger));
+            break;
+        case SdlInputKind::KeyDown:
+            input.Queue(InputEvent::KeyDown(e.key));
+            break;  // F11: the window's
+        case SdlInputKind::KeyUp:
+            input.Queue(InputEvent::KeyUp(e.key));
+            break;
+        case SdlInputKind::FocusLost:
+            input.Queue(InputEvent::FocusLost());
+            break;
+        case SdlInputKind::Resize:
+            engine.SetScreenSize(int(e.x), int(e.y));
+            break;
+        case SdlInputKind::Quit:
+            quit = true;
+            break;
     }
 }
 }  // namespace

@@ -43,9 +43,13 @@ struct Game::Services {
 #endif
 };
 
-const char* Game::DefaultScene() { return "GamePlay"; }
+const char* Game::DefaultScene() {
+    return "GamePlay";
+}
 
-std::shared_ptr<FontLibrary> Game::Fonts() const { return services_->fonts; }
+std::shared_ptr<FontLibrary> Game::Fonts() const {
+    return services_->fonts;
+}
 
 namespace {
 void RegisterTypes(Engine& engine) {
@@ -76,7 +80,8 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     auto log = [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); };
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs = std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath, log));
+    services_->prefs =
+        std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath, log));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.
@@ -92,7 +97,8 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     engine.AddSubsystem(&services_->render);
     services_->ui.SetFonts(services_->fonts);
     UiSystem* ui = &services_->ui;
-    services_->render.AddOverlay([ui](Engine& e, RenderFrame& frame) { ui->AppendDrawList(e, frame); });
+    services_->render.AddOverlay(
+        [ui](Engine& e, RenderFrame& frame) { ui->AppendDrawList(e, frame); });
 #if ZORVI_HAVE_DESKTOP
     if (options.headless) {
         Services* s = services_.get();

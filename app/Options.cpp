@@ -55,11 +55,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!value(o.scene)) return fail("--scene needs a scene name");
         } else if (arg == "--seed") {
             int64_t n = 0;
-            if (!value(v) || !ParseWhole(v, 0, n)) return fail("--seed needs a whole number of 0 or more");
+            if (!value(v) || !ParseWhole(v, 0, n))
+                return fail("--seed needs a whole number of 0 or more");
             o.seed = uint64_t(n);
         } else if (arg == "--ticks") {
             int64_t n = 0;
-            if (!value(v) || !ParseWhole(v, 0, n)) return fail("--ticks needs a whole number of 0 or more");
+            if (!value(v) || !ParseWhole(v, 0, n))
+                return fail("--ticks needs a whole number of 0 or more");
             o.ticks = n;
         } else if (arg == "--size") {
             const size_t x = value(v) ? v.find('x') : std::string::npos;

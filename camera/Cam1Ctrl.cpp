@@ -6,7 +6,9 @@ namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(Cam1Ctrl)
 void Cam1Ctrl::Describe(TypeBuilder<Cam1Ctrl>& t) {
-    t.Public(ZF(touchGround)).Public(ZF(mouseSensitivity)).Private(ZF(rotaClamp))
+    t.Public(ZF(touchGround))
+        .Public(ZF(mouseSensitivity))
+        .Private(ZF(rotaClamp))
         .Private(ZF(uIButtonsManager));
 }
 
@@ -15,7 +17,9 @@ void Cam1Ctrl::Start() {
     uIButtonsManager = FindObjectOfType<UIButtonsManager>();
 }
 
-void Cam1Ctrl::Update() { CamRota(); }
+void Cam1Ctrl::Update() {
+    CamRota();
+}
 
 void Cam1Ctrl::CamRota() {
     UIButtonsManager* controls = uIButtonsManager.Get();
@@ -43,7 +47,9 @@ void Cam1Ctrl::CamRota() {
 }
 
 ZORVI_DEFINE_COMPONENT(Cam1Collision)
-void Cam1Collision::Describe(TypeBuilder<Cam1Collision>& t) { t.Public(ZF(pivot)); }
+void Cam1Collision::Describe(TypeBuilder<Cam1Collision>& t) {
+    t.Public(ZF(pivot));
+}
 
 void Cam1Collision::OnCollisionBegin(const Collision& collision) {
     Object* other = collision.other.Get();

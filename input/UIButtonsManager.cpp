@@ -8,13 +8,22 @@ namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(UIButtonsManager)
 void UIButtonsManager::Describe(TypeBuilder<UIButtonsManager>& t) {
-    t.Public(ZF(cameraJoystickHandle)).Public(ZF(cameraJoystickPanel))
-        .Public(ZF(directionJoystickHandle)).Public(ZF(directionJoystickPanel))
-        .Public(ZF(cameraJoystickX)).Public(ZF(cameraJoystickY)).Private(ZF(cameraJoystickTouchID))
-        .Public(ZF(vertiSimu)).Public(ZF(horiSimu)).Private(ZF(directionJoystickTouchID))
-        .Public(ZF(shootButtonPressed)).Public(ZF(turnAroundButtonPressed))
-        .Public(ZF(pauseMenuButtonPressed)).Public(ZF(smallKickButtonPressed))
-        .Public(ZF(jumpKickButtonPressed)).Public(ZF(bigJumpKickButtonPressed))
+    t.Public(ZF(cameraJoystickHandle))
+        .Public(ZF(cameraJoystickPanel))
+        .Public(ZF(directionJoystickHandle))
+        .Public(ZF(directionJoystickPanel))
+        .Public(ZF(cameraJoystickX))
+        .Public(ZF(cameraJoystickY))
+        .Private(ZF(cameraJoystickTouchID))
+        .Public(ZF(vertiSimu))
+        .Public(ZF(horiSimu))
+        .Private(ZF(directionJoystickTouchID))
+        .Public(ZF(shootButtonPressed))
+        .Public(ZF(turnAroundButtonPressed))
+        .Public(ZF(pauseMenuButtonPressed))
+        .Public(ZF(smallKickButtonPressed))
+        .Public(ZF(jumpKickButtonPressed))
+        .Public(ZF(bigJumpKickButtonPressed))
         .Public(ZF(jumpButtonPressed));
     t.Method("ShootButtonOnPointerDown", &UIButtonsManager::ShootButtonOnPointerDown)
         .Method("ShootButtonOnPointerUp", &UIButtonsManager::ShootButtonOnPointerUp)
@@ -34,13 +43,16 @@ namespace {
 constexpr const char* kCameraJoystick = "cameraJoystick";
 constexpr const char* kDirectionJoystick = "directionJoystick";
 
-Vec2 Flat(const Vec3& v) { return Vec2(v.x, v.y); }
+Vec2 Flat(const Vec3& v) {
+    return Vec2(v.x, v.y);
+}
 }  // namespace
 
 void UIButtonsManager::Update() {
     // Never looks at the time scale: the controls work while the game is paused.
     CameraJoystickTouchCtrl(cameraJoystickHandle.Get(), cameraJoystickPanel.Get(), 150, 50);
-    DirectionJoystickTouchCtrl(directionJoystickHandle.Get(), directionJoystickPanel.Get(), 150, 50);
+    DirectionJoystickTouchCtrl(directionJoystickHandle.Get(), directionJoystickPanel.Get(), 150,
+                               50);
 }
 
 void UIButtonsManager::CameraJoystickTouchCtrl(Object* handle, Object* panel, float okToTouchSize,

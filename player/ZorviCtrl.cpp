@@ -6,15 +6,37 @@ namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(ZorviCtrl)
 void ZorviCtrl::Describe(TypeBuilder<ZorviCtrl>& t) {
-    t.Public(ZF(walkSpeed)).Public(ZF(chargeSpeed)).Public(ZF(rotaSpeed)).Public(ZF(gravity))
-        .Public(ZF(life)).Public(ZF(healthBar)).Public(ZF(gameOverScreen)).Private(ZF(fullLife))
-        .Private(ZF(healthFill)).Public(ZF(fireRate)).Private(ZF(charaControl)).Private(ZF(anim))
-        .Private(ZF(state)).Public(ZF(bulletToSpawn)).Private(ZF(firePoint)).Private(ZF(firePoint1))
-        .Private(ZF(firePoint2)).Public(ZF(shootType)).Private(ZF(cam1Pivot)).Private(ZF(kickArea))
-        .Public(ZF(invincible)).Private(ZF(okToJumpMove)).Private(ZF(notOkToMove))
-        .Private(ZF(okToShoot)).Private(ZF(winPoseFinish)).Private(ZF(timeOkToFire))
-        .Private(ZF(uIButtonsManager)).Private(ZF(turnAroundCurrentAmount))
-        .Private(ZF(turnAroundAmount)).Private(ZF(okToTurnAorund)).Private(ZF(startTurnAroundTime))
+    t.Public(ZF(walkSpeed))
+        .Public(ZF(chargeSpeed))
+        .Public(ZF(rotaSpeed))
+        .Public(ZF(gravity))
+        .Public(ZF(life))
+        .Public(ZF(healthBar))
+        .Public(ZF(gameOverScreen))
+        .Private(ZF(fullLife))
+        .Private(ZF(healthFill))
+        .Public(ZF(fireRate))
+        .Private(ZF(charaControl))
+        .Private(ZF(anim))
+        .Private(ZF(state))
+        .Public(ZF(bulletToSpawn))
+        .Private(ZF(firePoint))
+        .Private(ZF(firePoint1))
+        .Private(ZF(firePoint2))
+        .Public(ZF(shootType))
+        .Private(ZF(cam1Pivot))
+        .Private(ZF(kickArea))
+        .Public(ZF(invincible))
+        .Private(ZF(okToJumpMove))
+        .Private(ZF(notOkToMove))
+        .Private(ZF(okToShoot))
+        .Private(ZF(winPoseFinish))
+        .Private(ZF(timeOkToFire))
+        .Private(ZF(uIButtonsManager))
+        .Private(ZF(turnAroundCurrentAmount))
+        .Private(ZF(turnAroundAmount))
+        .Private(ZF(okToTurnAorund))
+        .Private(ZF(startTurnAroundTime))
         .Private(ZF(turnAroundDire));
 }
 
@@ -60,7 +82,8 @@ void ZorviCtrl::Start() {
     }
 }
 
-Object* ZorviCtrl::CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount, Vec3 moveAmount) {
+Object* ZorviCtrl::CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount,
+                                        Vec3 moveAmount) {
     if (!originalFirePoint) return nullptr;
     // A child of the character on the original's local transform, so it starts exactly on it.
     Object* copy = Instantiate(*originalFirePoint, &GetObject());
@@ -254,7 +277,8 @@ void ZorviCtrl::TurnAroundCtrl() {
 void ZorviCtrl::TurnAround(float t, float turnAmount) {
     if (!okToTurnAorund) return;
     // Abandoned when the amount turned so far was due more than 0.1 s ago.
-    if (Time::GameTime() - (startTurnAroundTime + turnAroundCurrentAmount * t / turnAmount) > 0.1f) {
+    if (Time::GameTime() - (startTurnAroundTime + turnAroundCurrentAmount * t / turnAmount) >
+        0.1f) {
         okToTurnAorund = false;
         turnAroundCurrentAmount = 0;
         return;

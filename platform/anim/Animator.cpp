@@ -30,12 +30,14 @@ void Animator::Awake() {
     auto set = path.empty() ? nullptr : LoadShared(path);
     if (!set) return;
     player_.SetClipSet(set);
-    for (const std::string& jointPath : set->JointPaths()) joints_.push_back(GetObject().Find(jointPath));
+    for (const std::string& jointPath : set->JointPaths())
+        joints_.push_back(GetObject().Find(jointPath));
 }
 
 void Animator::Update() {
     if (!player_.GetClipSet()) return;
-    const float dt = GetUpdateMode() == UpdateMode::RealTime ? Time::RealDeltaTime() : Time::DeltaTime();
+    const float dt =
+        GetUpdateMode() == UpdateMode::RealTime ? Time::RealDeltaTime() : Time::DeltaTime();
     player_.Update(dt);
     clip = std::string(player_.CurrentClipName());
     const Pose& pose = player_.Sample();

@@ -18,7 +18,7 @@ class Animator : public Component {
 public:
     enum class UpdateMode { GameTime, RealTime };
 
-    std::string clips;             // clip-set name
+    std::string clips;                // clip-set name
     std::string updateMode = "game";  // "game" or "real": which frame time advances it
 
     void SetInteger(const std::string& name, int value) {
@@ -26,7 +26,9 @@ public:
         if (name == "state") state = value;
     }
     int GetInteger(const std::string& name) const { return player_.GetInteger(name); }
-    void SetUpdateMode(UpdateMode mode) { updateMode = mode == UpdateMode::RealTime ? "real" : "game"; }
+    void SetUpdateMode(UpdateMode mode) {
+        updateMode = mode == UpdateMode::RealTime ? "real" : "game";
+    }
     UpdateMode GetUpdateMode() const {
         return updateMode == "real" ? UpdateMode::RealTime : UpdateMode::GameTime;
     }

@@ -7,7 +7,8 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
         ref = {};
         return;
     }
-    if (!v.is_string()) ctx.Fail("a sound name (a file of assets/sounds without its ending), or null");
+    if (!v.is_string())
+        ctx.Fail("a sound name (a file of assets/sounds without its ending), or null");
     ref.name = v.get<std::string>();
     // Without an audio service (a tool building data) the name is kept and nothing plays.
     if (AudioService* audio = ctx.engine.GetSubsystem<AudioService>()) {
@@ -17,11 +18,10 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 }
 
 AudioService::AudioService(Engine& engine)
-    : AudioService(engine, AudioDevice::OpenBest(
-                               [&engine](const std::string& m) {
-                                   engine.log().Write(LogKind::Warning, m);
-                               },
-                               AudioSystem::kDefaultMaxVoices)) {}
+    : AudioService(engine,
+                   AudioDevice::OpenBest(
+                       [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); },
+                       AudioSystem::kDefaultMaxVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
     system_ = std::make_unique<AudioSystem>(std::move(device), [&engine](const std::string& m) {
@@ -71,8 +71,14 @@ float AudioListener::Volume() {
 
 ZORVI_DEFINE_COMPONENT(AudioSource)
 void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
-    t.Public(ZF(clip)).Public(ZF(volume)).Public(ZF(pitch)).Public(ZF(loop)).Public(ZF(priority))
-        .Public(ZF(spatialBlend)).Public(ZF(playOnAwake)).Private(ZF(isPlaying));
+    t.Public(ZF(clip))
+        .Public(ZF(volume))
+        .Public(ZF(pitch))
+        .Public(ZF(loop))
+        .Public(ZF(priority))
+        .Public(ZF(spatialBlend))
+        .Public(ZF(playOnAwake))
+        .Private(ZF(isPlaying));
 }
 
 void AudioSource::Play() {
@@ -83,8 +89,8 @@ void AudioSource::Play() {
     AudioService* audio = engine.GetSubsystem<AudioService>();
     if (!audio || !clip) return;
     audio->System().Stop(voice_);
-    voice_ = audio->System().Play(clip.clip, {volume, pitch, loop, priority, spatialBlend,
-                                              GetObject().Position()});
+    voice_ = audio->System().Play(
+        clip.clip, {volume, pitch, loop, priority, spatialBlend, GetObject().Position()});
     isPlaying = voice_ != kNoVoice;
 }
 
@@ -104,7 +110,9 @@ void AudioSource::OnEnable() {
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
 void AudioSource::Update() {
     isPlaying = IsPlaying();
@@ -117,6 +125,8 @@ void AudioSource::Update() {
     if (spatialBlend > 0) system.SetPosition(voice_, GetObject().Position());
 }
 
-void RegisterAudioTypes(Engine& engine) { engine.Types().Register<AudioSource>(); }
+void RegisterAudioTypes(Engine& engine) {
+    engine.Types().Register<AudioSource>();
+}
 
 }  // namespace zorvi

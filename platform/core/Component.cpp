@@ -7,7 +7,8 @@ namespace zorvi {
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
-    if (object_ && object_->registered_) object_->engine_->OnComponentEnabledChanged(*this, enabled);
+    if (object_ && object_->registered_)
+        object_->engine_->OnComponentEnabledChanged(*this, enabled);
 }
 
 bool Component::IsActiveAndEnabled() const {

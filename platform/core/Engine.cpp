@@ -39,8 +39,12 @@ Engine::~Engine() {
     if (g_current == this) g_current = previous_;
 }
 
-Engine& Engine::Current() { return *g_current; }
-Engine* Engine::TryCurrent() { return g_current; }
+Engine& Engine::Current() {
+    return *g_current;
+}
+Engine* Engine::TryCurrent() {
+    return g_current;
+}
 
 void Engine::SetTimeScale(float scale) {
     clock_.timeScale = std::isfinite(scale) && scale > 0.0f ? scale : 0.0f;
@@ -128,14 +132,21 @@ void detail::BeginWait(Wait& wait, Wait::Kind kind, double seconds) {
     wait.kind = kind;
     if (!std::isfinite(seconds) || seconds < 0) seconds = std::isnan(seconds) ? 0 : seconds;
     switch (kind) {
-        case Wait::Kind::GameSeconds: wait.until = e.clock_.gameTime + seconds; break;
-        case Wait::Kind::RealSeconds: wait.until = e.clock_.realTime + seconds; break;
+        case Wait::Kind::GameSeconds:
+            wait.until = e.clock_.gameTime + seconds;
+            break;
+        case Wait::Kind::RealSeconds:
+            wait.until = e.clock_.realTime + seconds;
+            break;
         case Wait::Kind::EndOfFrame:
             // Asked for during the end-of-frame step itself: the end of the next frame.
             wait.tick = uint64_t(e.clock_.tick + (e.inEndOfFrame_ ? 1 : 0));
             break;
-        case Wait::Kind::NextFrame: wait.tick = uint64_t(e.clock_.tick + 1); break;
-        case Wait::Kind::None: break;
+        case Wait::Kind::NextFrame:
+            wait.tick = uint64_t(e.clock_.tick + 1);
+            break;
+        case Wait::Kind::None:
+            break;
     }
 }
 
@@ -190,9 +201,15 @@ void Engine::RunSequences(bool endOfFrame) {
             case Wait::Kind::RealSeconds:
                 due = !endOfFrame && clock_.realTime >= w.until - kWaitTolerance;
                 break;
-            case Wait::Kind::NextFrame: due = !endOfFrame && tick >= w.tick; break;
-            case Wait::Kind::EndOfFrame: due = endOfFrame && tick >= w.tick; break;
-            case Wait::Kind::None: due = true; break;
+            case Wait::Kind::NextFrame:
+                due = !endOfFrame && tick >= w.tick;
+                break;
+            case Wait::Kind::EndOfFrame:
+                due = endOfFrame && tick >= w.tick;
+                break;
+            case Wait::Kind::None:
+                due = true;
+                break;
         }
         if (!due) continue;
         log_.SetContext(owner->Type().name + " sequence");
@@ -415,7 +432,8 @@ void Engine::DestroyTree(Object* root) {
         const bool active = o->ActiveInHierarchy();
         for (const auto& c : o->components_) {
             if (c->gone_) continue;
-            if (c->awoken_ && active && c->enabled_) Call(*c, "OnDisable", [&c] { c->OnDisable(); });
+            if (c->awoken_ && active && c->enabled_)
+                Call(*c, "OnDisable", [&c] { c->OnDisable(); });
             if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
         }
     }
@@ -548,7 +566,8 @@ bool Engine::LoadSceneNow(const std::string& name) {
 Object& Engine::LoadTemplate(const std::string& name) {
     auto it = templates_.find(name);
     if (it != templates_.end()) return *it->second;
-    if (std::find(templatesLoading_.begin(), templatesLoading_.end(), name) != templatesLoading_.end())
+    if (std::find(templatesLoading_.begin(), templatesLoading_.end(), name) !=
+        templatesLoading_.end())
         throw DataError(DataPath("templates", name), "", "no template that refers back to itself");
     templatesLoading_.push_back(name);
     std::vector<std::shared_ptr<Object>> nodes;
@@ -572,7 +591,8 @@ Object* Engine::GetTemplate(const std::string& name) {
     try {
         return &LoadTemplate(name);
     } catch (const DataError& e) {
-        log_.Write(LogKind::Error, std::string("template \"") + name + "\" not loaded: " + e.what());
+        log_.Write(LogKind::Error,
+                   std::string("template \"") + name + "\" not loaded: " + e.what());
         return nullptr;
     }
 }

@@ -270,11 +270,15 @@ inline Object* Instantiate(const Object& original, const Vec3& position, const Q
                            Object* parent = nullptr) {
     return Engine::Current().Instantiate(original, position, rotation, parent);
 }
-inline void Destroy(Object* object, double delay = 0) { Engine::Current().Destroy(object, delay); }
+inline void Destroy(Object* object, double delay = 0) {
+    Engine::Current().Destroy(object, delay);
+}
 inline void Destroy(Component* component, double delay = 0) {
     Engine::Current().Destroy(component, delay);
 }
-inline Object* FindWithTag(std::string_view tag) { return Engine::Current().FindWithTag(tag); }
+inline Object* FindWithTag(std::string_view tag) {
+    return Engine::Current().FindWithTag(tag);
+}
 template <class T>
 T* FindObjectOfType() {
     return Engine::Current().FindObjectOfType<T>();

@@ -12,7 +12,8 @@ void Event::Invoke(const EventArg& arg) const {
         Component* component = type ? target->GetComponent(*type) : nullptr;
         const MethodInfo* method = type ? type->FindMethod(call.method) : nullptr;
         if (!component || !method) {
-            Log::Error("event: " + target->Path() + " has no " + call.component + "." + call.method);
+            Log::Error("event: " + target->Path() + " has no " + call.component + "." +
+                       call.method);
             continue;
         }
         try {

@@ -85,7 +85,9 @@ inline std::string FromArg<std::string>(const EventArg& a) {
 }
 
 template <class T>
-concept Record = requires { T::StaticRecord(); };
+concept Record = requires {
+    T::StaticRecord();
+};
 template <class T>
 concept ComponentType = std::is_base_of_v<Component, T>;
 }  // namespace detail
@@ -140,13 +142,17 @@ struct FieldTraits<std::string> : PlainClone<std::string> {
 
 template <>
 struct FieldTraits<Vec2> : PlainClone<Vec2> {
-    static void Load(Vec2& out, const Json& v, LoadContext& ctx) { out = detail::LoadVector<2>(v, ctx); }
+    static void Load(Vec2& out, const Json& v, LoadContext& ctx) {
+        out = detail::LoadVector<2>(v, ctx);
+    }
     static Json Dump(const Vec2& v, const DumpContext&) { return detail::DumpVector<2>(v); }
 };
 
 template <>
 struct FieldTraits<Vec3> : PlainClone<Vec3> {
-    static void Load(Vec3& out, const Json& v, LoadContext& ctx) { out = detail::LoadVector<3>(v, ctx); }
+    static void Load(Vec3& out, const Json& v, LoadContext& ctx) {
+        out = detail::LoadVector<3>(v, ctx);
+    }
     static Json Dump(const Vec3& v, const DumpContext&) { return detail::DumpVector<3>(v); }
 };
 
@@ -165,7 +171,9 @@ struct FieldTraits<Quat> : PlainClone<Quat> {
     static void Load(Quat& out, const Json& v, LoadContext& ctx) {
         out = math::Euler(detail::LoadVector<3>(v, ctx));
     }
-    static Json Dump(const Quat& q, const DumpContext&) { return detail::DumpVector<3>(math::ToEuler(q)); }
+    static Json Dump(const Quat& q, const DumpContext&) {
+        return detail::DumpVector<3>(math::ToEuler(q));
+    }
 };
 
 /// Object references are paths ("/Canvas/Health Bar") in data files and dumps; null for none.
@@ -251,9 +259,11 @@ struct FieldTraits<std::vector<T>> {
         for (const T& item : items) out.push_back(FieldTraits<T>::Dump(item, ctx));
         return out;
     }
-    static void Clone(std::vector<T>& copy, const std::vector<T>& original, const CloneContext& ctx) {
+    static void Clone(std::vector<T>& copy, const std::vector<T>& original,
+                      const CloneContext& ctx) {
         copy.resize(original.size());
-        for (size_t i = 0; i < original.size(); ++i) FieldTraits<T>::Clone(copy[i], original[i], ctx);
+        for (size_t i = 0; i < original.size(); ++i)
+            FieldTraits<T>::Clone(copy[i], original[i], ctx);
     }
 };
 

@@ -8,9 +8,12 @@ namespace zorvi {
 
 const char* ToString(LogKind kind) {
     switch (kind) {
-        case LogKind::Info: return "Log";
-        case LogKind::Warning: return "Warning";
-        case LogKind::Error: return "Error";
+        case LogKind::Info:
+            return "Log";
+        case LogKind::Warning:
+            return "Warning";
+        case LogKind::Error:
+            return "Error";
     }
     return "Log";
 }

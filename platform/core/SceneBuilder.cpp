@@ -12,9 +12,9 @@ namespace {
 constexpr size_t kMaxDataFileBytes = 16u << 20;
 constexpr int kMaxDepth = 64;
 
-const char* const kObjectKeys[] = {"name",  "tag",      "active",     "static",   "keepAlive",
-                                   "position", "rotation", "scale", "components", "children",
-                                   "template", "comment"};
+const char* const kObjectKeys[] = {"name",       "tag",      "active",   "static",
+                                   "keepAlive",  "position", "rotation", "scale",
+                                   "components", "children", "template", "comment"};
 
 bool IsObjectKey(const std::string& key) {
     for (const char* k : kObjectKeys)
@@ -30,7 +30,8 @@ int DepthOf(const Object* o) {
 }  // namespace
 
 Json SceneBuilder::ReadJsonFile(const std::string& path) {
-    if (path.empty()) throw DataError("(no file)", "", "a name of letters, digits, '_', '-', ' ' or '.'");
+    if (path.empty())
+        throw DataError("(no file)", "", "a name of letters, digits, '_', '-', ' ' or '.'");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError(path, "", "a readable file");
     std::string text;
@@ -42,7 +43,8 @@ Json SceneBuilder::ReadJsonFile(const std::string& path) {
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
-        throw DataError(path, "byte " + std::to_string(e.byte), std::string("valid JSON (") + e.what() + ")");
+        throw DataError(path, "byte " + std::to_string(e.byte),
+                        std::string("valid JSON (") + e.what() + ")");
     }
 }
 
@@ -89,8 +91,9 @@ void SceneBuilder::BuildObject(const Json& spec, Object* parent, LoadContext& ct
     for (const auto& [key, value] : spec.items())
         if (!IsObjectKey(key)) {
             LoadContext::Step step(ctx, key);
-            ctx.Fail("one of name, tag, active, static, keepAlive, position, rotation, scale, "
-                     "components, children, template, comment");
+            ctx.Fail(
+                "one of name, tag, active, static, keepAlive, position, rotation, scale, "
+                "components, children, template, comment");
         }
 
     std::shared_ptr<Object> object;
@@ -193,13 +196,15 @@ void SceneBuilder::BuildComponent(const Json& spec, Object& owner, LoadContext& 
         }
         const FieldInfo* field = type->FindField(key);
         if (!field) ctx.Fail("a field of " + typeName);
-        if (!field->isPublic) ctx.Fail("a public field (" + typeName + "." + key + " is set at run time)");
+        if (!field->isPublic)
+            ctx.Fail("a public field (" + typeName + "." + key + " is set at run time)");
         field->load(self, value, ctx);
     }
     owner.components_.push_back(std::move(component));
 }
 
-void SceneBuilder::ResolveReferences(LoadContext& ctx, const std::vector<std::shared_ptr<Object>>& nodes) {
+void SceneBuilder::ResolveReferences(LoadContext& ctx,
+                                     const std::vector<std::shared_ptr<Object>>& nodes) {
     for (const LoadContext::Pending& p : ctx.pending) {
         std::string_view path(p.path);
         path.remove_prefix(1);
@@ -211,9 +216,11 @@ void SceneBuilder::ResolveReferences(LoadContext& ctx, const std::vector<std::sh
             target = slash == std::string_view::npos ? n.get() : n->Find(path.substr(slash + 1));
             if (target) break;
         }
-        if (!target) throw DataError(ctx.file, p.place, "an object of this file at \"" + p.path + "\"");
+        if (!target)
+            throw DataError(ctx.file, p.place, "an object of this file at \"" + p.path + "\"");
         const std::string problem = p.resolve(target);
-        if (!problem.empty()) throw DataError(ctx.file, p.place, problem + " at \"" + p.path + "\"");
+        if (!problem.empty())
+            throw DataError(ctx.file, p.place, problem + " at \"" + p.path + "\"");
     }
 }
 

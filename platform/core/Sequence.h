@@ -31,8 +31,8 @@ namespace zorvi {
 struct Wait {
     enum class Kind { None, GameSeconds, RealSeconds, EndOfFrame, NextFrame };
     Kind kind = Kind::None;
-    double until = 0;    // clock reading from which the wait has elapsed
-    uint64_t tick = 0;   // for frame waits: the tick in (or after) which to continue
+    double until = 0;   // clock reading from which the wait has elapsed
+    uint64_t tick = 0;  // for frame waits: the tick in (or after) which to continue
 };
 
 /// A timed sequence; made by a coroutine function, run by Component::StartSequence.
@@ -93,8 +93,12 @@ inline detail::WaitAwaiter WaitForRealSeconds(double seconds) {
     return {Wait::Kind::RealSeconds, seconds};
 }
 /// Waits for the end of the current frame (after drawing).
-inline detail::WaitAwaiter WaitForEndOfFrame() { return {Wait::Kind::EndOfFrame, 0}; }
+inline detail::WaitAwaiter WaitForEndOfFrame() {
+    return {Wait::Kind::EndOfFrame, 0};
+}
 /// Waits for the next frame (continues after that frame's per-frame steps).
-inline detail::WaitAwaiter WaitForNextFrame() { return {Wait::Kind::NextFrame, 0}; }
+inline detail::WaitAwaiter WaitForNextFrame() {
+    return {Wait::Kind::NextFrame, 0};
+}
 
 }  // namespace zorvi

@@ -45,7 +45,8 @@ Json BuildStateDump(Engine& engine) {
         const Object* o = stack.back();
         stack.pop_back();
         objects.push_back(DumpObject(*o));
-        for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it) stack.push_back(*it);
+        for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it)
+            stack.push_back(*it);
     }
     dump["objects"] = objects;
     dump["prefs"] = Json::object();
@@ -54,13 +55,16 @@ Json BuildStateDump(Engine& engine) {
     for (const LogMessage& m : engine.log().History()) log.push_back(m.message);
     dump["log"] = log;
     Json sounds = Json::array();
-    for (const SoundRecord& s : engine.PlayedSounds()) sounds.push_back({{"tick", s.tick}, {"name", s.name}});
+    for (const SoundRecord& s : engine.PlayedSounds())
+        sounds.push_back({{"tick", s.tick}, {"name", s.name}});
     dump["sounds"] = sounds;
 
     for (Subsystem* s : engine.Subsystems()) s->AddToDump(engine, dump);
     return dump;
 }
 
-std::string StateDumpText(Engine& engine) { return BuildStateDump(engine).dump(2) + "\n"; }
+std::string StateDumpText(Engine& engine) {
+    return BuildStateDump(engine).dump(2) + "\n";
+}
 
 }  // namespace zorvi

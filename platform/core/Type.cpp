@@ -11,7 +11,9 @@ DataError::DataError(std::string file_, std::string place_, std::string expected
       place(std::move(place_)),
       expected(std::move(expected_)) {}
 
-void LoadContext::Fail(const std::string& expected) const { throw DataError(file, Place(), expected); }
+void LoadContext::Fail(const std::string& expected) const {
+    throw DataError(file, Place(), expected);
+}
 
 std::string LoadContext::Place() const {
     std::string place;
@@ -33,7 +35,9 @@ Component* CloneContext::Map(Component* original) const {
     return it == components.end() ? original : it->second;
 }
 
-std::string DumpContext::PathOf(const Object* object) const { return object->Path(); }
+std::string DumpContext::PathOf(const Object* object) const {
+    return object->Path();
+}
 
 const FieldInfo* TypeInfo::FindField(const std::string& fieldName) const {
     for (const FieldInfo& f : fields)
@@ -47,7 +51,9 @@ const MethodInfo* TypeInfo::FindMethod(const std::string& methodName) const {
     return nullptr;
 }
 
-void TypeRegistry::Add(const TypeInfo& type) { types_[type.name] = &type; }
+void TypeRegistry::Add(const TypeInfo& type) {
+    types_[type.name] = &type;
+}
 
 const TypeInfo* TypeRegistry::Find(const std::string& name) const {
     auto it = types_.find(name);

@@ -45,7 +45,9 @@ public:
     /// Enters one step of the JSON pointer for the lifetime of the guard.
     class Step {
     public:
-        Step(LoadContext& ctx, std::string part) : ctx_(ctx) { ctx_.places_.push_back(std::move(part)); }
+        Step(LoadContext& ctx, std::string part) : ctx_(ctx) {
+            ctx_.places_.push_back(std::move(part));
+        }
         ~Step() { ctx_.places_.pop_back(); }
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
@@ -136,7 +138,9 @@ FieldInfo MakeField(const char* name, M Owner::*member, bool isPublic) {
 }
 
 template <class T>
-EventArg ToArg(T v) { return EventArg(v); }
+EventArg ToArg(T v) {
+    return EventArg(v);
+}
 template <class T>
 T FromArg(const EventArg& arg);
 }  // namespace detail
@@ -149,33 +153,35 @@ public:
 
     /// A public tuning field, set from the data file (it may be declared in a base class).
     template <class B, class M>
-        requires std::is_base_of_v<B, C>
     TypeBuilder& Public(const char* name, M B::*member) {
+        static_assert(std::is_base_of_v<B, C>, "a field of this type or of a base of it");
         M C::*own = member;
         Add(detail::MakeField<C>(name, own, true));
         return *this;
     }
     /// A private working field: dumped, never read from data, not copied by a clone.
     template <class B, class M>
-        requires std::is_base_of_v<B, C>
     TypeBuilder& Private(const char* name, M B::*member) {
+        static_assert(std::is_base_of_v<B, C>, "a field of this type or of a base of it");
         M C::*own = member;
         Add(detail::MakeField<C>(name, own, false));
         return *this;
     }
     /// An operation that user-interface events may call by name.
     TypeBuilder& Method(const char* name, void (C::*method)()) {
-        info_.methods.push_back({name, [method](Component& c, const EventArg&) {
-                                     (static_cast<C&>(c).*method)();
-                                 }, false});
+        info_.methods.push_back(
+            {name, [method](Component& c, const EventArg&) { (static_cast<C&>(c).*method)(); },
+             false});
         return *this;
     }
     template <class A>
     TypeBuilder& Method(const char* name, void (C::*method)(A)) {
         using Arg = std::decay_t<A>;
-        info_.methods.push_back({name, [method](Component& c, const EventArg& arg) {
+        info_.methods.push_back({name,
+                                 [method](Component& c, const EventArg& arg) {
                                      (static_cast<C&>(c).*method)(detail::FromArg<Arg>(arg));
-                                 }, true});
+                                 },
+                                 true});
         return *this;
     }
     /// Takes over the fields and operations of a base component type.
@@ -249,7 +255,9 @@ class TypeRegistry {
 public:
     /// Makes the component type `C` known by its name.
     template <class C>
-    void Register() { Add(C::StaticType()); }
+    void Register() {
+        Add(C::StaticType());
+    }
     void Add(const TypeInfo& type);
 
     /// The type of that name, or null.
@@ -265,32 +273,34 @@ private:
 }  // namespace zorvi
 
 /// In a component's class body: declares its type information.
-#define ZORVI_COMPONENT(Cls)                                               \
-public:                                                                    \
-    using Self = Cls;                                                      \
-    static const ::zorvi::TypeInfo& StaticType();                          \
-    const ::zorvi::TypeInfo& Type() const override { return StaticType(); } \
+#define ZORVI_COMPONENT(Cls)                         \
+public:                                              \
+    using Self = Cls;                                \
+    static const ::zorvi::TypeInfo& StaticType();    \
+    const ::zorvi::TypeInfo& Type() const override { \
+        return StaticType();                         \
+    }                                                \
     static void Describe(::zorvi::TypeBuilder<Cls>& t);
 
 /// In a component's source file: defines its type information from its `Describe`.
-#define ZORVI_DEFINE_COMPONENT(Cls)                                                 \
-    const ::zorvi::TypeInfo& Cls::StaticType() {                                    \
+#define ZORVI_DEFINE_COMPONENT(Cls)                                                   \
+    const ::zorvi::TypeInfo& Cls::StaticType() {                                      \
         static const ::zorvi::TypeInfo info = ::zorvi::TypeBuilder<Cls>::Build(#Cls); \
-        return info;                                                                \
+        return info;                                                                  \
     }
 
 /// In a plain record's body: declares its field list.
-#define ZORVI_RECORD(Rec)                                \
-    using Self = Rec;                                    \
-    static const ::zorvi::RecordInfo& StaticRecord() {   \
-        static const ::zorvi::RecordInfo info = [] {     \
-            ::zorvi::RecordInfo i;                       \
-            i.name = #Rec;                               \
-            ::zorvi::RecordBuilder<Rec> b(i);            \
-            Rec::Describe(b);                            \
-            return i;                                    \
-        }();                                             \
-        return info;                                     \
+#define ZORVI_RECORD(Rec)                              \
+    using Self = Rec;                                  \
+    static const ::zorvi::RecordInfo& StaticRecord() { \
+        static const ::zorvi::RecordInfo info = [] {   \
+            ::zorvi::RecordInfo i;                     \
+            i.name = #Rec;                             \
+            ::zorvi::RecordBuilder<Rec> b(i);          \
+            Rec::Describe(b);                          \
+            return i;                                  \
+        }();                                           \
+        return info;                                   \
     }
 
 /// A field's name and member, for Public / Private: t.Public(ZF(walkSpeed)).

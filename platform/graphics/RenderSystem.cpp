@@ -21,8 +21,10 @@ MeshData LoadMeshFile(Engine& engine, const std::string& name) {
                 ctx.Fail("an array of " + std::to_string(width) + "-number items");
             return doc[key];
         };
-        for (const Json& p : list("positions", 3)) mesh.positions.push_back(detail::LoadVector<3>(p, ctx));
-        for (const Json& n : list("normals", 3)) mesh.normals.push_back(detail::LoadVector<3>(n, ctx));
+        for (const Json& p : list("positions", 3))
+            mesh.positions.push_back(detail::LoadVector<3>(p, ctx));
+        for (const Json& n : list("normals", 3))
+            mesh.normals.push_back(detail::LoadVector<3>(n, ctx));
         for (const Json& u : list("uvs", 2)) mesh.uvs.push_back(detail::LoadVector<2>(u, ctx));
         for (const Json& i : list("indices", 1)) {
             LoadContext::Step step(ctx, "indices");
@@ -49,12 +51,18 @@ MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name) {
     MeshHandle handle = 0;
     if (renderer_) {
         MeshData data;
-        if (name == "box") data = MakeBox();
-        else if (name == "sphere") data = MakeSphere();
-        else if (name == "capsule") data = MakeCapsule();
-        else if (name == "cylinder") data = MakeCylinder();
-        else if (name == "plane") data = MakePlane();
-        else data = LoadMeshFile(engine, name);
+        if (name == "box")
+            data = MakeBox();
+        else if (name == "sphere")
+            data = MakeSphere();
+        else if (name == "capsule")
+            data = MakeCapsule();
+        else if (name == "cylinder")
+            data = MakeCylinder();
+        else if (name == "plane")
+            data = MakePlane();
+        else
+            data = LoadMeshFile(engine, name);
         if (!data.positions.empty()) handle = renderer_->CreateMesh(data);
     }
     meshes_[name] = handle;  // a faulty mesh is reported once, then simply not drawn

@@ -12,17 +12,34 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
 
 ZORVI_DEFINE_COMPONENT(Environment)
 void Environment::Describe(TypeBuilder<Environment>& t) {
-    t.Public(ZF(skyHorizon)).Public(ZF(skyZenith)).Public(ZF(sunDirection)).Public(ZF(sunColour))
-        .Public(ZF(ambient)).Public(ZF(fogColour)).Public(ZF(fogStart)).Public(ZF(fogEnd))
-        .Public(ZF(showGround)).Public(ZF(groundColourA)).Public(ZF(groundColourB))
-        .Public(ZF(groundLines)).Public(ZF(groundCell));
+    t.Public(ZF(skyHorizon))
+        .Public(ZF(skyZenith))
+        .Public(ZF(sunDirection))
+        .Public(ZF(sunColour))
+        .Public(ZF(ambient))
+        .Public(ZF(fogColour))
+        .Public(ZF(fogStart))
+        .Public(ZF(fogEnd))
+        .Public(ZF(showGround))
+        .Public(ZF(groundColourA))
+        .Public(ZF(groundColourB))
+        .Public(ZF(groundLines))
+        .Public(ZF(groundCell));
 }
 
 ZORVI_DEFINE_COMPONENT(ParticleBurst)
 void ParticleBurst::Describe(TypeBuilder<ParticleBurst>& t) {
-    t.Public(ZF(count)).Public(ZF(lifetime)).Public(ZF(speed)).Public(ZF(size)).Public(ZF(gravity))
-        .Public(ZF(startColour)).Public(ZF(endColour)).Public(ZF(additive)).Public(ZF(playOnAwake))
-        .Public(ZF(loop)).Private(ZF(alive));
+    t.Public(ZF(count))
+        .Public(ZF(lifetime))
+        .Public(ZF(speed))
+        .Public(ZF(size))
+        .Public(ZF(gravity))
+        .Public(ZF(startColour))
+        .Public(ZF(endColour))
+        .Public(ZF(additive))
+        .Public(ZF(playOnAwake))
+        .Public(ZF(loop))
+        .Private(ZF(alive));
 }
 
 void ParticleBurst::Awake() {
@@ -36,7 +53,8 @@ void ParticleBurst::Play() {
     particles_.clear();
     for (int i = 0; i < n; ++i) {
         // Directions spread over the sphere, speeds a little uneven so a burst looks alive.
-        const Vec3 d(random_.Range(-1.0f, 1.0f), random_.Range(-1.0f, 1.0f), random_.Range(-1.0f, 1.0f));
+        const Vec3 d(random_.Range(-1.0f, 1.0f), random_.Range(-1.0f, 1.0f),
+                     random_.Range(-1.0f, 1.0f));
         const float len = glm::length(d);
         const Vec3 dir = len > 1e-3f ? d / len : Vec3(0, 1, 0);
         particles_.push_back({origin, dir * speed * random_.Range(0.5f, 1.0f), 0.0f});

@@ -6,7 +6,8 @@ namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(KeyTouch)
 void KeyTouch::Describe(TypeBuilder<KeyTouch>& t) {
-    t.Public(ZF(keys)).Public(ZF(reach)).Private(ZF(down)).Private(ZF(moved)).Private(ZF(lastPoint));
+    t.Public(ZF(keys)).Public(ZF(reach)).Private(ZF(down)).Private(ZF(moved)).Private(
+        ZF(lastPoint));
 }
 
 int KeyTouch::Finger() const {
@@ -54,6 +55,8 @@ void KeyTouch::OnDisable() {
     down = false;
 }
 
-void RegisterKeyTouchTypes(Engine& engine) { engine.Types().Register<KeyTouch>(); }
+void RegisterKeyTouchTypes(Engine& engine) {
+    engine.Types().Register<KeyTouch>();
+}
 
 }  // namespace zorvi

@@ -54,9 +54,15 @@ Vec3 ToEuler(const Quat& q) {
                 WrapAngle(float(roll / kDegToRad)));
 }
 
-Vec3 Forward(const Quat& q) { return q * Vec3(0, 0, 1); }
-Vec3 Right(const Quat& q) { return q * Vec3(1, 0, 0); }
-Vec3 Up(const Quat& q) { return q * Vec3(0, 1, 0); }
+Vec3 Forward(const Quat& q) {
+    return q * Vec3(0, 0, 1);
+}
+Vec3 Right(const Quat& q) {
+    return q * Vec3(1, 0, 0);
+}
+Vec3 Up(const Quat& q) {
+    return q * Vec3(0, 1, 0);
+}
 
 Quat Slerp(const Quat& a, const Quat& b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -94,11 +100,19 @@ Quat FromToRotation(const Vec3& from, const Vec3& to) {
     return glm::normalize(Quat(1.0f + c, axis.x, axis.y, axis.z));
 }
 
-Vec3 Reflect(const Vec3& d, const Vec3& n) { return d - 2.0f * glm::dot(d, n) * n; }
+Vec3 Reflect(const Vec3& d, const Vec3& n) {
+    return d - 2.0f * glm::dot(d, n) * n;
+}
 
-float Lerp(float a, float b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
-Vec2 Lerp(const Vec2& a, const Vec2& b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
-Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * std::clamp(t, 0.0f, 1.0f); }
+float Lerp(float a, float b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
+Vec2 Lerp(const Vec2& a, const Vec2& b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
+Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
+    return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
+}
 
 float Angle(const Vec3& a, const Vec3& b) {
     const float d = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
@@ -114,8 +128,12 @@ double RoundHalfEven(double value) {
     return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
 }
 
-int RoundToInt(float value) { return int(RoundHalfEven(value)); }
-int CeilToInt(float value) { return int(std::ceil(value)); }
+int RoundToInt(float value) {
+    return int(RoundHalfEven(value));
+}
+int CeilToInt(float value) {
+    return int(std::ceil(value));
+}
 
 std::string FormatDigits(int64_t value, int digits) {
     const bool negative = value < 0;

@@ -22,7 +22,9 @@ constexpr float kEpsilon = 1e-6f;
 
 /// Rotation from Euler angles in degrees (pitch about x, yaw about y, roll about z).
 Quat Euler(const Vec3& degrees);
-inline Quat Euler(float x, float y, float z) { return Euler(Vec3(x, y, z)); }
+inline Quat Euler(float x, float y, float z) {
+    return Euler(Vec3(x, y, z));
+}
 
 /// Euler angles in degrees of a rotation, each wrapped into [0, 360).
 Vec3 ToEuler(const Quat& q);

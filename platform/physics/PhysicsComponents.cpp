@@ -99,19 +99,30 @@ void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
 
 ZORVI_DEFINE_COMPONENT(SphereCollider)
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
-    t.Public("center", &SphereCollider::center).Public("solid", &SphereCollider::solid).Public(ZF(radius));
+    t.Public("center", &SphereCollider::center)
+        .Public("solid", &SphereCollider::solid)
+        .Public(ZF(radius));
 }
 
 ZORVI_DEFINE_COMPONENT(CapsuleCollider)
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
-    t.Public("center", &CapsuleCollider::center).Public("solid", &CapsuleCollider::solid)
-        .Public(ZF(radius)).Public(ZF(height)).Public(ZF(direction));
+    t.Public("center", &CapsuleCollider::center)
+        .Public("solid", &CapsuleCollider::solid)
+        .Public(ZF(radius))
+        .Public(ZF(height))
+        .Public(ZF(direction));
 }
 
 ZORVI_DEFINE_COMPONENT(CharacterController)
 void CharacterController::Describe(TypeBuilder<CharacterController>& t) {
-    t.Public(ZF(radius)).Public(ZF(height)).Public(ZF(center)).Public(ZF(slopeLimit))
-        .Public(ZF(stepOffset)).Public(ZF(skinWidth)).Public(ZF(gravity)).Private(ZF(isGrounded))
+    t.Public(ZF(radius))
+        .Public(ZF(height))
+        .Public(ZF(center))
+        .Public(ZF(slopeLimit))
+        .Public(ZF(stepOffset))
+        .Public(ZF(skinWidth))
+        .Public(ZF(gravity))
+        .Private(ZF(isGrounded))
         .Private(ZF(verticalSpeed));
 }
 
@@ -126,7 +137,8 @@ void CharacterController::Awake() {
     s.stepOffset = stepOffset;
     s.skinWidth = skinWidth;
     s.gravity = gravity;
-    controller_ = std::make_unique<physics::CharacterController>(physics->World(), GetObject().Serial(), s);
+    controller_ =
+        std::make_unique<physics::CharacterController>(physics->World(), GetObject().Serial(), s);
 }
 
 void CharacterController::OnEnable() {

@@ -7,11 +7,19 @@ namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(Spinner)
 void Spinner::Describe(TypeBuilder<Spinner>& t) {
-    t.Public(ZF(degreesPerSecond)).Public(ZF(blinker)).Public(ZF(blinkInterval)).Public(ZF(pauseKey))
-        .Private(ZF(taps)).Private(ZF(lastTouch)).Private(ZF(keyPresses)).Private(ZF(blinks));
+    t.Public(ZF(degreesPerSecond))
+        .Public(ZF(blinker))
+        .Public(ZF(blinkInterval))
+        .Public(ZF(pauseKey))
+        .Private(ZF(taps))
+        .Private(ZF(lastTouch))
+        .Private(ZF(keyPresses))
+        .Private(ZF(blinks));
 }
 
-void Spinner::Start() { StartSequence(BlinkTime()); }
+void Spinner::Start() {
+    StartSequence(BlinkTime());
+}
 
 void Spinner::Update() {
     Object& self = GetObject();

@@ -10,7 +10,7 @@ class Spinner : public Component {
     ZORVI_COMPONENT(Spinner)
 public:
     float degreesPerSecond = 90;
-    ObjectRef blinker;      // switched on and off every `blinkInterval` seconds of game time
+    ObjectRef blinker;  // switched on and off every `blinkInterval` seconds of game time
     float blinkInterval = 0.5f;
     std::string pauseKey = "p";  // toggles the time scale between 1 and 0
 

@@ -12,7 +12,8 @@ namespace {
 void ShowcaseFrame(benchmark::State& state) {
     zorvi::Options options;
     options.headless = true;
-    options.prefsFile = (std::filesystem::temp_directory_path() / "zorvi-bench-prefs.json").string();
+    options.prefsFile =
+        (std::filesystem::temp_directory_path() / "zorvi-bench-prefs.json").string();
     zorvi::Game game(options);
     zorvi::Engine& engine = game.GetEngine();
     engine.log().SetEcho(false);

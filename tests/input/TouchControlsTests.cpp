@@ -78,9 +78,13 @@ TEST_F(TouchControls, WithThreeFingersDownNoFreeJoystickTakesANewOne) {
 TEST_F(TouchControls, DeadZoneAndClampingOfBothJoysticks) {
     const Vec2 dir = ScreenPoint(kDirPanel);
     const Vec2 cam = ScreenPoint(kCamPanel);
-    struct Case { Vec2 offset; float hori, verti; Vec2 handle; };
+    struct Case {
+        Vec2 offset;
+        float hori, verti;
+        Vec2 handle;
+    };
     const Case cases[] = {
-        {{20, 0}, 0, 0, {20, 0}},     // inside the 25 px dead zone
+        {{20, 0}, 0, 0, {20, 0}},      // inside the 25 px dead zone
         {{30, -10}, 1, 0, {30, -10}},  // per axis, not a circle
         {{-30, -30}, -1, -1, {-30, -30}},
         {{100, 100}, 1, 1, {35.3553f, 35.3553f}},  // clamped to 50 px along the line

@@ -48,9 +48,9 @@ TEST_F(Locomotion, AChargeWaitsOneTenthOfASecondButWalkingBackwardsDoesNot) {
     EXPECT_NEAR(glm::length(Where() - start), 0.0f, 1e-5f);
     Ticks(1);
     const float step = Where().z - start.z;
-    EXPECT_GT(step, 0.0f);  // forwards, along +z
+    EXPECT_GT(step, 0.0f);                       // forwards, along +z
     EXPECT_NEAR(step, 360.0f / 3600.0f, 1e-4f);  // speed factor x frame time x frame time
-    Ticks(30);  // no further hold while the stick stays up
+    Ticks(30);                                   // no further hold while the stick stays up
     EXPECT_NEAR(Where().z - start.z, 31 * 0.1f, 1e-3f);
     EXPECT_FALSE(Flag("notOkToMove"));
 
@@ -64,7 +64,11 @@ TEST_F(Locomotion, AChargeWaitsOneTenthOfASecondButWalkingBackwardsDoesNot) {
 }
 
 TEST_F(Locomotion, TurningRatesAndTheCameraFollowingBy90Percent) {
-    struct Case { float h, v; int state; float degreesPerSecond; };
+    struct Case {
+        float h, v;
+        int state;
+        float degreesPerSecond;
+    };
     // Right alone charges and turns at rotaSpeed / 1.5; down-left walks and turns at rotaSpeed.
     const Case cases[] = {{1, 0, 2, 80}, {-1, -1, 1, -120}};
     int finger = 1;
@@ -161,5 +165,6 @@ TEST(CharacterSetUp, ACharacterMissingItsPartsSaysSoAndStaysStill) {
     EXPECT_FALSE(ctrl->Enabled());
     ASSERT_EQ(engine.log().History().size(), 2u);
     EXPECT_EQ(engine.log().History()[0].message, "can't find KickArea");
-    EXPECT_NE(engine.log().History()[1].message.find("needs a CharacterController"), std::string::npos);
+    EXPECT_NE(engine.log().History()[1].message.find("needs a CharacterController"),
+              std::string::npos);
 }

@@ -15,9 +15,9 @@ void PlayFixture::Load(const std::string& scene) {
     engine().log().SetEcho(false);
     engine().LoadScene(scene);
     engine().Tick();  // the boot tick loads the scene at its end
-    ASSERT_EQ(engine().ActiveSceneName(), scene) << (engine().log().History().empty()
-                                                         ? std::string("no log")
-                                                         : engine().log().History().back().message);
+    ASSERT_EQ(engine().ActiveSceneName(), scene)
+        << (engine().log().History().empty() ? std::string("no log")
+                                             : engine().log().History().back().message);
 }
 
 void PlayFixture::TearDown() {
@@ -30,9 +30,15 @@ void PlayFixture::Ticks(int n) {
     for (int i = 0; i < n; ++i) engine().Tick();
 }
 
-void PlayFixture::Down(int finger, Vec2 at) { engine().input().Queue(InputEvent::TouchDown(finger, at.x, at.y)); }
-void PlayFixture::Move(int finger, Vec2 to) { engine().input().Queue(InputEvent::TouchMove(finger, to.x, to.y)); }
-void PlayFixture::Up(int finger) { engine().input().Queue(InputEvent::TouchUp(finger)); }
+void PlayFixture::Down(int finger, Vec2 at) {
+    engine().input().Queue(InputEvent::TouchDown(finger, at.x, at.y));
+}
+void PlayFixture::Move(int finger, Vec2 to) {
+    engine().input().Queue(InputEvent::TouchMove(finger, to.x, to.y));
+}
+void PlayFixture::Up(int finger) {
+    engine().input().Queue(InputEvent::TouchUp(finger));
+}
 
 Object& PlayFixture::At(const std::string& path) {
     Object* o = engine().FindByPath(path);
@@ -44,9 +50,12 @@ Object& PlayFixture::At(const std::string& path) {
     return *o;
 }
 
-Vec2 PlayFixture::ScreenPoint(const std::string& path) { return engine().ScreenPointOf(At(path)); }
+Vec2 PlayFixture::ScreenPoint(const std::string& path) {
+    return engine().ScreenPointOf(At(path));
+}
 
-Json PlayFixture::Field(const std::string& path, const std::string& type, const std::string& field) {
+Json PlayFixture::Field(const std::string& path, const std::string& type,
+                        const std::string& field) {
     Object& o = At(path);
     const TypeInfo* info = engine().Types().Find(type);
     Component* c = info ? o.GetComponent(*info) : nullptr;

@@ -11,7 +11,7 @@ namespace zorvi {
 namespace {
 // A run with neither a tick count nor a script must still end.
 constexpr int64_t kDefaultTicks = 600;
-}
+}  // namespace
 
 int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     Script script;
@@ -32,9 +32,7 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
         script = std::move(*parsed);
     }
     const bool hasScript = !script.commands.empty();
-    const int64_t lastTick = options.ticks ? *options.ticks
-                             : hasScript   ? INT64_MAX
-                                           : kDefaultTicks;
+    const int64_t lastTick = options.ticks ? *options.ticks : hasScript ? INT64_MAX : kDefaultTicks;
     ScriptPlayer player(engine, std::move(script));
 
     engine.LoadScene(options.scene);

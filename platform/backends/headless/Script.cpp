@@ -102,8 +102,9 @@ std::optional<Script> ParseScript(const std::string& text, std::string* error) {
         c.finger = int(finger);
         script.commands.push_back(std::move(c));
     }
-    std::stable_sort(script.commands.begin(), script.commands.end(),
-                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.tick < b.tick; });
+    std::stable_sort(
+        script.commands.begin(), script.commands.end(),
+        [](const ScriptCommand& a, const ScriptCommand& b) { return a.tick < b.tick; });
     return script;
 }
 

@@ -32,9 +32,15 @@ void ScriptPlayer::BeforeTick(int64_t tick) {
     for (const ScriptCommand& c : script_.commands) {
         if (c.tick != tick) continue;
         switch (c.kind) {
-            case ScriptCommand::Kind::Down: input.Queue(InputEvent::TouchDown(c.finger, c.x, c.y)); break;
-            case ScriptCommand::Kind::Move: input.Queue(InputEvent::TouchMove(c.finger, c.x, c.y)); break;
-            case ScriptCommand::Kind::Up: input.Queue(InputEvent::TouchUp(c.finger)); break;
+            case ScriptCommand::Kind::Down:
+                input.Queue(InputEvent::TouchDown(c.finger, c.x, c.y));
+                break;
+            case ScriptCommand::Kind::Move:
+                input.Queue(InputEvent::TouchMove(c.finger, c.x, c.y));
+                break;
+            case ScriptCommand::Kind::Up:
+                input.Queue(InputEvent::TouchUp(c.finger));
+                break;
             case ScriptCommand::Kind::Key:
                 input.Queue(c.keyDown ? InputEvent::KeyDown(c.text) : InputEvent::KeyUp(c.text));
                 break;
@@ -64,7 +70,8 @@ void ScriptPlayer::BeforeTick(int64_t tick) {
                 pressedPaths_.erase(it);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -85,7 +92,8 @@ bool ScriptPlayer::AfterTick(int64_t tick) {
             bool captured = false;
             for (Subsystem* s : engine_.Subsystems())
                 if (!captured && s->CapturePicture(engine_, c.text)) captured = true;
-            if (!captured) Fault("line " + std::to_string(c.line) + ": no renderer to take " + c.text);
+            if (!captured)
+                Fault("line " + std::to_string(c.line) + ": no renderer to take " + c.text);
         } else if (c.kind == ScriptCommand::Kind::Quit) {
             quit = true;
         }

@@ -30,7 +30,7 @@ private:
 
     Engine& engine_;
     Script script_;
-    std::map<std::string, int> pressedPaths_;  // path -> synthetic finger holding it
+    std::map<std::string, int> pressedPaths_;     // path -> synthetic finger holding it
     std::map<int64_t, std::vector<int>> liftAt_;  // clicks lift their finger the next tick
     int nextFinger_ = 1000;  // synthetic fingers stay clear of the script's own ids
     int faults_ = 0;

@@ -45,7 +45,10 @@ TEST_F(Data, FieldsLoadByTheirNames) {
 }
 
 TEST_F(Data, FaultsNameThePlaceAndWhatWasExpected) {
-    struct Case { const char* text; const char* fault; };
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
     const Case cases[] = {
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": "fast"}]}]})",
          "/objects/0/components/0/speed | a number"},
@@ -61,10 +64,12 @@ TEST_F(Data, FaultsNameThePlaceAndWhatWasExpected) {
          "/objects/0/components/0/probe | an object with a Probe at \"/A\""},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "count": 1.5}]}]})",
          "/objects/0/components/0/count | a whole number"},
-        {R"({"objects": [{"name": "A", "position": [1, 2]}]})", "/objects/0/position | an array of 3 numbers"},
+        {R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+         "/objects/0/position | an array of 3 numbers"},
         {R"({"objects": [{"tag": "x"}]})", "/objects/0/name | a name"},
         {R"({"objects": [{"name": "A", "colour": 1}]})",
-         "/objects/0/colour | one of name, tag, active, static, keepAlive, position, rotation, scale, "
+         "/objects/0/colour | one of name, tag, active, static, keepAlive, position, rotation, "
+         "scale, "
          "components, children, template, comment"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawn": "Missing"}]}]})",
          " | a readable file"},
@@ -85,7 +90,8 @@ TEST_F(Data, AFaultyFileLeavesTheCurrentSceneRunning) {
     ASSERT_FALSE(engine.log().History().empty());
     const std::string& message = engine.log().History().back().message;
     EXPECT_NE(message.find("Broken.json: at /objects/0/components/0/speed: expected a number"),
-              std::string::npos) << message;
+              std::string::npos)
+        << message;
     // Names that would leave the assets folder are refused before any file is opened.
     EXPECT_FALSE(engine.LoadSceneNow("../scenes/Fixture"));
     EXPECT_FALSE(engine.LoadSceneNow("Missing"));
@@ -127,7 +133,8 @@ TEST_F(Data, TheDumpShowsEveryObjectAndFieldByName) {
 TEST_F(Data, DamagedFilesGiveFaultsNeverCrashes) {
     // Seeded damage to a valid scene: every result is a loaded scene or a DataError.
     std::ifstream in(std::string(ZORVI_TEST_ASSETS) + "/scenes/Fixture.json");
-    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string original((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     ASSERT_FALSE(original.empty());
     Random random(99);
     const char junk[] = "{}[]\",:0123456789.-eE/ \\tnulltruefalse\x01\xff";
@@ -137,9 +144,15 @@ TEST_F(Data, DamagedFilesGiveFaultsNeverCrashes) {
         for (int edits = random.Range(1, 6); edits > 0; --edits) {
             const size_t at = size_t(random.Range(0, int(text.size())));
             switch (random.Range(0, 3)) {
-                case 0: text[at] = junk[random.Range(0, int(sizeof junk) - 1)]; break;
-                case 1: text.erase(at, size_t(random.Range(1, 8))); break;
-                default: text.insert(at, 1, junk[random.Range(0, int(sizeof junk) - 1)]); break;
+                case 0:
+                    text[at] = junk[random.Range(0, int(sizeof junk) - 1)];
+                    break;
+                case 1:
+                    text.erase(at, size_t(random.Range(1, 8)));
+                    break;
+                default:
+                    text.insert(at, 1, junk[random.Range(0, int(sizeof junk) - 1)]);
+                    break;
             }
         }
         try {

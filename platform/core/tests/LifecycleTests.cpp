@@ -31,8 +31,8 @@ struct Fixture : testing::Test {
 TEST_F(Fixture, SceneLoadCreatesInTreeOrderAndStartsBeforeTheFirstUpdate) {
     Boot("Fixture");
     EXPECT_GT(Time::GameTime(), 0.0f);  // the boot tick already ran
-    const std::vector<std::string> created = {"root:Awake", "root:OnEnable", "child:Awake",
-                                              "child:OnEnable", "other:Awake", "other:OnEnable"};
+    const std::vector<std::string> created = {"root:Awake",     "root:OnEnable", "child:Awake",
+                                              "child:OnEnable", "other:Awake",   "other:OnEnable"};
     EXPECT_EQ(Trace(), created);  // the sleeper is inactive, the bullet's flash too
     Trace().clear();
     engine.Tick();
@@ -146,7 +146,8 @@ TEST_F(Fixture, CopiesOfTemplatesTakeRunTimeWritesAndRemapReferences) {
     ASSERT_TRUE(owner->spawn);
     Object& bullet = *owner->spawn;
     EXPECT_TRUE(bullet.IsTemplate());
-    EXPECT_EQ(engine.FindWithTag("PlayerBullet")->Name(), "Placed Bullet");  // templates are out of play
+    EXPECT_EQ(engine.FindWithTag("PlayerBullet")->Name(),
+              "Placed Bullet");  // templates are out of play
 
     bullet.GetComponent<Holder>()->speed = 99;  // a write into the template
     Object* copy = engine.Instantiate(bullet, Vec3(4, 0, 0), math::Euler(0, 90, 0));
@@ -165,7 +166,8 @@ TEST_F(Fixture, CopiesOfTemplatesTakeRunTimeWritesAndRemapReferences) {
     Object* rootCopy = engine.Instantiate(*root);
     EXPECT_EQ(rootCopy->GetComponent<Holder>()->items[0].where.Get(), engine.FindByPath("/Other"));
     EXPECT_EQ(rootCopy->GetComponent<Holder>()->target.Get(), rootCopy->Find("Child"));
-    EXPECT_EQ(rootCopy->GetComponent<Holder>()->probe.Get(), rootCopy->Find("Child")->GetComponent<Probe>());
+    EXPECT_EQ(rootCopy->GetComponent<Holder>()->probe.Get(),
+              rootCopy->Find("Child")->GetComponent<Probe>());
     EXPECT_FLOAT_EQ(rootCopy->GetComponent<Holder>()->hidden, 7);  // private fields start afresh
 }
 
@@ -212,9 +214,9 @@ TEST_F(Fixture, FindersLookAtActiveObjectsEarliestFirst) {
 
 TEST_F(Fixture, TransformHierarchy) {
     Boot("Fixture");
-    Object* root = engine.FindByPath("/Root");   // at (1,2,3), yawed 90
+    Object* root = engine.FindByPath("/Root");         // at (1,2,3), yawed 90
     Object* child = engine.FindByPath("/Root/Child");  // local (0,0,1)
-    EXPECT_NEAR(child->Position().x, 2.0f, 1e-5f);  // local forward is world right
+    EXPECT_NEAR(child->Position().x, 2.0f, 1e-5f);     // local forward is world right
     EXPECT_NEAR(child->Position().z, 3.0f, 1e-5f);
     EXPECT_NEAR(child->EulerAngles().y, 90.0f, 1e-3f);
     child->SetPosition(Vec3(1, 2, 5));

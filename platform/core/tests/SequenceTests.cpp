@@ -29,7 +29,10 @@ TEST_F(Sequences, FirstStepRunsInsideTheStartingCall) {
 }
 
 TEST_F(Sequences, WaitsOfGameTimeCountTicksWithTheTolerance) {
-    struct Case { double seconds; int ticks; };
+    struct Case {
+        double seconds;
+        int ticks;
+    };
     // 0.1 s is six ticks of 1/60 s although six float-ish sums fall a hair short.
     // A zero wait started between ticks continues in the next tick.
     const Case cases[] = {{0.1, 6}, {1.0 / 60.0, 1}, {0.5, 30}, {1.9, 114}, {0.0, 1}, {0.11, 7}};

@@ -10,18 +10,32 @@ std::vector<std::string>& Trace() {
 }
 
 ZORVI_DEFINE_COMPONENT(Probe)
-void Probe::Describe(TypeBuilder<Probe>& t) { t.Public(ZF(label)).Private(ZF(updates)); }
+void Probe::Describe(TypeBuilder<Probe>& t) {
+    t.Public(ZF(label)).Private(ZF(updates));
+}
 
 ZORVI_DEFINE_COMPONENT(Holder)
 void Holder::Describe(TypeBuilder<Holder>& t) {
-    t.Public(ZF(speed)).Public(ZF(count)).Public(ZF(flag)).Public(ZF(word)).Public(ZF(offset))
-        .Public(ZF(colour)).Public(ZF(target)).Public(ZF(probe)).Public(ZF(spawn)).Public(ZF(items))
-        .Public(ZF(onPress)).Private(ZF(hidden)).Private(ZF(presses));
+    t.Public(ZF(speed))
+        .Public(ZF(count))
+        .Public(ZF(flag))
+        .Public(ZF(word))
+        .Public(ZF(offset))
+        .Public(ZF(colour))
+        .Public(ZF(target))
+        .Public(ZF(probe))
+        .Public(ZF(spawn))
+        .Public(ZF(items))
+        .Public(ZF(onPress))
+        .Private(ZF(hidden))
+        .Private(ZF(presses));
     t.Method("Press", &Holder::Press).Method("Add", &Holder::Add);
 }
 
 ZORVI_DEFINE_COMPONENT(Sequencer)
-void Sequencer::Describe(TypeBuilder<Sequencer>& t) { t.Private(ZF(steps)); }
+void Sequencer::Describe(TypeBuilder<Sequencer>& t) {
+    t.Private(ZF(steps));
+}
 
 void Sequencer::Note(const std::string& what) {
     steps.push_back(what + "@" + std::to_string(Time::TickCount()));

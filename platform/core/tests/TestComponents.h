@@ -36,7 +36,9 @@ struct Item {
     std::string name;
     float weight = 0;
     ObjectRef where;
-    static void Describe(RecordBuilder<Item>& r) { r.Public(ZF(name)).Public(ZF(weight)).Public(ZF(where)); }
+    static void Describe(RecordBuilder<Item>& r) {
+        r.Public(ZF(name)).Public(ZF(weight)).Public(ZF(where));
+    }
 };
 
 class Holder : public Component {

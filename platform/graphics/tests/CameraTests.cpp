@@ -27,14 +27,17 @@ struct CameraScene : testing::Test {
 TEST_F(CameraScene, ViewportPointsInFrontBehindAndBeside) {
     ASSERT_EQ(Camera::Main(), camera);
     const float tan30 = std::tan(3.14159265f / 6);
-    struct Case { Vec3 world; Vec3 viewport; };
+    struct Case {
+        Vec3 world;
+        Vec3 viewport;
+    };
     const Case cases[] = {
-        {{0, 0, 10}, {0.5f, 0.5f, 10}},                                // straight ahead
-        {{0, 10 * tan30, 10}, {0.5f, 1.0f, 10}},                       // top edge
-        {{10 * tan30 * 1280 / 720, 0, 10}, {1.0f, 0.5f, 10}},          // right edge
+        {{0, 0, 10}, {0.5f, 0.5f, 10}},                        // straight ahead
+        {{0, 10 * tan30, 10}, {0.5f, 1.0f, 10}},               // top edge
+        {{10 * tan30 * 1280 / 720, 0, 10}, {1.0f, 0.5f, 10}},  // right edge
         {{-5 * tan30 * 1280 / 720, -5 * tan30, 10}, {0.25f, 0.25f, 10}},
         {{20, 0, 5}, {0.5f + 0.5f * 20 / (5 * tan30 * 1280 / 720), 0.5f, 5}},  // beside: off screen
-        {{0, 0, -10}, {0.5f, 0.5f, -10}},                              // behind: negative depth
+        {{0, 0, -10}, {0.5f, 0.5f, -10}},  // behind: negative depth
         {{1, 1, -10}, {0.5f - 0.5f / (10 * tan30 * 1280 / 720), 0.5f - 0.5f / (10 * tan30), -10}},
     };
     for (const Case& c : cases) {

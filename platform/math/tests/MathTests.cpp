@@ -28,11 +28,16 @@ TEST(Rotation, AxesFollowTheConventions) {
 }
 
 TEST(Rotation, EulerReadsBackWrappedIntoZeroTo360) {
-    struct Case { Vec3 in, out; };
+    struct Case {
+        Vec3 in, out;
+    };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},        {{10, 20, 30}, {10, 20, 30}},
-        {{-10, -20, -30}, {350, 340, 330}}, {{0, 450, 0}, {0, 90, 0}},
-        {{0, -90, 0}, {0, 270, 0}},    {{89, 45, 0}, {89, 45, 0}},
+        {{0, 0, 0}, {0, 0, 0}},
+        {{10, 20, 30}, {10, 20, 30}},
+        {{-10, -20, -30}, {350, 340, 330}},
+        {{0, 450, 0}, {0, 90, 0}},
+        {{0, -90, 0}, {0, 270, 0}},
+        {{89, 45, 0}, {89, 45, 0}},
         {{-45, 180, 10}, {315, 180, 10}},
     };
     for (const Case& c : cases) {
@@ -75,9 +80,12 @@ TEST(Rotation, InterpolationLookAndFromTo) {
 }
 
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
-    struct Case { float in; int out; };
-    const Case cases[] = {{2.5f, 2}, {3.5f, 4}, {-2.5f, -2}, {-3.5f, -4}, {0.5f, 0},
-                          {1.5f, 2}, {2.4999f, 2}, {2.5001f, 3}, {-0.4f, 0}, {7.0f, 7}};
+    struct Case {
+        float in;
+        int out;
+    };
+    const Case cases[] = {{2.5f, 2}, {3.5f, 4},    {-2.5f, -2},  {-3.5f, -4}, {0.5f, 0},
+                          {1.5f, 2}, {2.4999f, 2}, {2.5001f, 3}, {-0.4f, 0},  {7.0f, 7}};
     for (const Case& c : cases) EXPECT_EQ(math::RoundToInt(c.in), c.out) << c.in;
     EXPECT_EQ(math::CeilToInt(2.01f), 3);
     EXPECT_EQ(math::CeilToInt(-2.5f), -2);

@@ -43,7 +43,9 @@ struct PhysicsScene : testing::Test {
         o->SetActive(true);
         return o;
     }
-    static std::vector<std::string>& Events(Object* o) { return o->GetComponent<ContactLog>()->events; }
+    static std::vector<std::string>& Events(Object* o) {
+        return o->GetComponent<ContactLog>()->events;
+    }
 };
 }  // namespace
 

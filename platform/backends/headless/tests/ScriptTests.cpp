@@ -35,7 +35,10 @@ TEST(Script, ParsesEveryCommandAndPathsToTheEndOfTheLine) {
 }
 
 TEST(Script, FaultsNameTheLine) {
-    struct Case { const char* text; const char* error; };
+    struct Case {
+        const char* text;
+        const char* error;
+    };
     const Case cases[] = {
         {"0 up 1", "line 1: expected a tick number of 1 or more first"},
         {"\n\nx up 1", "line 3: expected a tick number of 1 or more first"},
@@ -45,8 +48,9 @@ TEST(Script, FaultsNameTheLine) {
         {"1 key a sideways", "line 1: expected \"key NAME down\" or \"key NAME up\""},
         {"1 click Canvas", "line 1: expected an object path beginning with '/'"},
         {"1 dump", "line 1: expected a file name"},
-        {"1 jump", "line 1: expected one of down, move, up, key, press, release, click, dump, "
-                   "picture, quit"},
+        {"1 jump",
+         "line 1: expected one of down, move, up, key, press, release, click, dump, "
+         "picture, quit"},
     };
     for (const Case& c : cases) {
         std::string error;
