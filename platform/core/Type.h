@@ -138,10 +138,6 @@ FieldInfo MakeField(const char* name, M Owner::*member, bool isPublic) {
 }
 
 template <class T>
-EventArg ToArg(T v) {
-    return EventArg(v);
-}
-template <class T>
 T FromArg(const EventArg& arg);
 }  // namespace detail
 

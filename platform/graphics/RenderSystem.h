@@ -31,7 +31,6 @@ public:
 
     /// Fills `frame` from the engine's scene.
     void BuildFrame(Engine& engine, RenderFrame& frame);
-    const RenderFrame& LastFrame() const { return frame_; }
 
     void DrawPhase(Engine& engine) override;
     bool CapturePicture(Engine& engine, const std::string& file) override;
