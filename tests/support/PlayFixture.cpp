@@ -1,12 +1,16 @@
 #include "tests/support/PlayFixture.h"
 
+#include <unistd.h>
+
 #include <cmath>
 
 namespace zorvi::test {
 
 void PlayFixture::Load(const std::string& scene) {
+    // Unique per process and fixture: CTest runs many of these side by side.
+    static int count = 0;
     folder_ = std::filesystem::temp_directory_path() /
-              ("zorvi-test-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+              ("zorvi-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
     std::filesystem::create_directories(folder_);
     Options options;
     options.headless = true;
