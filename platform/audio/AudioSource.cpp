@@ -40,10 +40,8 @@ std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name)
     std::shared_ptr<const AudioClip> clip;
     std::string error = "no such sound";
     for (const char* ending : {".wav", ".ogg"}) {
-        const std::string path = engine_.DataPath("sounds", name);
-        if (path.empty()) break;
-        // DataPath gives NAME.json; the sound files carry their own endings.
-        const std::string file = path.substr(0, path.size() - 5) + ending;
+        const std::string file = engine_.DataPath("sounds", name, ending);
+        if (file.empty()) break;
         std::string why;
         clip = AudioClip::Load(file, &why);
         if (clip) break;

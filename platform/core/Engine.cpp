@@ -518,9 +518,10 @@ Object* Engine::FindByPath(std::string_view path) const {
 // ---------------------------------------------------------------------------------------------
 // Scenes and templates
 
-std::string Engine::DataPath(const std::string& kind, const std::string& name) const {
+std::string Engine::DataPath(const std::string& kind, const std::string& name,
+                             const std::string& ending) const {
     if (!IsSafeName(name)) return {};
-    return config_.assetsDir + "/" + kind + "/" + name + ".json";
+    return config_.assetsDir + "/" + kind + "/" + name + ending;
 }
 
 void Engine::LoadScene(const std::string& name) {

@@ -178,8 +178,10 @@ public:
     void RecordSound(const std::string& name) { sounds_.push_back({clock_.tick, name}); }
     const std::vector<SoundRecord>& PlayedSounds() const { return sounds_; }
 
-    /// The path of a data file: assets/<kind>/<name>.json, refusing names that leave the folder.
-    std::string DataPath(const std::string& kind, const std::string& name) const;
+    /// The path of a data file, assets/<kind>/<name><ending>; empty for a name that could leave
+    /// the folder.
+    std::string DataPath(const std::string& kind, const std::string& name,
+                         const std::string& ending = ".json") const;
 
 private:
     friend class Object;

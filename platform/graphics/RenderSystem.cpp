@@ -120,15 +120,16 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
 
 void RenderSystem::DrawPhase(Engine& engine) {
     BuildFrame(engine, frame_);
-    if (renderer_) renderer_->Draw(frame_);
+    if (!renderer_) return;
+    renderer_->Draw(frame_);
+    drawnTick_ = engine.clock().tick;
 }
 
 bool RenderSystem::CapturePicture(Engine& engine, const std::string& file) {
     if (!renderer_ && factory_) SetRenderer(factory_());
     if (!renderer_) return false;
-    // The picture is of this tick: draw it now if the tick drew before a renderer existed.
-    BuildFrame(engine, frame_);
-    renderer_->Draw(frame_);
+    // The picture is of this tick: draw it now unless the draw step already did.
+    if (drawnTick_ != engine.clock().tick) DrawPhase(engine);
     const int w = engine.screen().width, h = engine.screen().height;
     const std::vector<uint8_t> pixels = renderer_->ReadPixels(w, h);
     std::string error;

@@ -43,6 +43,7 @@ private:
     std::vector<OverlayFn> overlays_;
     std::map<std::string, MeshHandle> meshes_;
     RenderFrame frame_;
+    int64_t drawnTick_ = -1;  // the tick last drawn with a renderer
 };
 
 }  // namespace zorvi
