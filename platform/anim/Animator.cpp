@@ -27,7 +27,13 @@ std::shared_ptr<const ClipSet> LoadShared(const std::string& path) {
 void Animator::Awake() {
     if (clips.empty()) return;
     const std::string path = GetObject().GetEngine().DataPath("animations", clips);
-    auto set = path.empty() ? nullptr : LoadShared(path);
+    if (path.empty()) {
+        // Optional: the figure stands still, but the fault is not silent.
+        Log::Error("animations not loaded: \"" + clips +
+                   "\" is not a name of letters, digits, '_', '-', ' ' or '.'");
+        return;
+    }
+    auto set = LoadShared(path);
     if (!set) return;
     player_.SetClipSet(set);
     for (const std::string& jointPath : set->JointPaths())

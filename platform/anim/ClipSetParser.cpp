@@ -3,6 +3,7 @@
 // also where exceptions cannot be caught (the web build).
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
@@ -21,6 +22,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t kMaxFileBytes = 64u << 20;  // far beyond any real clip set
+constexpr std::size_t kMaxNesting = 64;           // a clip set is a few levels deep
 
 std::string EscapePointerToken(std::string_view token) {
     std::string out;
@@ -89,6 +91,7 @@ public:
     bool binary(binary_t&) override { return Value(); }
     bool start_object(std::size_t) override {
         Value();
+        if (!Nest()) return false;
         frames.push_back(Frame{});
         return true;
     }
@@ -108,6 +111,7 @@ public:
     }
     bool start_array(std::size_t) override {
         Value();
+        if (!Nest()) return false;
         frames.push_back(Frame{true, -1, {}, {}});
         return true;
     }
@@ -135,6 +139,13 @@ private:
     bool Value() {
         if (!frames.empty() && frames.back().isArray) ++frames.back().index;
         return true;
+    }
+
+    bool Nest() {
+        if (frames.size() < kMaxNesting) return true;
+        error = ShownPointer(Pointer()) + ": expected objects and arrays nested at most " +
+                std::to_string(kMaxNesting) + " deep";
+        return false;
     }
 
     std::string Pointer() const {
@@ -393,6 +404,9 @@ ClipSetLoadResult ClipSet::Parse(std::string_view text, std::string_view sourceN
 }
 
 ClipSetLoadResult ClipSet::LoadFile(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        return {nullptr, path + ": expected a file, found a folder or a device"};
     std::ifstream file(path, std::ios::binary);
     if (!file) return {nullptr, path + ": cannot open the file"};
     std::string text;

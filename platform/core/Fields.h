@@ -10,6 +10,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
+#include "platform/core/SceneBuilder.h"
 #include "platform/core/Type.h"
 #include "platform/math/Math.h"
 
@@ -235,7 +236,7 @@ struct FieldTraits<TemplateRef> : PlainClone<TemplateRef> {
             return;
         }
         if (!v.is_string()) ctx.Fail("a template name, or null");
-        ref.root = &ctx.engine.LoadTemplate(v.get<std::string>());
+        ref.root = &SceneBuilder::TemplateFor(ctx, v.get<std::string>());
     }
     static Json Dump(const TemplateRef& ref, const DumpContext&) {
         Object* o = ref.Get();

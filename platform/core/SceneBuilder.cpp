@@ -1,6 +1,8 @@
 #include "platform/core/SceneBuilder.h"
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/core/Engine.h"
@@ -11,6 +13,11 @@ namespace zorvi {
 namespace {
 constexpr size_t kMaxDataFileBytes = 16u << 20;
 constexpr int kMaxDepth = 64;
+// Brackets, not objects: an object level is an object plus its "children" array, and fields add
+// a few more. Checked before parsing, so hostile nesting never reaches the parser.
+constexpr int kMaxNesting = 256;
+// Each template in a chain holds its parsed file while the next one loads.
+constexpr size_t kMaxTemplateChain = 32;
 
 const char* const kObjectKeys[] = {"name",       "tag",      "active",   "static",
                                    "keepAlive",  "position", "rotation", "scale",
@@ -20,6 +27,38 @@ bool IsObjectKey(const std::string& key) {
     for (const char* k : kObjectKeys)
         if (key == k) return true;
     return false;
+}
+
+bool NestingWithin(const std::string& text, int limit, size_t* where) {
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) {
+                *where = i + 1;
+                return false;
+            }
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Keyed by "Type.field"; the checks are pure, so one table serves every engine.
+std::map<std::string, SceneBuilder::AssetCheck>& AssetChecks() {
+    static std::map<std::string, SceneBuilder::AssetCheck> checks;
+    return checks;
 }
 
 int DepthOf(const Object* o) {
@@ -32,6 +71,9 @@ int DepthOf(const Object* o) {
 Json SceneBuilder::ReadJsonFile(const std::string& path) {
     if (path.empty())
         throw DataError("(no file)", "", "a name of letters, digits, '_', '-', ' ' or '.'");
+    std::error_code ec;
+    // A folder or a device opens as a stream too; only a plain file is data.
+    if (!std::filesystem::is_regular_file(path, ec)) throw DataError(path, "", "a readable file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DataError(path, "", "a readable file");
     std::string text;
@@ -40,11 +82,18 @@ Json SceneBuilder::ReadJsonFile(const std::string& path) {
         text.append(buffer, size_t(in.gcount()));
         if (text.size() > kMaxDataFileBytes) throw DataError(path, "", "a file of at most 16 MiB");
     }
+    if (in.bad()) throw DataError(path, "", "a readable file");
+    size_t where = 0;
+    if (!NestingWithin(text, kMaxNesting, &where))
+        throw DataError(path, "byte " + std::to_string(where), "brackets nested at most 256 deep");
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& e) {
         throw DataError(path, "byte " + std::to_string(e.byte),
                         std::string("valid JSON (") + e.what() + ")");
+    } catch (const Json::exception& e) {
+        // Numbers beyond double range land here, not in parse_error.
+        throw DataError(path, "", std::string("valid JSON (") + e.what() + ")");
     }
 }
 
@@ -58,8 +107,46 @@ std::vector<std::shared_ptr<Object>> SceneBuilder::BuildTemplate(const std::stri
     return Build(ReadJsonFile(path), path, true);
 }
 
+void SceneBuilder::CheckAssetField(const std::string& type, const std::string& field,
+                                   AssetCheck check) {
+    AssetChecks()[type + "." + field] = std::move(check);
+}
+
+bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,
+                                   const std::string& ending) {
+    const std::string path = engine.DataPath(kind, name, ending);
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+Object& SceneBuilder::TemplateFor(LoadContext& ctx, const std::string& name) {
+    Engine& engine = ctx.engine;
+    if (engine.templates_.count(name)) return engine.LoadTemplate(name);
+    const std::string path = engine.DataPath("templates", name);
+    if (path.empty()) ctx.Fail("a template name of letters, digits, '_', '-', ' ' or '.'");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        ctx.Fail("the name of a template (\"" + name + "\" names no file in templates)");
+    if (engine.templatesLoading_.size() >= kMaxTemplateChain)
+        ctx.Fail("templates that name each other at most 32 deep");
+    return engine.LoadTemplate(name);
+}
+
 std::vector<std::shared_ptr<Object>> SceneBuilder::Build(const Json& doc, const std::string& file,
                                                          bool isTemplate) {
+    try {
+        return BuildChecked(doc, file, isTemplate);
+    } catch (const DataError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Whatever else breaks while building is still a fault of this file, not of the game.
+        throw DataError(file, "", std::string("loadable data (") + e.what() + ")");
+    }
+}
+
+std::vector<std::shared_ptr<Object>> SceneBuilder::BuildChecked(const Json& doc,
+                                                                const std::string& file,
+                                                                bool isTemplate) {
     LoadContext ctx(engine_, file);
     std::vector<std::shared_ptr<Object>> nodes;
     if (isTemplate) {
@@ -102,7 +189,7 @@ void SceneBuilder::BuildObject(const Json& spec, Object* parent, LoadContext& ct
         if (!spec["template"].is_string()) ctx.Fail("a template name");
         if (spec.contains("components") || spec.contains("children"))
             ctx.Fail("no components or children beside a template (they come from the template)");
-        Object& source = engine_.LoadTemplate(spec["template"].get<std::string>());
+        Object& source = TemplateFor(ctx, spec["template"].get<std::string>());
         auto copies = engine_.CloneTree(source);
         object = copies.front();
         nodes.insert(nodes.end(), copies.begin(), copies.end());
@@ -198,7 +285,18 @@ void SceneBuilder::BuildComponent(const Json& spec, Object& owner, LoadContext& 
         if (!field) ctx.Fail("a field of " + typeName);
         if (!field->isPublic)
             ctx.Fail("a public field (" + typeName + "." + key + " is set at run time)");
-        field->load(self, value, ctx);
+        try {
+            field->load(self, value, ctx);
+        } catch (const DataError&) {
+            throw;
+        } catch (const std::exception& e) {
+            ctx.Fail(std::string("a loadable value (") + e.what() + ")");
+        }
+        if (auto check = AssetChecks().find(typeName + "." + key);
+            check != AssetChecks().end() && value.is_string()) {
+            const std::string problem = check->second(engine_, value.get<std::string>());
+            if (!problem.empty()) ctx.Fail(problem);
+        }
     }
     owner.components_.push_back(std::move(component));
 }

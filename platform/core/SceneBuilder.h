@@ -1,6 +1,7 @@
 // Builds object trees from scene and template data files, detached from play until adopted.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +26,27 @@ public:
     std::vector<std::shared_ptr<Object>> Build(const Json& document, const std::string& file,
                                                bool isTemplate);
 
-    /// Reads and parses a JSON data file (at most 16 MiB); throws DataError.
+    /// Reads and parses a JSON data file (at most 16 MiB, brackets at most 256 deep); throws
+    /// DataError.
     static Json ReadJsonFile(const std::string& path);
 
+    /// The template named at the current place of `ctx`, loaded on first use. A name that names
+    /// no file, or a chain of templates more than 32 deep, fails at that place.
+    static Object& TemplateFor(LoadContext& ctx, const std::string& name);
+
+    /// Returns what was expected when `name` names no asset, else "".
+    using AssetCheck = std::function<std::string(Engine& engine, const std::string& name)>;
+    /// Checks the string field `field` of component type `type` whenever a file sets it, so a
+    /// name that names nothing fails as the file loads rather than when it is first drawn.
+    static void CheckAssetField(const std::string& type, const std::string& field,
+                                AssetCheck check);
+    /// Whether a plain file `name` + `ending` exists in assets/<kind> (a safe name only).
+    static bool AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,
+                                const std::string& ending);
+
 private:
+    std::vector<std::shared_ptr<Object>> BuildChecked(const Json& document, const std::string& file,
+                                                      bool isTemplate);
     void BuildObject(const Json& spec, Object* parent, LoadContext& ctx,
                      std::vector<std::shared_ptr<Object>>& nodes);
     void BuildComponent(const Json& spec, Object& owner, LoadContext& ctx);

@@ -80,6 +80,14 @@ void ParticleBurst::Update() {
 void RegisterGraphicsTypes(Engine& engine) {
     engine.Types().Register<Camera>();
     engine.Types().Register<MeshRenderer>();
+    SceneBuilder::CheckAssetField(
+        "MeshRenderer", "mesh", [](Engine& e, const std::string& name) -> std::string {
+            for (const char* primitive : {"box", "sphere", "capsule", "cylinder", "plane"})
+                if (name == primitive) return "";
+            if (SceneBuilder::AssetFileExists(e, "meshes", name, ".json")) return "";
+            return "a primitive (box, sphere, capsule, cylinder, plane) or a file of meshes (\"" +
+                   name + "\" names none)";
+        });
     engine.Types().Register<Environment>();
     engine.Types().Register<ParticleBurst>();
 }

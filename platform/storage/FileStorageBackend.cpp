@@ -61,6 +61,13 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// True for a regular file (through links) or nothing at all; never for a folder or device.
+bool PlainOrAbsent(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
 }  // namespace
 
 FileStorageBackend::FileStorageBackend(std::string path) : path(std::move(path)) {
@@ -109,19 +116,23 @@ StorageRead FileStorageBackend::ReadAll(std::size_t maxBytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return result;  // nothing stored there yet
-        result.status = StorageRead::Status::Unreadable;
+        // An open error says nothing about the document (EMFILE, EIO, EACCES): leave it be.
+        result.status = StorageRead::Status::Failed;
         result.error = Why("cannot open", errno);
         return result;
     }
     struct stat info;
-    result.status = StorageRead::Status::Unreadable;
+    result.status = StorageRead::Status::Failed;
     if (::fstat(fd, &info) != 0) {
         result.error = Why("cannot stat", errno);
     } else if (S_ISDIR(info.st_mode)) {
+        result.status = StorageRead::Status::NotAFile;
         result.error = "a folder is in its place";
     } else if (!S_ISREG(info.st_mode)) {
+        result.status = StorageRead::Status::NotAFile;
         result.error = "not a regular file";
     } else if (static_cast<std::size_t>(info.st_size) > maxBytes) {
+        result.status = StorageRead::Status::Unreadable;
         result.error = "larger than " + std::to_string(maxBytes) + " bytes";
     } else {
         std::string bytes;
@@ -138,6 +149,7 @@ StorageRead FileStorageBackend::ReadAll(std::size_t maxBytes) {
             if (n == 0) break;
             bytes.append(buffer, static_cast<std::size_t>(n));
             if (bytes.size() > maxBytes) {  // grew while we read
+                result.status = StorageRead::Status::Unreadable;
                 result.error = "larger than " + std::to_string(maxBytes) + " bytes";
                 ok = false;
                 break;
@@ -153,6 +165,8 @@ StorageRead FileStorageBackend::ReadAll(std::size_t maxBytes) {
 }
 
 bool FileStorageBackend::WriteAll(std::string_view bytes, std::string* error) {
+    // A rename over a device or FIFO would replace it (as root, even /dev/null).
+    if (!PlainOrAbsent(path)) return Fail(error, path + " is not a regular file");
     std::error_code ec;
     fs::create_directories(folder, ec);  // a first run has no data folder yet
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -180,13 +194,18 @@ bool FileStorageBackend::WriteAll(std::string_view bytes, std::string* error) {
 }
 
 bool FileStorageBackend::SetAside(std::string* movedTo, std::string* error) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Fail(error, path + " is not a regular file");
     for (int n = 1; n <= kMaxSetAside; ++n) {
         std::string candidate = path + ".corrupt-" + std::to_string(n);
         if (Exists(candidate)) continue;
         if (::rename(path.c_str(), candidate.c_str()) != 0)
             return Fail(error, Why(("cannot rename to " + candidate).c_str(), errno));
         if (movedTo) *movedTo = candidate;
-        return SyncFolder(folder, error);
+        // The move is done; a folder that cannot be synced does not undo it.
+        (void)SyncFolder(folder, nullptr);
+        return true;
     }
     return Fail(error, "more than " + std::to_string(kMaxSetAside) + " set-aside copies exist");
 }

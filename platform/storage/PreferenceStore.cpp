@@ -189,6 +189,14 @@ bool PreferenceStore::Parse(const std::string& text, std::map<std::string, Prefe
 void PreferenceStore::Load() {
     StorageRead read = backend->ReadAll(kMaxDocumentBytes);
     if (read.status == StorageRead::Status::Missing) return;
+    if (read.status == StorageRead::Status::Failed ||
+        read.status == StorageRead::Status::NotAFile) {
+        // The stored values may be fine: neither set them aside nor write over them this run.
+        detached = true;
+        log("preferences: cannot read " + backend->Describe() + " (" + read.error +
+            "); leaving it untouched and keeping changes in memory until the game quits");
+        return;
+    }
     std::string why = read.error;
     if (read.status == StorageRead::Status::Ok) {
         std::map<std::string, PreferenceValue> parsed;
@@ -281,6 +289,7 @@ bool PreferenceStore::DeleteAll() {
 }
 
 bool PreferenceStore::Save() {
+    if (detached) return false;  // said once, when the store opened
     std::string error;
     bool ok = false;
     try {

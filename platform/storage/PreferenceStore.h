@@ -30,7 +30,8 @@ struct PreferenceEntry {
 };
 
 // Float and integer settings by key, kept between runs. Every change is written through before
-// the call returns; an unreadable store is set aside and the store starts empty.
+// the call returns; a store read and found bad is set aside and the store starts empty; one that
+// cannot be read at all is left untouched and changes stay in memory.
 class PreferenceStore {
 public:
     static constexpr int kFormatVersion = 1;                    // "version" in the document
@@ -88,6 +89,7 @@ private:
     StorageLogFn log;
     std::map<std::string, PreferenceValue> values;
     bool lastSaveFailed = false;
+    bool detached = false;  // storage could not be read: values live in memory only
     int refusalsLogged = 0;
 };
 

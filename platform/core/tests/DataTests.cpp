@@ -72,7 +72,8 @@ TEST_F(Data, FaultsNameThePlaceAndWhatWasExpected) {
          "scale, "
          "components, children, template, comment"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "spawn": "Missing"}]}]})",
-         " | a readable file"},
+         "/objects/0/components/0/spawn | the name of a template (\"Missing\" names no file in "
+         "templates)"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "onPress":
              [{"object": "/A", "component": "Holder", "method": "Fly"}]}]}]})",
          "/objects/0/components/0/onPress/0/method | an operation of Holder"},

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,11 @@ using test::ReadFile;
 using test::TempFolder;
 using test::WriteFile;
 namespace fs = std::filesystem;
+
+// Root reads any file, so permission checks drop to nobody first.
+bool Unprivileged() {
+    return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
+}
 
 std::uint32_t Bits(float value) {
     std::uint32_t bits;
@@ -241,8 +247,9 @@ TEST(PreferenceStore, UnreadableStoresAreSetAsideWithOneMessage) {
     }
 }
 
-TEST(PreferenceStore, FoldersAndDevicesInPlaceAreSetAside) {
+TEST(PreferenceStore, FoldersAndFifosInPlaceAreNeverRenamedOrReplaced) {
     for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
         TempFolder dir;
         const std::string path = dir / "prefs.json";
         if (fifo) {
@@ -255,9 +262,11 @@ TEST(PreferenceStore, FoldersAndDevicesInPlaceAreSetAside) {
         ASSERT_EQ(log.messages.size(), 1u);
         EXPECT_NE(log.messages[0].find(fifo ? "not a regular file" : "folder"), std::string::npos)
             << log.messages[0];
-        EXPECT_TRUE(fs::exists(path + ".corrupt-1"));
-        EXPECT_TRUE(store.SetFloat("Volume", 0.4f));
-        EXPECT_EQ(PreferenceStore(path).GetFloat("Volume"), 0.4f);
+        EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+        EXPECT_FALSE(store.SetFloat("Volume", 0.4f));  // not saved...
+        EXPECT_EQ(store.GetFloat("Volume"), 0.4f);     // ...but kept for the run
+        EXPECT_EQ(fifo ? fs::is_fifo(path) : fs::is_directory(path / fs::path("inside")), true);
+        EXPECT_EQ(log.messages.size(), 1u);
     }
 }
 
@@ -276,34 +285,42 @@ TEST(PreferenceStore, SetAsideNeverReplacesAnEarlierCopy) {
     EXPECT_EQ(ReadFile(path + ".corrupt-4"), "third");
 }
 
-// Runs check() in a child process as an unprivileged user when we are root, since root reads
-// any file; returns whether it passed.
+// Runs check() in a child process, so limits and users it changes end with it; returns whether
+// it passed.
 template <typename Check>
-bool AsUnprivileged(Check check) {
+bool InChild(Check check) {
     pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-        _exit(check() ? 0 : 1);
-    }
+    if (child == 0) _exit(check() ? 0 : 1);
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(PreferenceStore, UnreadableForPermissionsIsSetAside) {
+// A good store that cannot be opened right now must survive to the next run untouched.
+TEST(PreferenceStore, AStoreThatCannotBeOpenedIsLeftAsItIs) {
     TempFolder dir;
     fs::permissions(dir.path, fs::perms::all);
     const std::string path = dir / "prefs.json";
-    WriteFile(path, Doc("\"A\":{\"int\":1}"));
-    chmod(path.c_str(), 0);
-    EXPECT_TRUE(AsUnprivileged([&] {
+    const std::string good = Doc("\"HighScore\":{\"int\":900}");
+    auto leftAlone = [&](const char* reason) {
         Logged log;
         PreferenceStore store(path, log.Fn());
-        return log.messages.size() == 1 &&
-               log.messages[0].find("Permission denied") != std::string::npos &&
-               !store.HasKey("A") && fs::exists(path + ".corrupt-1") && store.SetInt("B", 2) &&
-               PreferenceStore(path).GetInt("B") == 2;
+        const bool kept = !store.SetInt("HighScore", 5) && store.GetInt("HighScore") == 5;
+        return kept && log.messages.size() == 1 &&
+               log.messages[0].find(reason) != std::string::npos &&
+               !fs::exists(path + ".corrupt-1");
+    };
+    WriteFile(path, good);
+    // Out of file handles: the open fails with EMFILE.
+    EXPECT_TRUE(InChild([&] {
+        const rlimit none{3, 3};
+        return setrlimit(RLIMIT_NOFILE, &none) == 0 && leftAlone("Too many open files");
     }));
+    chmod(path.c_str(), 0);
+    EXPECT_TRUE(InChild([&] { return Unprivileged() && leftAlone("Permission denied"); }));
+    chmod(path.c_str(), 0644);
+    EXPECT_EQ(ReadFile(path), good);
+    EXPECT_EQ(PreferenceStore(path).GetInt("HighScore"), 900);
 }
 
 TEST(PreferenceStore, FailedSavesAreReportedOnceAndValuesLastTheRun) {

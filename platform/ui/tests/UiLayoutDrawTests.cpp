@@ -1,4 +1,6 @@
 // Layout, screen points, the draw list, textures, text fitting and faulty data.
+#include <fstream>
+
 #include "platform/core/SceneBuilder.h"
 #include "platform/render/Font.h"
 #include "platform/render/Image.h"
@@ -144,6 +146,8 @@ TEST_F(UiTest, TexturesLoadOnceAndAMissingFileDrawsFlat) {
     for (const char* name : {"", "/etc/x.png", "../x.png", "a/../../x.png", ".hidden"})
         EXPECT_FALSE(TextureCache::IsSafeName(name)) << name;
 
+    // A name that names no file fails the load; a file that is no PNG draws flat.
+    std::ofstream(assets.path / "textures" / "nope.png") << "not a picture";
     LoadCanvas(R"({"name": "Pic", "components": [{"type": "UiRect"},
         {"type": "Image", "texture": "nope.png", "colour": [0, 1, 0]}]})");
     const size_t before = engine.log().History().size();
