@@ -1,17 +1,25 @@
 #include "app/Options.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <limits>
 #include <string_view>
 
 namespace zorvi {
 
 namespace {
-bool ParseWhole(std::string_view text, int64_t min, int64_t& out) {
-    if (text.empty() || text.size() > 19) return false;
-    int64_t v = 0;
+// About 500 years of ticks at 60 a second; far enough that the run's counters never overflow.
+constexpr uint64_t kMaxTicks = 1'000'000'000'000;
+
+// Plain decimal digits only, refused past `max` (so nothing ever wraps around).
+bool ParseWhole(std::string_view text, uint64_t min, uint64_t max, uint64_t& out) {
+    if (text.empty()) return false;
+    uint64_t v = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
+        const uint64_t digit = uint64_t(c - '0');
+        if (v > (max - digit) / 10) return false;
+        v = v * 10 + digit;
     }
     if (v < min) return false;
     out = v;
@@ -21,16 +29,18 @@ bool ParseWhole(std::string_view text, int64_t min, int64_t& out) {
 
 const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
-           "             [--prefs FILE] [--input FILE] [--dump FILE] [--assets DIR]\n"
+           "             [--prefs FILE] [--input FILE] [--dump FILE] [--assets DIR] "
+           "[--test-types]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
-           "  --seed N       seed of the random generator (default 1)\n"
-           "  --ticks N      run N ticks after the boot tick, then exit 0\n"
+           "  --seed N       seed of the random generator, 0 to 2^64-1 (default 1)\n"
+           "  --ticks N      run N ticks after the boot tick (at most 10^12), then exit 0\n"
            "  --size WxH     screen size in pixels (default 1280x720)\n"
            "  --prefs FILE   preference file (default: the user's data folder)\n"
            "  --input FILE   input script (see docs/headless.md)\n"
            "  --dump FILE    write a state dump at the end\n"
-           "  --assets DIR   game data folder\n";
+           "  --assets DIR   game data folder\n"
+           "  --test-types   also register the toy components of test scenes\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
@@ -53,28 +63,35 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.help = true;
         } else if (arg == "--scene") {
             if (!value(o.scene)) return fail("--scene needs a scene name");
+        } else if (arg == "--test-types") {
+            o.testTypes = true;
         } else if (arg == "--seed") {
-            int64_t n = 0;
-            if (!value(v) || !ParseWhole(v, 0, n))
-                return fail("--seed needs a whole number of 0 or more");
-            o.seed = uint64_t(n);
+            uint64_t n = 0;
+            if (!value(v) || !ParseWhole(v, 0, std::numeric_limits<uint64_t>::max(), n))
+                return fail("--seed needs a whole number from 0 to 18446744073709551615");
+            o.seed = n;
         } else if (arg == "--ticks") {
-            int64_t n = 0;
-            if (!value(v) || !ParseWhole(v, 0, n))
-                return fail("--ticks needs a whole number of 0 or more");
-            o.ticks = n;
+            uint64_t n = 0;
+            if (!value(v) || !ParseWhole(v, 0, kMaxTicks, n))
+                return fail("--ticks needs a whole number from 0 to 1000000000000");
+            o.ticks = int64_t(n);
         } else if (arg == "--size") {
             const size_t x = value(v) ? v.find('x') : std::string::npos;
-            int64_t w = 0, h = 0;
-            if (x == std::string::npos || !ParseWhole(std::string_view(v).substr(0, x), 1, w) ||
-                !ParseWhole(std::string_view(v).substr(x + 1), 1, h) || w > 16384 || h > 16384)
-                return fail("--size needs WIDTHxHEIGHT in pixels, such as 1280x720");
+            uint64_t w = 0, h = 0;
+            if (x == std::string::npos ||
+                !ParseWhole(std::string_view(v).substr(0, x), 1, 16384, w) ||
+                !ParseWhole(std::string_view(v).substr(x + 1), 1, 16384, h))
+                return fail(
+                    "--size needs WIDTHxHEIGHT in pixels, each 1 to 16384, such as 1280x720");
             o.width = int(w);
             o.height = int(h);
         } else if (arg == "--prefs") {
             if (!value(o.prefsFile)) return fail("--prefs needs a file");
         } else if (arg == "--input") {
             if (!value(o.inputFile)) return fail("--input needs a file");
+            std::error_code ec;
+            if (std::filesystem::is_directory(o.inputFile, ec))
+                return fail("--input needs a script file, not the folder " + o.inputFile);
         } else if (arg == "--dump") {
             if (!value(o.dumpFile)) return fail("--dump needs a file");
         } else if (arg == "--assets") {

@@ -10,7 +10,8 @@ namespace zorvi {
 struct Options {
     bool headless = false;
     bool help = false;
-    std::string scene;  // first scene; the game's own when empty
+    bool testTypes = false;  // toy components of test scenes (portability check, tools)
+    std::string scene;       // first scene; the game's own when empty
     uint64_t seed = 1;
     std::optional<int64_t> ticks;  // run that many ticks, then exit 0
     int width = 1280, height = 720;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the headless game with em++ as well, runs one fixture script natively and under node,
-# and requires the two state dumps to be byte-identical.
+# Builds the headless game with em++ as well, runs fixture scripts natively and under node, and
+# requires the state dumps to be byte-identical; a faulty scene and a component that throws must
+# end the same way in both builds (same status, same error).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 native="$root/build/release/app/zorvi"
@@ -18,8 +19,20 @@ run() {
     local folder="$work/$1" scene="$2" script="$3" assets="$4"
     shift 4
     mkdir -p "$folder"
-    (cd "$folder" && "$@" --headless --assets "$assets" --scene "$scene" --seed 3 --ticks 240 \
-        --prefs prefs.json --input "$script" --dump final.json 2>/dev/null)
+    (cd "$folder" && "$@" --headless --test-types --assets "$assets" --scene "$scene" --seed 3 \
+        --ticks 240 --prefs prefs.json --input "$script" --dump final.json 2>/dev/null)
+}
+# faulty FOLDER SCENE COMMAND...: a run that may fail; keeps its exit status and its errors.
+faulty() {
+    local folder="$work/$1" scene="$2"
+    shift 2
+    mkdir -p "$folder"
+    local status=0
+    (cd "$folder" && "$@" --headless --test-types --assets "$fixtures/assets" --scene "$scene" \
+        --ticks 10 --prefs prefs.json --dump final.json 2>stderr.txt) || status=$?
+    echo "$status" >"$folder/status"
+    # The error lines without their clock stamps, and with the builds' own paths made equal.
+    grep -i "error" "$folder/stderr.txt" | sed -e 's/^\[[^]]*\] *//' >"$folder/errors" || true
 }
 compare() {  # compare CASE FILES...
     local name="$1"
@@ -37,7 +50,30 @@ for build in native node; do
     if [ "$build" = native ]; then cmd=("$native"); else cmd=(node "$web_build/app/zorvi.js"); fi
     run "fixture-$build" Fixture "$fixtures/scripts/fixture.txt" "$fixtures/assets" "${cmd[@]}"
     run "gameplay-$build" GamePlay "$fixtures/scripts/gameplay.txt" "$root/assets" "${cmd[@]}"
+    faulty "misspelled-$build" Misspelled "${cmd[@]}"
+    faulty "breaking-$build" Breaking "${cmd[@]}"
 done
 compare fixture final.json fixture-mid.json
 compare gameplay final.json
-echo "portability check: native and node dumps are identical (fixture scene and play scene)"
+expect() {  # expect CASE STATUS: both builds ended with STATUS and logged the same errors
+    local name="$1" want="$2"
+    for build in native node; do
+        local got
+        got="$(cat "$work/$name-$build/status")"
+        if [ "$got" != "$want" ]; then
+            echo "portability check: $name: the $build build exited with $got, not $want" >&2
+            cat "$work/$name-$build/stderr.txt" >&2
+            exit 1
+        fi
+        if ! [ -s "$work/$name-$build/errors" ]; then
+            echo "portability check: $name: the $build build logged no error" >&2
+            exit 1
+        fi
+    done
+    compare "$name" errors
+}
+expect misspelled 1
+expect breaking 0
+compare breaking final.json
+echo "portability check: native and node dumps are identical (fixture scene and play scene);"
+echo "portability check: a faulty scene and a failing component end alike in both builds"

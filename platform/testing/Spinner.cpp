@@ -1,6 +1,7 @@
 #include "platform/testing/Spinner.h"
 
 #include "platform/core/Fields.h"
+#include "platform/testing/Breaker.h"
 #include "platform/testing/Readout.h"
 
 namespace zorvi {
@@ -50,6 +51,7 @@ Sequence Spinner::BlinkTime() {
 void RegisterTestingTypes(Engine& engine) {
     engine.Types().Register<Spinner>();
     engine.Types().Register<Readout>();
+    engine.Types().Register<Breaker>();
 }
 
 }  // namespace zorvi

@@ -1,5 +1,6 @@
 #include "platform/backends/headless/HeadlessRunner.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -11,11 +12,24 @@ namespace zorvi {
 namespace {
 // A run with neither a tick count nor a script must still end.
 constexpr int64_t kDefaultTicks = 600;
+
+std::vector<std::string> PicturesAt(const Script& script, int64_t tick) {
+    std::vector<std::string> files;
+    for (const ScriptCommand& c : script.commands)
+        if (c.tick == tick && c.kind == ScriptCommand::Kind::Picture) files.push_back(c.text);
+    return files;
+}
 }  // namespace
 
 int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     Script script;
     if (!options.inputFile.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.inputFile, ec)) {
+            engine.log().Write(LogKind::Error,
+                               "the input script " + options.inputFile + " is a folder");
+            return 2;
+        }
         std::ifstream in(options.inputFile, std::ios::binary);
         if (!in) {
             engine.log().Write(LogKind::Error, "cannot read the input script " + options.inputFile);
@@ -39,20 +53,36 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     engine.Tick();  // the boot tick; the first scene loads at its end
     if (engine.ActiveSceneName() != options.scene) return 1;
 
+    int pictureFaults = 0;
     for (int64_t tick = 1; tick <= lastTick; ++tick) {
         player.BeforeTick(tick);
         const bool picture = player.WantsPicture(tick);
         const bool wasDrawing = engine.Drawing();
-        if (picture) engine.SetDrawing(true);
+        if (picture) {
+            engine.SetDrawing(true);
+            // A stale picture must not pass for this run's when the new one cannot be written.
+            for (const std::string& file : PicturesAt(player.GetScript(), tick)) {
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(file, ec)) std::filesystem::remove(file, ec);
+            }
+        }
         engine.Tick();
         const bool scriptQuit = player.AfterTick(tick);
-        if (picture) engine.SetDrawing(wasDrawing);
+        if (picture) {
+            engine.SetDrawing(wasDrawing);
+            for (const std::string& file : PicturesAt(player.GetScript(), tick)) {
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(file, ec)) continue;
+                engine.log().Write(LogKind::Error, "the picture " + file + " was not written");
+                ++pictureFaults;
+            }
+        }
         if (scriptQuit || engine.QuitRequested()) break;
         // Without a tick count the script's end is the run's end, a tick after its last line.
         if (!options.ticks && hasScript && tick > player.GetScript().LastTick()) break;
     }
     if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) return 2;
-    return player.Faults() > 0 ? 2 : 0;
+    return player.Faults() > 0 || pictureFaults > 0 ? 2 : 0;
 }
 
 }  // namespace zorvi

@@ -18,7 +18,8 @@ struct HeadlessOptions {
 };
 
 /// Boots `engine` into the first scene and runs it; returns the process exit code
-/// (0 done, 1 the game could not run, 2 a fault in the script or its files).
+/// (0 done, 1 the game could not run: its first scene or a template it needs is faulty,
+/// 2 a fault in the script or its files: unreadable, a dump or picture not written).
 int RunHeadless(Engine& engine, const HeadlessOptions& options);
 
 }  // namespace zorvi
