@@ -10,7 +10,8 @@ export NODE_PATH=/usr/share/nodejs
 
 emcmake cmake -S "$root" -B "$web_build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DZORVI_NODE_BUILD=ON >/dev/null
-cmake --build "$web_build" --target zorvi -j "$(nproc)"
+# At most six jobs: the machine is shared.
+cmake --build "$web_build" --target zorvi -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

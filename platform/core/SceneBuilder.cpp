@@ -109,7 +109,10 @@ std::vector<std::shared_ptr<Object>> SceneBuilder::BuildTemplate(const std::stri
 
 void SceneBuilder::CheckAssetField(const std::string& type, const std::string& field,
                                    AssetCheck check) {
-    AssetChecks()[type + "." + field] = std::move(check);
+    if (check)
+        AssetChecks()[type + "." + field] = std::move(check);
+    else
+        AssetChecks().erase(type + "." + field);
 }
 
 bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,

@@ -37,7 +37,8 @@ public:
     /// Returns what was expected when `name` names no asset, else "".
     using AssetCheck = std::function<std::string(Engine& engine, const std::string& name)>;
     /// Checks the string field `field` of component type `type` whenever a file sets it, so a
-    /// name that names nothing fails as the file loads rather than when it is first drawn.
+    /// name that names nothing fails as the file loads rather than when it is first drawn. An
+    /// empty check removes it.
     static void CheckAssetField(const std::string& type, const std::string& field,
                                 AssetCheck check);
     /// Whether a plain file `name` + `ending` exists in assets/<kind> (a safe name only).
