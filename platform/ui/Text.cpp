@@ -6,7 +6,7 @@
 #include "platform/core/Fields.h"
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"
-#include "platform/ui/ElementRect.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 
 namespace zorvi {
@@ -48,7 +48,7 @@ FontLibrary* Text::Fonts() const {
 }
 
 Vec2 Text::PreferredSize() const {
-    const ElementRect* rect = GetComponent<ElementRect>();
+    const UiRect* rect = GetComponent<UiRect>();
     const float width = rect && wrap ? rect->Size().x : 0.0f;
     if (!Matches(measured_, text, fontSize, width, 0, bold, wrap)) {
         FontLibrary* fonts = Fonts();
@@ -65,7 +65,7 @@ Vec2 Text::PreferredSize() const {
 
 float Text::DrawnFontSize() const {
     if (!bestFit) return fontSize;
-    const ElementRect* rect = GetComponent<ElementRect>();
+    const UiRect* rect = GetComponent<UiRect>();
     if (!rect) return fontSize;
     const Vec2 box = rect->Size();
     if (!Matches(fitted_, text, fontSize, box.x, box.y, bold, wrap)) {

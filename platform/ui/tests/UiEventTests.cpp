@@ -219,7 +219,7 @@ TEST_F(Sliders, ADragJumpsToTheFingerAndFollowsIt) {
     EXPECT_FLOAT_EQ(slider().value, 1.0f);
     EXPECT_EQ(Calls(), (List{"value:0.250000", "value:0.750000", "value:1.000000"}));
     // The fill spans the fill area up to the value; the handle sits at the value.
-    const UiRect fill = Get<ElementRect>("/Canvas/Volume/Fill Area/Fill").Rect();
+    const PixelRect fill = Get<UiRect>("/Canvas/Volume/Fill Area/Fill").Rect();
     EXPECT_FLOAT_EQ(fill.x, 200.0f);
     EXPECT_FLOAT_EQ(fill.width, 400.0f);
     EXPECT_FLOAT_EQ(fill.height, 20.0f);
@@ -229,7 +229,7 @@ TEST_F(Sliders, ADragJumpsToTheFingerAndFollowsIt) {
 TEST_F(Sliders, ValueWrittenByCodeMovesTheFillAtTheNextTick) {
     slider().value = 0.5f;  // the health bar does this: no event
     Tick();
-    EXPECT_FLOAT_EQ(Get<ElementRect>("/Canvas/Volume/Fill Area/Fill").Rect().width, 200.0f);
+    EXPECT_FLOAT_EQ(Get<UiRect>("/Canvas/Volume/Fill Area/Fill").Rect().width, 200.0f);
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -263,7 +263,7 @@ TEST_F(UiTest, ABareSliderDrawsItsOwnTrackAndMapsFingersToIt) {
     LoadCanvas(std::string(kSlider) + Bind("Value") + R"(, "minValue": 0, "maxValue": 10,
         "wholeNumbers": true}]})");
     Slider& s = Get<Slider>("/Canvas/Volume");
-    const UiRect track = s.TrackRect();
+    const PixelRect track = s.TrackRect();
     EXPECT_GT(track.x, 200.0f);  // one knob radius in from each end
     Down(0, track.x + track.width * 0.62f, 300);
     Tick();

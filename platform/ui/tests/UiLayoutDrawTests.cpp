@@ -1,7 +1,7 @@
 // Layout, screen points, the draw list, textures, text fitting and faulty data.
 #include "platform/core/SceneBuilder.h"
 #include "platform/render/Font.h"
-#include "platform/render/Image.h"
+#include "platform/render/Png.h"
 #include "platform/render/TextLayout.h"
 #include "platform/ui/tests/UiTestFixture.h"
 
@@ -9,7 +9,7 @@ using namespace zorvi;
 using namespace zorvi::test;
 
 namespace {
-void ExpectRect(const UiRect& r, float x, float y, float w, float h, const char* what) {
+void ExpectRect(const PixelRect& r, float x, float y, float w, float h, const char* what) {
     EXPECT_FLOAT_EQ(r.x, x) << what;
     EXPECT_FLOAT_EQ(r.y, y) << what;
     EXPECT_FLOAT_EQ(r.width, w) << what;
@@ -111,7 +111,7 @@ TEST_F(UiTest, AnchoredElementsFollowTheScreenAndGameMovesAreKept) {
     EXPECT_EQ(At("/Canvas/Corner").Position(), Vec3(950, 470, 0));
     EXPECT_EQ(At("/Canvas/Corner/Badge").Position(), Vec3(960, 470, 0));
     EXPECT_EQ(At("/Canvas/Knob").Position(), Vec3(100, 100, 0));
-    ExpectRect(Get<ElementRect>("/Canvas/Veil").Rect(), 0, 0, 1000, 500, "veil");
+    ExpectRect(Get<UiRect>("/Canvas/Veil").Rect(), 0, 0, 1000, 500, "veil");
     // Shown first after the resize, or hidden during it: both at the new corner.
     At("/Canvas/Later").SetActive(true);
     At("/Canvas/Shown").SetActive(true);

@@ -1,5 +1,4 @@
-// The rectangle of a user-interface element. Data files and dumps call it "UiRect" (the C++ name
-// zorvi::UiRect already belongs to the renderer's plain pixel rectangle).
+// The rectangle of a user-interface element.
 #pragma once
 
 #include "platform/core/Engine.h"
@@ -11,8 +10,8 @@ namespace zorvi {
 /// A pixel rectangle centred on its object's position. Layout places the object from `anchor` and
 /// `offset` within the parent's rectangle when the element first appears and whenever the screen
 /// size changes; in between, game code may move the object freely.
-class ElementRect : public Component {
-    ZORVI_COMPONENT(ElementRect)
+class UiRect : public Component {
+    ZORVI_COMPONENT(UiRect)
 public:
     /// Point of the parent's rectangle it hangs from: (0,0) bottom-left, (1,1) top-right.
     Vec2 anchor{0.5f, 0.5f};
@@ -30,7 +29,7 @@ public:
     /// Width and height in pixels, stretched axes resolved; never negative.
     Vec2 Size() const;
     /// The screen rectangle: Size() centred on the object's position.
-    UiRect Rect() const;
+    PixelRect Rect() const;
     /// Whether a screen point lies inside the rectangle (edges included).
     bool Contains(Vec2 point) const;
     /// The screen size of the last layout, or (0, 0) before the first.
@@ -45,6 +44,6 @@ private:
 
 /// The rectangle that an object's children lay out in: its own rect, the screen for a Canvas,
 /// or (for a plain grouping object) that of its nearest ancestor with one.
-UiRect ContentRectOf(const Object& object);
+PixelRect ContentRectOf(const Object& object);
 
 }  // namespace zorvi

@@ -1,4 +1,4 @@
-#include "platform/ui/ElementRect.h"
+#include "platform/ui/UiRect.h"
 
 #include <algorithm>
 
@@ -6,23 +6,23 @@
 
 namespace zorvi {
 
-const TypeInfo& ElementRect::StaticType() {
-    static const TypeInfo info = TypeBuilder<ElementRect>::Build("UiRect");
+const TypeInfo& UiRect::StaticType() {
+    static const TypeInfo info = TypeBuilder<UiRect>::Build("UiRect");
     return info;
 }
 
-void ElementRect::Describe(TypeBuilder<ElementRect>& t) {
+void UiRect::Describe(TypeBuilder<UiRect>& t) {
     t.Public(ZF(anchor)).Public(ZF(offset)).Public(ZF(size)).Public(ZF(stretch));
 }
 
 namespace {
-UiRect ScreenRect(const Object& object) {
+PixelRect ScreenRect(const Object& object) {
     const Screen& s = object.GetEngine().screen();
     return {0.0f, 0.0f, float(s.width), float(s.height)};
 }
 
 // The rectangle the object lays out in: its nearest ancestor's.
-UiRect ParentRectOf(const Object& object) {
+PixelRect ParentRectOf(const Object& object) {
     const Object* parent = object.Parent();
     return parent ? ContentRectOf(*parent) : ScreenRect(object);
 }
@@ -35,26 +35,26 @@ bool StretchesY(RectStretch s) {
 }
 }  // namespace
 
-UiRect ContentRectOf(const Object& object) {
+PixelRect ContentRectOf(const Object& object) {
     // A grouping object without a rect passes its parent's through; stacks are shallow.
     for (const Object* o = &object; o; o = o->Parent()) {
         if (o->GetComponent<Canvas>()) return ScreenRect(object);
-        if (const ElementRect* r = o->GetComponent<ElementRect>()) return r->Rect();
+        if (const UiRect* r = o->GetComponent<UiRect>()) return r->Rect();
     }
     return ScreenRect(object);
 }
 
-Vec2 ElementRect::LayoutPoint() const {
+Vec2 UiRect::LayoutPoint() const {
     const Object& self = GetObject();
     if (self.GetComponent<Canvas>()) return {0.0f, 0.0f};
-    const UiRect p = ParentRectOf(self);
+    const PixelRect p = ParentRectOf(self);
     Vec2 point;
     point.x = p.x + (StretchesX(stretch) ? 0.5f : anchor.x) * p.width + offset.x;
     point.y = p.y + (StretchesY(stretch) ? 0.5f : anchor.y) * p.height + offset.y;
     return point;
 }
 
-void ElementRect::Layout() {
+void UiRect::Layout() {
     Object& self = GetObject();
     const Screen& s = self.GetEngine().screen();
     laidOutFor_ = Vec2(float(s.width), float(s.height));
@@ -63,15 +63,15 @@ void ElementRect::Layout() {
     self.SetPosition(Vec3(p.x, p.y, 0.0f));
 }
 
-Vec2 ElementRect::Size() const {
+Vec2 UiRect::Size() const {
     const Object& self = GetObject();
     if (self.GetComponent<Canvas>()) {
-        const UiRect s = ScreenRect(self);
+        const PixelRect s = ScreenRect(self);
         return {s.width, s.height};
     }
     Vec2 out = size;
     if (stretch != RectStretch::None) {
-        const UiRect p = ParentRectOf(self);
+        const PixelRect p = ParentRectOf(self);
         if (StretchesX(stretch)) out.x = p.width + size.x;
         if (StretchesY(stretch)) out.y = p.height + size.y;
     }
@@ -81,15 +81,15 @@ Vec2 ElementRect::Size() const {
     return out;
 }
 
-UiRect ElementRect::Rect() const {
+PixelRect UiRect::Rect() const {
     if (GetObject().GetComponent<Canvas>()) return ScreenRect(GetObject());
     const Vec3 c = GetObject().Position();
     const Vec2 s = Size();
     return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
 }
 
-bool ElementRect::Contains(Vec2 point) const {
-    const UiRect r = Rect();
+bool UiRect::Contains(Vec2 point) const {
+    const PixelRect r = Rect();
     return r.width > 0.0f && r.height > 0.0f && point.x >= r.x && point.x <= r.x + r.width &&
            point.y >= r.y && point.y <= r.y + r.height;
 }
