@@ -5,6 +5,7 @@
 
 #include "platform/core/Fields.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
 
 namespace zorvi {
 
@@ -41,6 +42,14 @@ void Slider::SetNormalizedValue(float t) {
     if (std::isnan(t)) return;
     t = std::clamp(t, 0.0f, 1.0f);
     SetValue(minValue + t * (maxValue - minValue));
+}
+
+void Slider::Awake() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Track(*this);
+}
+
+void Slider::OnDestroy() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Untrack(*this);
 }
 
 UiRect* Slider::ChildRect(const char* path) const {
@@ -86,10 +95,7 @@ void Slider::UpdateVisuals() {
     if (UiRect* fill = ChildRect("Fill Area/Fill")) {
         const UiRect* areaRect = ChildRect("Fill Area");
         const PixelRect area = areaRect ? areaRect->Rect() : own->Rect();
-        fill->stretch = RectStretch::None;
-        fill->size = Vec2(area.width * t, area.height);
-        fill->GetObject().SetPosition(
-            Vec3(area.x + area.width * t * 0.5f, area.y + area.height * 0.5f, 0.0f));
+        fill->CoverScreenRect({area.x, area.y, area.width * t, area.height});
     }
     if (Object* handle = GetObject().Find("Handle Slide Area/Handle")) {
         const UiRect* areaRect = ChildRect("Handle Slide Area");

@@ -41,6 +41,8 @@ public:
     float BuiltInKnobDiameter() const;
 
 protected:
+    void Awake() override;
+    void OnDestroy() override;
     void HandlePress(Vec2 point, bool first) override { FollowPointer(point); }
     void HandleDrag(Vec2 point) override { FollowPointer(point); }
 

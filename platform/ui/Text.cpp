@@ -47,8 +47,14 @@ FontLibrary* Text::Fonts() const {
     return ui ? &ui->Fonts() : nullptr;
 }
 
+float Text::ScaledFontSize() const {
+    const UiRect* rect = GetComponent<UiRect>();
+    return fontSize * (rect ? rect->Scale() : 1.0f);
+}
+
 Vec2 Text::PreferredSize() const {
     const UiRect* rect = GetComponent<UiRect>();
+    const float fontSize = ScaledFontSize();
     const float width = rect && wrap ? rect->Size().x : 0.0f;
     if (!Matches(measured_, text, fontSize, width, 0, bold, wrap)) {
         FontLibrary* fonts = Fonts();
@@ -64,6 +70,7 @@ Vec2 Text::PreferredSize() const {
 }
 
 float Text::DrawnFontSize() const {
+    const float fontSize = ScaledFontSize();
     if (!bestFit) return fontSize;
     const UiRect* rect = GetComponent<UiRect>();
     if (!rect) return fontSize;

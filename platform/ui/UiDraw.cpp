@@ -89,8 +89,10 @@ void UiSystem::DrawImage(DrawContext& ctx, const Image& image, const PixelRect& 
     const Vec4 colour = image.colour * tint;
     if (!(colour.a > 0.0f) || !Visible(rect)) return;
     const bool rounded = image.shape == ImageShape::Rounded && std::isfinite(image.cornerRadius);
-    UiQuad& q =
-        ctx.frame.AddQuad(rect, colour, rounded ? std::max(0.0f, image.cornerRadius) : 0.0f);
+    const UiRect* own = image.GetComponent<UiRect>();
+    const float radius =
+        rounded ? std::max(0.0f, image.cornerRadius) * (own ? own->Scale() : 1.0f) : 0.0f;
+    UiQuad& q = ctx.frame.AddQuad(rect, colour, radius);
     q.circle = image.shape == ImageShape::Circle;
     if (!image.texture.empty())
         q.texture = textures_.Handle(ctx.textureFolder, image.texture, renderer_, ctx.engine.log());

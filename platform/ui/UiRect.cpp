@@ -1,6 +1,7 @@
 #include "platform/ui/UiRect.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Canvas.h"
 
@@ -12,7 +13,11 @@ const TypeInfo& UiRect::StaticType() {
 }
 
 void UiRect::Describe(TypeBuilder<UiRect>& t) {
-    t.Public(ZF(anchor)).Public(ZF(offset)).Public(ZF(size)).Public(ZF(stretch));
+    t.Public(ZF(anchorMin))
+        .Public(ZF(anchorMax))
+        .Public(ZF(pivot))
+        .Public(ZF(offset))
+        .Public(ZF(size));
 }
 
 namespace {
@@ -27,11 +32,9 @@ PixelRect ParentRectOf(const Object& object) {
     return parent ? ContentRectOf(*parent) : ScreenRect(object);
 }
 
-bool StretchesX(RectStretch s) {
-    return s == RectStretch::Horizontal || s == RectStretch::Both;
-}
-bool StretchesY(RectStretch s) {
-    return s == RectStretch::Vertical || s == RectStretch::Both;
+// NaN in data would spread to every child; it reads as the default instead.
+float Finite(float v, float fallback) {
+    return std::isfinite(v) ? v : fallback;
 }
 }  // namespace
 
@@ -44,14 +47,25 @@ PixelRect ContentRectOf(const Object& object) {
     return ScreenRect(object);
 }
 
+float UiRect::Scale() const {
+    // Nested canvases are part of the outermost layer, so its scale counts.
+    const Canvas* canvas = nullptr;
+    for (const Object* o = &GetObject(); o; o = o->Parent())
+        if (const Canvas* c = o->GetComponent<Canvas>()) canvas = c;
+    return canvas ? canvas->ScaleFactor() : 1.0f;
+}
+
 Vec2 UiRect::LayoutPoint() const {
     const Object& self = GetObject();
     if (self.GetComponent<Canvas>()) return {0.0f, 0.0f};
     const PixelRect p = ParentRectOf(self);
-    Vec2 point;
-    point.x = p.x + (StretchesX(stretch) ? 0.5f : anchor.x) * p.width + offset.x;
-    point.y = p.y + (StretchesY(stretch) ? 0.5f : anchor.y) * p.height + offset.y;
-    return point;
+    const float scale = Scale();
+    const Vec2 lo(Finite(anchorMin.x, 0.5f), Finite(anchorMin.y, 0.5f));
+    const Vec2 hi(Finite(anchorMax.x, 0.5f), Finite(anchorMax.y, 0.5f));
+    const Vec2 piv(Finite(pivot.x, 0.5f), Finite(pivot.y, 0.5f));
+    const Vec2 ref = lo + (hi - lo) * piv;
+    return {p.x + ref.x * p.width + Finite(offset.x, 0.0f) * scale,
+            p.y + ref.y * p.height + Finite(offset.y, 0.0f) * scale};
 }
 
 void UiRect::Layout() {
@@ -65,16 +79,10 @@ void UiRect::Layout() {
 
 Vec2 UiRect::Size() const {
     const Object& self = GetObject();
-    if (self.GetComponent<Canvas>()) {
-        const PixelRect s = ScreenRect(self);
-        return {s.width, s.height};
-    }
-    Vec2 out = size;
-    if (stretch != RectStretch::None) {
-        const PixelRect p = ParentRectOf(self);
-        if (StretchesX(stretch)) out.x = p.width + size.x;
-        if (StretchesY(stretch)) out.y = p.height + size.y;
-    }
+    const PixelRect p = self.GetComponent<Canvas>() ? ScreenRect(self) : ParentRectOf(self);
+    if (self.GetComponent<Canvas>()) return {p.width, p.height};
+    const Vec2 span = anchorMax - anchorMin;
+    Vec2 out = span * Vec2(p.width, p.height) + size * Scale();
     // NaN and negative sizes draw and catch nothing.
     out.x = out.x > 0.0f ? out.x : 0.0f;
     out.y = out.y > 0.0f ? out.y : 0.0f;
@@ -85,13 +93,21 @@ PixelRect UiRect::Rect() const {
     if (GetObject().GetComponent<Canvas>()) return ScreenRect(GetObject());
     const Vec3 c = GetObject().Position();
     const Vec2 s = Size();
-    return {c.x - s.x * 0.5f, c.y - s.y * 0.5f, s.x, s.y};
+    const Vec2 piv(Finite(pivot.x, 0.5f), Finite(pivot.y, 0.5f));
+    return {c.x - s.x * piv.x, c.y - s.y * piv.y, s.x, s.y};
 }
 
 bool UiRect::Contains(Vec2 point) const {
     const PixelRect r = Rect();
     return r.width > 0.0f && r.height > 0.0f && point.x >= r.x && point.x <= r.x + r.width &&
            point.y >= r.y && point.y <= r.y + r.height;
+}
+
+void UiRect::CoverScreenRect(const PixelRect& rect) {
+    anchorMin = anchorMax = Vec2(0.5f);
+    pivot = Vec2(0.5f);
+    size = Vec2(rect.width, rect.height) / Scale();
+    GetObject().SetPosition(Vec3(rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f, 0.0f));
 }
 
 }  // namespace zorvi

@@ -7,31 +7,38 @@
 
 namespace zorvi {
 
-/// A pixel rectangle centred on its object's position. Layout places the object from `anchor` and
-/// `offset` within the parent's rectangle when the element first appears and whenever the screen
-/// size changes; in between, game code may move the object freely.
+/// A rectangle hung from its parent's by anchors, as in the common toolkits. `anchorMin` and
+/// `anchorMax` are points of the parent rectangle ((0,0) bottom-left, (1,1) top-right); on an axis
+/// where they differ the element stretches with the parent. The object's position is the element's
+/// `pivot` point, placed `offset` away from the anchors' reference point. Offsets and sizes are in
+/// canvas units: pixels times the canvas's scale factor. Layout places the object when the element
+/// first appears and whenever the screen size changes; in between, game code may move it freely.
 class UiRect : public Component {
     ZORVI_COMPONENT(UiRect)
 public:
-    /// Point of the parent's rectangle it hangs from: (0,0) bottom-left, (1,1) top-right.
-    Vec2 anchor{0.5f, 0.5f};
-    /// Pixels from the anchor point to the element's centre.
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    /// Point of the element's own rectangle that sits on its position: (0.5, 0.5) its centre.
+    Vec2 pivot{0.5f, 0.5f};
+    /// From the anchors' reference point (between them, at the pivot's fraction) to the pivot.
     Vec2 offset{0.0f, 0.0f};
-    /// Width and height in pixels; on a stretched axis, pixels added to the parent's size.
+    /// Width and height; where the anchors differ, added to the span between them.
     Vec2 size{100.0f, 100.0f};
-    /// Axes that follow the parent's size (centred on the parent plus `offset`).
-    RectStretch stretch = RectStretch::None;
 
     /// Places the object now, as layout would.
     void Layout();
     /// The position layout gives the element for the current screen (pixels).
     Vec2 LayoutPoint() const;
-    /// Width and height in pixels, stretched axes resolved; never negative.
+    /// Width and height in pixels, anchors and scale resolved; never negative.
     Vec2 Size() const;
-    /// The screen rectangle: Size() centred on the object's position.
+    /// The screen rectangle: Size() around the object's position at the pivot.
     PixelRect Rect() const;
     /// Whether a screen point lies inside the rectangle (edges included).
     bool Contains(Vec2 point) const;
+    /// Makes the element cover a screen rectangle until the next layout (slider fills).
+    void CoverScreenRect(const PixelRect& rect);
+    /// Pixels per canvas unit: the scale factor of the canvas it belongs to, else 1.
+    float Scale() const;
     /// The screen size of the last layout, or (0, 0) before the first.
     Vec2 LaidOutFor() const { return laidOutFor_; }
 

@@ -314,8 +314,28 @@ void UiSystem::UpdateLayout(Engine& engine) {
 
 void UiSystem::UpdateControls(Engine& engine) {
     CloseListIfGone();
-    for (Slider* s : engine.FindObjectsOfType<Slider>()) s->UpdateVisuals();
-    for (Dropdown* d : engine.FindObjectsOfType<Dropdown>()) d->UpdateCaption();
+    // Copies: a caption or fill change must not reach a list being walked.
+    const std::vector<Slider*> sliders = sliders_;
+    for (Slider* s : sliders)
+        if (s->GetObject().ActiveInHierarchy()) s->UpdateVisuals();
+    const std::vector<Dropdown*> dropdowns = dropdowns_;
+    for (Dropdown* d : dropdowns)
+        if (d->GetObject().ActiveInHierarchy()) d->UpdateCaption();
+}
+
+void UiSystem::Track(Slider& slider) {
+    if (std::find(sliders_.begin(), sliders_.end(), &slider) == sliders_.end())
+        sliders_.push_back(&slider);
+}
+void UiSystem::Untrack(Slider& slider) {
+    std::erase(sliders_, &slider);
+}
+void UiSystem::Track(Dropdown& dropdown) {
+    if (std::find(dropdowns_.begin(), dropdowns_.end(), &dropdown) == dropdowns_.end())
+        dropdowns_.push_back(&dropdown);
+}
+void UiSystem::Untrack(Dropdown& dropdown) {
+    std::erase(dropdowns_, &dropdown);
 }
 
 void UiSystem::EndOfTick(Engine& engine) {

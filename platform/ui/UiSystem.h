@@ -69,6 +69,13 @@ public:
     /// Sizes slider fills and writes drop-down captions for the current values.
     void UpdateControls(Engine& engine);
 
+    /// The live sliders and drop-downs, kept by the controls themselves as they come and go, so
+    /// that the per-tick tidy-up does not scan every component.
+    void Track(Slider& slider);
+    void Untrack(Slider& slider);
+    void Track(Dropdown& dropdown);
+    void Untrack(Dropdown& dropdown);
+
     /// Opens a drop-down's list (closing any other).
     void OpenList(Dropdown& dropdown);
     /// Closes the open drop-down list, if any.
@@ -116,6 +123,8 @@ private:
     void DrawList(DrawContext& ctx, const Dropdown& dropdown);
 
     std::vector<Press> presses_;
+    std::vector<Slider*> sliders_;
+    std::vector<Dropdown*> dropdowns_;
     Ref<Dropdown> open_;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::shared_ptr<FontLibrary> fonts_;
