@@ -1,5 +1,6 @@
 #include "camera/Cam1Ctrl.h"
 
+#include "game/Tags.h"
 #include "platform/core/Fields.h"
 
 namespace zorvi {
@@ -53,13 +54,13 @@ void Cam1Collision::Describe(TypeBuilder<Cam1Collision>& t) {
 
 void Cam1Collision::OnCollisionBegin(const Collision& collision) {
     Object* other = collision.other.Get();
-    if (!other || !other->CompareTag("Ground") || !pivot) return;
+    if (!other || !other->CompareTag(tags::kGround) || !pivot) return;
     if (auto* ctrl = pivot->GetComponent<Cam1Ctrl>()) ctrl->touchGround = true;
 }
 
 void Cam1Collision::OnCollisionEnd(const Collision& collision) {
     Object* other = collision.other.Get();
-    if (!other || !other->CompareTag("Ground") || !pivot) return;
+    if (!other || !other->CompareTag(tags::kGround) || !pivot) return;
     if (auto* ctrl = pivot->GetComponent<Cam1Ctrl>()) ctrl->touchGround = false;
 }
 

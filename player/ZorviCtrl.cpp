@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "player/StateCode.h"
+#include "player/TurnMath.h"
+
 namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(ZorviCtrl)
@@ -96,24 +99,24 @@ void ZorviCtrl::Update() {
     if (Time::TimeScale() == 0.0f) return;
 
     switch (state) {
-        case 3:
-        case 11:
-        case 12:
-        case 13:
+        case StateCode::Jump:
+        case StateCode::SmallKick:
+        case StateCode::JumpKick:
+        case StateCode::BigJumpKick:
             if (okToJumpMove) CharaJumpMove();
             TurnAround(0.1f, turnAroundAmount);
             break;
-        case 14:
+        case StateCode::ShootingPose:
             WinPose();
             TurnAround(0.1f, turnAroundAmount);
             break;
-        case 21:
-        case 22:
+        case StateCode::HitReaction:
+        case StateCode::Dead:
             break;
         default: {
             // Sees the state the previous frame left, before the reset below.
             PrepareTimeForCharge(0.1f);
-            SetState(0);
+            SetState(StateCode::Idle);
             CharacterController* controller = charaControl.Get();
             if (controller && controller->IsGrounded()) {
                 CharaRota();
@@ -156,7 +159,7 @@ Sequence ZorviCtrl::NotOkToMoveTime(float t) {
 Sequence ZorviCtrl::OkToJumpMoveTime(float t) {
     okToJumpMove = true;
     co_await WaitForSeconds(t);
-    if (state != 21 && state != 22) okToJumpMove = false;
+    if (state != StateCode::HitReaction && state != StateCode::Dead) okToJumpMove = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,14 +169,14 @@ void ZorviCtrl::CharaRota() {
     const float h = uIButtonsManager->horiSimu;
     const float v = uIButtonsManager->vertiSimu;
     if (h != 0) {
-        SetState(2);
-        if (v < 0) SetState(1);
+        SetState(StateCode::ChargingOrTurning);
+        if (v < 0) SetState(StateCode::WalkingBackwards);
     }
     float speed = 0, rate = 0;
-    if (state == 2) {
+    if (state == StateCode::ChargingOrTurning) {
         speed = chargeSpeed;
         rate = rotaSpeed / 1.5f;
-    } else if (state == 1) {
+    } else if (state == StateCode::WalkingBackwards) {
         speed = -walkSpeed;
         rate = rotaSpeed;
     }
@@ -186,23 +189,27 @@ void ZorviCtrl::CharaRota() {
 }
 
 void ZorviCtrl::CharaWalk() {
-    if (uIButtonsManager->horiSimu == 0 && uIButtonsManager->vertiSimu < 0) SetState(1);
+    if (uIButtonsManager->horiSimu == 0 && uIButtonsManager->vertiSimu < 0)
+        SetState(StateCode::WalkingBackwards);
 }
 
 void ZorviCtrl::CharaCharge() {
-    if (uIButtonsManager->horiSimu == 0 && uIButtonsManager->vertiSimu > 0) SetState(2);
+    if (uIButtonsManager->horiSimu == 0 && uIButtonsManager->vertiSimu > 0)
+        SetState(StateCode::ChargingOrTurning);
 }
 
 void ZorviCtrl::CharaMove() {
     const float h = uIButtonsManager->horiSimu;
     const float v = uIButtonsManager->vertiSimu;
     if (notOkToMove || h != 0) return;
-    const float speed = state == 2 ? chargeSpeed : state == 1 ? walkSpeed : 0.0f;
+    const float speed = state == StateCode::ChargingOrTurning  ? chargeSpeed
+                        : state == StateCode::WalkingBackwards ? walkSpeed
+                                                               : 0.0f;
     charaControl->SimpleMove(GetObject().Forward() * v * speed * Time::DeltaTime());
 }
 
 void ZorviCtrl::PrepareTimeForCharge(float t) {
-    if (state == 2) return;
+    if (state == StateCode::ChargingOrTurning) return;
     const float h = uIButtonsManager->horiSimu;
     const float v = uIButtonsManager->vertiSimu;
     if (v > 0 || (v == 0 && h != 0)) StartSequence(NotOkToMoveTime(t));
@@ -213,25 +220,26 @@ void ZorviCtrl::Jump() {
     if (!b.jumpButtonPressed || b.smallKickButtonPressed || b.jumpKickButtonPressed ||
         b.bigJumpKickButtonPressed || b.shootButtonPressed)
         return;
-    state = 3;  // the field alone; the sequence's first step sets both
+    state = StateCode::Jump;  // the field alone; the sequence's first step sets both
     StartSequence(JumpTime());
 }
 
 Sequence ZorviCtrl::JumpTime() {
-    SetState(3);
+    SetState(StateCode::Jump);
     StartSequence(InvincibleTime(1.4f));
     StartSequence(OkToJumpMoveTime(1.0f));
     co_await WaitForSeconds(1.9f);
-    if (state != 21 && state != 22) SetState(0);
+    if (state != StateCode::HitReaction && state != StateCode::Dead) SetState(StateCode::Idle);
 }
 
 void ZorviCtrl::CharaJumpMove() {
     const float dt = Time::DeltaTime();
     const float speed = 2 * chargeSpeed;
-    if (state == 11 || state == 12 || state == 13) {
+    if (state == StateCode::SmallKick || state == StateCode::JumpKick ||
+        state == StateCode::BigJumpKick) {
         // A kick lunges forwards for as long as its window lasts; the stick is not read.
         charaControl->SimpleMove(GetObject().Forward() * speed * dt);
-    } else if (state == 3) {
+    } else if (state == StateCode::Jump) {
         const float v = uIButtonsManager->vertiSimu;
         const float h = uIButtonsManager->horiSimu;
         charaControl->SimpleMove(GetObject().Forward() * v * speed * dt);
@@ -246,30 +254,9 @@ void ZorviCtrl::TurnAroundCtrl() {
     if (okToTurnAorund || !uIButtonsManager->turnAroundButtonPressed) return;
     // The camera looks along the pivot's backward axis.
     const float target = math::ToEuler(math::Euler(cam1Pivot->EulerAngles() + Vec3(0, 180, 0))).y;
-    const float current = GetObject().EulerAngles().y;
-    const float d = target - current;
-    float amount;
-    if (d > 0) {
-        const float other = 360 - target + current;
-        if (d < other) {
-            turnAroundDire = 1;
-            amount = d;
-        } else {
-            turnAroundDire = -1;
-            amount = other;
-        }
-    } else {
-        const float back = current - target;
-        const float other = target + 360 - current;
-        if (back < other) {
-            turnAroundDire = -1;
-            amount = back;
-        } else {
-            turnAroundDire = 1;
-            amount = other;
-        }
-    }
-    turnAroundAmount = std::abs(amount);
+    const Turn turn = ShortestTurn(target, GetObject().EulerAngles().y);
+    turnAroundDire = turn.direction;
+    turnAroundAmount = turn.amount;
     okToTurnAorund = true;
     startTurnAroundTime = Time::GameTime();
 }

@@ -4,7 +4,7 @@
 #include "platform/core/SceneBuilder.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/Visuals.h"
-#include "platform/render/Image.h"
+#include "platform/render/Png.h"
 #include "platform/render/MeshData.h"
 
 namespace zorvi {

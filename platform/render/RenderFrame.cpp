@@ -12,7 +12,7 @@ void RenderFrame::ClearDraws() {
     ui.clear();
 }
 
-UiQuad& RenderFrame::AddQuad(const UiRect& rect, const glm::vec4& colour, float cornerRadius) {
+UiQuad& RenderFrame::AddQuad(const PixelRect& rect, const glm::vec4& colour, float cornerRadius) {
     UiQuad q;
     q.rect = rect;
     q.colour = colour;
@@ -20,7 +20,7 @@ UiQuad& RenderFrame::AddQuad(const UiRect& rect, const glm::vec4& colour, float 
     return std::get<UiQuad>(ui.emplace_back(q));
 }
 
-UiText& RenderFrame::AddText(std::string text, const UiRect& rect, float fontSize,
+UiText& RenderFrame::AddText(std::string text, const PixelRect& rect, float fontSize,
                              const glm::vec4& colour, HAlign h, VAlign v) {
     UiText t;
     t.text = std::move(text);

@@ -73,7 +73,7 @@ struct ParticleDraw {
 };
 
 // Pixel rectangle with its origin at the bottom-left of the screen.
-struct UiRect {
+struct PixelRect {
     float x = 0.0f;       // left edge
     float y = 0.0f;       // bottom edge
     float width = 0.0f;   // extent to the right
@@ -87,7 +87,7 @@ enum class VAlign { Top, Middle, Bottom };
 
 // A flat, rounded, round or textured screen rectangle.
 struct UiQuad {
-    UiRect rect;                           // pixels, origin bottom-left
+    PixelRect rect;                        // pixels, origin bottom-left
     glm::vec4 colour{1.0f};                // RGBA, multiplies the texture
     float cornerRadius = 0.0f;             // pixels; clamped to half the shorter side
     bool circle = false;                   // true draws the largest circle centred in the rect
@@ -98,7 +98,7 @@ struct UiQuad {
 // A run of UTF-8 text laid out inside a rectangle; lines break at '\n' and, if asked, at words.
 struct UiText {
     std::string text;              // UTF-8
-    UiRect rect;                   // pixels, origin bottom-left
+    PixelRect rect;                // pixels, origin bottom-left
     float fontSize = 16.0f;        // em size in pixels
     glm::vec4 colour{1.0f};        // RGBA
     HAlign hAlign = HAlign::Left;  // placement of each line
@@ -125,10 +125,10 @@ struct RenderFrame {
     // Empties the per-frame lists and keeps camera, sky, light and fog settings.
     void ClearDraws();
     // Appends a flat (optionally rounded) screen rectangle and returns it for tweaks.
-    UiQuad& AddQuad(const UiRect& rect, const glm::vec4& colour, float cornerRadius = 0.0f);
+    UiQuad& AddQuad(const PixelRect& rect, const glm::vec4& colour, float cornerRadius = 0.0f);
     // Appends a text run and returns it for tweaks.
-    UiText& AddText(std::string text, const UiRect& rect, float fontSize, const glm::vec4& colour,
-                    HAlign h = HAlign::Left, VAlign v = VAlign::Top);
+    UiText& AddText(std::string text, const PixelRect& rect, float fontSize,
+                    const glm::vec4& colour, HAlign h = HAlign::Left, VAlign v = VAlign::Top);
 };
 
 // World-to-camera matrix of a camera looking along its +z.

@@ -115,8 +115,8 @@ int TextPixelSize(float fontSize) {
                       FontLibrary::kMaxPixelSize);
 }
 
-TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, const UiRect& rect,
-                      HAlign hAlign, VAlign vAlign, bool wrap) {
+TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize,
+                      const PixelRect& rect, HAlign hAlign, VAlign vAlign, bool wrap) {
     TextLayout out;
     const float px = static_cast<float>(TextPixelSize(fontSize));
     out.pixelSize = px;
@@ -163,7 +163,7 @@ TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, c
 }
 
 glm::vec2 MeasureText(const Font& font, std::string_view utf8, float fontSize, float maxWidth) {
-    const UiRect rect{0.0f, 0.0f, maxWidth, 0.0f};
+    const PixelRect rect{0.0f, 0.0f, maxWidth, 0.0f};
     return LayoutText(font, utf8, fontSize, rect, HAlign::Left, VAlign::Top, maxWidth > 0.0f).size;
 }
 

@@ -42,8 +42,8 @@ int TextPixelSize(float fontSize);
 
 // Breaks and aligns text inside rect (see UiText); rect.width <= 0 or wrap = false never breaks
 // lines except at '\n'. With a zero-width rect, Centre and Right align about rect.x.
-TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize, const UiRect& rect,
-                      HAlign hAlign, VAlign vAlign, bool wrap);
+TextLayout LayoutText(const Font& font, std::string_view utf8, float fontSize,
+                      const PixelRect& rect, HAlign hAlign, VAlign vAlign, bool wrap);
 
 // Size of text laid out with lines no wider than maxWidth (maxWidth <= 0: no wrapping).
 glm::vec2 MeasureText(const Font& font, std::string_view utf8, float fontSize,

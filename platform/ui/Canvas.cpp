@@ -1,12 +1,37 @@
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/Fields.h"
 
 namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(Canvas)
 void Canvas::Describe(TypeBuilder<Canvas>& t) {
-    t.Public(ZF(sortOrder));
+    t.Public(ZF(sortOrder))
+        .Public(ZF(scaleMode))
+        .Public(ZF(referenceResolution))
+        .Public(ZF(matchWidthOrHeight));
+}
+
+float CanvasScaleFor(Vec2 screen, Vec2 reference, float match) {
+    const auto usable = [](float v) { return std::isfinite(v) && v > 0.0f; };
+    if (!usable(screen.x) || !usable(screen.y) || !usable(reference.x) || !usable(reference.y))
+        return 1.0f;
+    const float m = std::isfinite(match) ? std::clamp(match, 0.0f, 1.0f) : 0.0f;
+    // Blending the logarithms keeps a screen twice as wide and half as tall at scale 1 for 0.5.
+    const float w = std::log2(screen.x / reference.x);
+    const float h = std::log2(screen.y / reference.y);
+    const float scale = std::exp2(w + (h - w) * m);
+    return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+}
+
+float Canvas::ScaleFactor() const {
+    if (scaleMode != CanvasScaleMode::ScaleWithScreenSize) return 1.0f;
+    const Screen& s = GetObject().GetEngine().screen();
+    return CanvasScaleFor(Vec2(float(s.width), float(s.height)), referenceResolution,
+                          matchWidthOrHeight);
 }
 
 void Canvas::ResetTransform() {

@@ -68,6 +68,14 @@ Vec4 Dropdown::Tint() const {
     return IsPressedOver() ? theme::kPressedTint : Vec4(1.0f);
 }
 
+void Dropdown::Awake() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Track(*this);
+}
+
+void Dropdown::OnDestroy() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Untrack(*this);
+}
+
 void Dropdown::HandleClick() {
     if (expanded)
         Hide();

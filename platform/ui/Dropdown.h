@@ -45,6 +45,8 @@ public:
     Vec4 Tint() const override;
 
 protected:
+    void Awake() override;
+    void OnDestroy() override;
     void HandleClick() override;
     void OnDisable() override { Hide(); }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "platform/core/Fields.h"
-#include "platform/ui/ElementRect.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
 
 namespace zorvi {
 
@@ -43,9 +44,17 @@ void Slider::SetNormalizedValue(float t) {
     SetValue(minValue + t * (maxValue - minValue));
 }
 
-ElementRect* Slider::ChildRect(const char* path) const {
+void Slider::Awake() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Track(*this);
+}
+
+void Slider::OnDestroy() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Untrack(*this);
+}
+
+UiRect* Slider::ChildRect(const char* path) const {
     Object* o = GetObject().Find(path);
-    return o ? o->GetComponent<ElementRect>() : nullptr;
+    return o ? o->GetComponent<UiRect>() : nullptr;
 }
 
 bool Slider::UsesBuiltInLook() const {
@@ -53,47 +62,44 @@ bool Slider::UsesBuiltInLook() const {
 }
 
 float Slider::BuiltInKnobDiameter() const {
-    const ElementRect* own = GetComponent<ElementRect>();
+    const UiRect* own = GetComponent<UiRect>();
     const float h = own ? own->Size().y : 0.0f;
     return std::clamp(h * 0.9f, 16.0f, 32.0f);
 }
 
-UiRect Slider::TrackRect() const {
-    const ElementRect* own = GetComponent<ElementRect>();
+PixelRect Slider::TrackRect() const {
+    const UiRect* own = GetComponent<UiRect>();
     if (!own) return {};
     if (UsesBuiltInLook()) {
         // The knob stays inside the slider, so the value's ends sit one knob radius in.
-        const UiRect r = own->Rect();
+        const PixelRect r = own->Rect();
         const float k = std::min(BuiltInKnobDiameter(), r.width);
         const float h = std::clamp(r.height * 0.28f, 4.0f, 10.0f);
         return {r.x + k * 0.5f, r.y + (r.height - h) * 0.5f, r.width - k, h};
     }
-    if (const ElementRect* area = ChildRect("Handle Slide Area")) return area->Rect();
-    if (const ElementRect* area = ChildRect("Fill Area")) return area->Rect();
+    if (const UiRect* area = ChildRect("Handle Slide Area")) return area->Rect();
+    if (const UiRect* area = ChildRect("Fill Area")) return area->Rect();
     return own->Rect();
 }
 
 void Slider::FollowPointer(Vec2 point) {
-    const UiRect track = TrackRect();
+    const PixelRect track = TrackRect();
     if (!(track.width > 0.0f)) return;
     SetNormalizedValue((point.x - track.x) / track.width);
 }
 
 void Slider::UpdateVisuals() {
-    const ElementRect* own = GetComponent<ElementRect>();
+    const UiRect* own = GetComponent<UiRect>();
     if (!own) return;
     const float t = NormalizedValue();
-    if (ElementRect* fill = ChildRect("Fill Area/Fill")) {
-        const ElementRect* areaRect = ChildRect("Fill Area");
-        const UiRect area = areaRect ? areaRect->Rect() : own->Rect();
-        fill->stretch = RectStretch::None;
-        fill->size = Vec2(area.width * t, area.height);
-        fill->GetObject().SetPosition(
-            Vec3(area.x + area.width * t * 0.5f, area.y + area.height * 0.5f, 0.0f));
+    if (UiRect* fill = ChildRect("Fill Area/Fill")) {
+        const UiRect* areaRect = ChildRect("Fill Area");
+        const PixelRect area = areaRect ? areaRect->Rect() : own->Rect();
+        fill->CoverScreenRect({area.x, area.y, area.width * t, area.height});
     }
     if (Object* handle = GetObject().Find("Handle Slide Area/Handle")) {
-        const ElementRect* areaRect = ChildRect("Handle Slide Area");
-        const UiRect area = areaRect ? areaRect->Rect() : own->Rect();
+        const UiRect* areaRect = ChildRect("Handle Slide Area");
+        const PixelRect area = areaRect ? areaRect->Rect() : own->Rect();
         handle->SetPosition(Vec3(area.x + area.width * t, area.y + area.height * 0.5f, 0.0f));
     }
 }

@@ -6,7 +6,7 @@
 
 namespace zorvi {
 
-class ElementRect;
+class UiRect;
 
 /// Children by convention: "Background" (any Image), "Fill Area/Fill" (an Image the slider sizes
 /// to the value before each draw) and "Handle Slide Area/Handle" (an optional knob). A slider with
@@ -32,7 +32,7 @@ public:
     /// The value from a point of the track, 0 to 1.
     void SetNormalizedValue(float t);
     /// The strip whose left and right ends are the bounds, in screen pixels.
-    UiRect TrackRect() const;
+    PixelRect TrackRect() const;
     /// Sizes "Fill Area/Fill" and places "Handle Slide Area/Handle" for the current value.
     void UpdateVisuals();
     /// Whether it draws its own track, fill and knob (it has no children).
@@ -41,12 +41,14 @@ public:
     float BuiltInKnobDiameter() const;
 
 protected:
+    void Awake() override;
+    void OnDestroy() override;
     void HandlePress(Vec2 point, bool first) override { FollowPointer(point); }
     void HandleDrag(Vec2 point) override { FollowPointer(point); }
 
 private:
     void FollowPointer(Vec2 point);
-    ElementRect* ChildRect(const char* path) const;
+    UiRect* ChildRect(const char* path) const;
 };
 
 }  // namespace zorvi

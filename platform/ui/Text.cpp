@@ -6,7 +6,7 @@
 #include "platform/core/Fields.h"
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"
-#include "platform/ui/ElementRect.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 
 namespace zorvi {
@@ -47,8 +47,14 @@ FontLibrary* Text::Fonts() const {
     return ui ? &ui->Fonts() : nullptr;
 }
 
+float Text::ScaledFontSize() const {
+    const UiRect* rect = GetComponent<UiRect>();
+    return fontSize * (rect ? rect->Scale() : 1.0f);
+}
+
 Vec2 Text::PreferredSize() const {
-    const ElementRect* rect = GetComponent<ElementRect>();
+    const UiRect* rect = GetComponent<UiRect>();
+    const float fontSize = ScaledFontSize();
     const float width = rect && wrap ? rect->Size().x : 0.0f;
     if (!Matches(measured_, text, fontSize, width, 0, bold, wrap)) {
         FontLibrary* fonts = Fonts();
@@ -64,8 +70,9 @@ Vec2 Text::PreferredSize() const {
 }
 
 float Text::DrawnFontSize() const {
+    const float fontSize = ScaledFontSize();
     if (!bestFit) return fontSize;
-    const ElementRect* rect = GetComponent<ElementRect>();
+    const UiRect* rect = GetComponent<UiRect>();
     if (!rect) return fontSize;
     const Vec2 box = rect->Size();
     if (!Matches(fitted_, text, fontSize, box.x, box.y, bold, wrap)) {

@@ -39,6 +39,8 @@ public:
     Vec2 PreferredSize() const;
     /// The size it is drawn at: `fontSize`, or smaller to fit when `bestFit`.
     float DrawnFontSize() const;
+    /// `fontSize` in pixels: times the canvas's scale factor.
+    float ScaledFontSize() const;
 
 private:
     FontLibrary* Fonts() const;

@@ -5,11 +5,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/ui/ElementRect.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 
 namespace zorvi {
@@ -21,11 +21,11 @@ struct UiSystem::DrawContext {
 };
 
 namespace {
-bool Visible(const UiRect& r) {
+bool Visible(const PixelRect& r) {
     return r.width > 0.0f && r.height > 0.0f;
 }
 
-UiRect Inset(const UiRect& r, float by) {
+PixelRect Inset(const PixelRect& r, float by) {
     return {r.x + by, r.y + by, std::max(0.0f, r.width - 2 * by),
             std::max(0.0f, r.height - 2 * by)};
 }
@@ -59,13 +59,12 @@ void UiSystem::AppendDrawList(Engine& engine, RenderFrame& frame) {
 
 void UiSystem::DrawTree(DrawContext& ctx, Object& object) {
     if (!object.ActiveSelf()) return;
-    if (const ElementRect* rect = object.GetComponent<ElementRect>())
-        DrawElement(ctx, object, *rect);
+    if (const UiRect* rect = object.GetComponent<UiRect>()) DrawElement(ctx, object, *rect);
     for (Object* child : object.Children()) DrawTree(ctx, *child);
 }
 
-void UiSystem::DrawElement(DrawContext& ctx, Object& object, const ElementRect& rectComponent) {
-    const UiRect rect = rectComponent.Rect();
+void UiSystem::DrawElement(DrawContext& ctx, Object& object, const UiRect& rectComponent) {
+    const PixelRect rect = rectComponent.Rect();
     const Selectable* control = nullptr;
     for (const Selectable* s : object.GetComponents<Selectable>())
         if (s->Enabled()) {
@@ -85,19 +84,21 @@ void UiSystem::DrawElement(DrawContext& ctx, Object& object, const ElementRect& 
     if (dropdown) DrawDropdownParts(ctx, *dropdown, rect);
 }
 
-void UiSystem::DrawImage(DrawContext& ctx, const Image& image, const UiRect& rect,
+void UiSystem::DrawImage(DrawContext& ctx, const Image& image, const PixelRect& rect,
                          const Vec4& tint) {
     const Vec4 colour = image.colour * tint;
     if (!(colour.a > 0.0f) || !Visible(rect)) return;
     const bool rounded = image.shape == ImageShape::Rounded && std::isfinite(image.cornerRadius);
-    UiQuad& q =
-        ctx.frame.AddQuad(rect, colour, rounded ? std::max(0.0f, image.cornerRadius) : 0.0f);
+    const UiRect* own = image.GetComponent<UiRect>();
+    const float radius =
+        rounded ? std::max(0.0f, image.cornerRadius) * (own ? own->Scale() : 1.0f) : 0.0f;
+    UiQuad& q = ctx.frame.AddQuad(rect, colour, radius);
     q.circle = image.shape == ImageShape::Circle;
     if (!image.texture.empty())
         q.texture = textures_.Handle(ctx.textureFolder, image.texture, renderer_, ctx.engine.log());
 }
 
-void UiSystem::DrawText(DrawContext& ctx, const Text& text, const UiRect& rect) {
+void UiSystem::DrawText(DrawContext& ctx, const Text& text, const PixelRect& rect) {
     if (text.text.empty() || !(text.colour.a > 0.0f)) return;
     const float size = text.DrawnFontSize();
     if (!(size > 0.0f) || !std::isfinite(size)) return;
@@ -118,7 +119,7 @@ void UiSystem::DrawText(DrawContext& ctx, const Text& text, const UiRect& rect) 
 }
 
 void UiSystem::DrawBuiltInSlider(DrawContext& ctx, const Slider& slider) {
-    const UiRect track = slider.TrackRect();
+    const PixelRect track = slider.TrackRect();
     if (!Visible(track)) return;
     const float t = slider.NormalizedValue();
     const float radius = track.height * 0.5f;
@@ -136,29 +137,31 @@ void UiSystem::DrawBuiltInSlider(DrawContext& ctx, const Slider& slider) {
               slider.IsPressedOver() ? theme::kSelectedRow : theme::kSurface);
 }
 
-void UiSystem::DrawBuiltInField(DrawContext& ctx, const UiRect& rect, const Vec4& tint) {
+void UiSystem::DrawBuiltInField(DrawContext& ctx, const PixelRect& rect, const Vec4& tint) {
     if (!Visible(rect)) return;
     const float r = std::min(theme::kCornerRadius, rect.height * 0.5f);
     ctx.frame.AddQuad(rect, theme::kEdge * tint, r);
     ctx.frame.AddQuad(Inset(rect, 1.5f), theme::kSurface * tint, std::max(0.0f, r - 1.5f));
 }
 
-void UiSystem::DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown, const UiRect& rect) {
+void UiSystem::DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown,
+                                 const PixelRect& rect) {
     if (!Visible(rect)) return;
     const float arrowWidth = dropdown.showArrow ? std::min(rect.height, rect.width * 0.4f) : 0.0f;
     if (!dropdown.Caption()) {
         const std::string shown = dropdown.SelectedOption();
         if (!shown.empty()) {
-            const UiRect box{rect.x + theme::kPadding, rect.y,
-                             std::max(0.0f, rect.width - theme::kPadding - arrowWidth),
-                             rect.height};
+            const PixelRect box{rect.x + theme::kPadding, rect.y,
+                                std::max(0.0f, rect.width - theme::kPadding - arrowWidth),
+                                rect.height};
             UiText& t = ctx.frame.AddText(shown, box, FieldFontSize(dropdown, rect.height),
                                           theme::kText, HAlign::Left, VAlign::Middle);
             t.wrap = false;
         }
     }
     if (dropdown.showArrow) {
-        const UiRect box{rect.x + rect.width - arrowWidth, rect.y, arrowWidth * 0.85f, rect.height};
+        const PixelRect box{rect.x + rect.width - arrowWidth, rect.y, arrowWidth * 0.85f,
+                            rect.height};
         const float size = std::clamp(rect.height * 0.32f, 8.0f, 18.0f);
         ctx.frame.AddText(dropdown.IsExpanded() ? "\xE2\x96\xB2" : "\xE2\x96\xBC", box, size,
                           theme::kTextMuted, HAlign::Centre, VAlign::Middle);
@@ -167,7 +170,7 @@ void UiSystem::DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown, con
 
 void UiSystem::DrawList(DrawContext& ctx, const Dropdown& dropdown) {
     const ListGeometry g = ListOf(dropdown);
-    const UiRect& p = g.panel;
+    const PixelRect& p = g.panel;
     if (!Visible(p)) return;
     RenderFrame& f = ctx.frame;
     f.AddQuad({p.x - 1.0f, p.y - 3.0f, p.width + 2.0f, p.height + 2.0f}, theme::kShadow,
@@ -177,8 +180,8 @@ void UiSystem::DrawList(DrawContext& ctx, const Dropdown& dropdown) {
     const float fontSize = FieldFontSize(dropdown, g.rowHeight);
     const float checkWidth = g.rowHeight * 0.8f;
     for (int i = 0; i < g.rows; ++i) {
-        const UiRect row{p.x + 4.0f, g.firstRowTop - float(i + 1) * g.rowHeight, p.width - 8.0f,
-                         g.rowHeight};
+        const PixelRect row{p.x + 4.0f, g.firstRowTop - float(i + 1) * g.rowHeight, p.width - 8.0f,
+                            g.rowHeight};
         const bool selected = i == dropdown.value;
         const bool pressed = std::any_of(presses_.begin(), presses_.end(), [&](const Press& pr) {
             return pr.kind == PressKind::ListRow && pr.row == i && pr.over &&
@@ -188,8 +191,8 @@ void UiSystem::DrawList(DrawContext& ctx, const Dropdown& dropdown) {
             f.AddQuad(row, theme::kPressedRow, 8.0f);
         else if (selected)
             f.AddQuad(row, theme::kSelectedRow, 8.0f);
-        const UiRect label{row.x + theme::kPadding - 4.0f, row.y,
-                           std::max(0.0f, row.width - theme::kPadding - checkWidth), row.height};
+        const PixelRect label{row.x + theme::kPadding - 4.0f, row.y,
+                              std::max(0.0f, row.width - theme::kPadding - checkWidth), row.height};
         UiText& t = f.AddText(dropdown.options[size_t(i)], label, fontSize, theme::kText,
                               HAlign::Left, VAlign::Middle);
         t.wrap = false;

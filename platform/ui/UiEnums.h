@@ -11,8 +11,8 @@
 
 namespace zorvi {
 
-/// Which axes of an element follow its parent's size instead of its own `size`.
-enum class RectStretch { None, Horizontal, Vertical, Both };
+/// How a canvas turns canvas units into pixels.
+enum class CanvasScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 /// The outline an Image is drawn with.
 enum class ImageShape { Rect, Rounded, Circle };
@@ -35,12 +35,10 @@ template <class E>
 struct UiEnumNames;
 
 template <>
-struct UiEnumNames<RectStretch> {
-    static constexpr std::array<std::pair<RectStretch, const char*>, 4> kNames{{
-        {RectStretch::None, "none"},
-        {RectStretch::Horizontal, "horizontal"},
-        {RectStretch::Vertical, "vertical"},
-        {RectStretch::Both, "both"},
+struct UiEnumNames<CanvasScaleMode> {
+    static constexpr std::array<std::pair<CanvasScaleMode, const char*>, 2> kNames{{
+        {CanvasScaleMode::ConstantPixelSize, "constantPixelSize"},
+        {CanvasScaleMode::ScaleWithScreenSize, "scaleWithScreenSize"},
     }};
 };
 

@@ -8,17 +8,17 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
-#include "platform/ui/ElementRect.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 
 namespace zorvi {
 
 void RegisterUiTypes(Engine& engine) {
     TypeRegistry& types = engine.Types();
     types.Register<Canvas>();
-    types.Register<ElementRect>();
+    types.Register<UiRect>();
     types.Register<Image>();
     SceneBuilder::CheckAssetField(
         "Image", "texture", [](Engine& e, const std::string& name) -> std::string {
@@ -50,7 +50,7 @@ bool HasCanvasAncestor(const Object& object) {
 
 // Whether the object's own rect catches a finger at `point`.
 bool CatchesAt(const Object& o, Vec2 point) {
-    const ElementRect* rect = o.GetComponent<ElementRect>();
+    const UiRect* rect = o.GetComponent<UiRect>();
     if (!rect || !rect->Contains(point)) return false;
     const Image* image = o.GetComponent<Image>();
     const bool imageOn = image && image->Enabled();
@@ -264,8 +264,8 @@ void UiSystem::CloseListIfGone() {
 
 UiSystem::ListGeometry UiSystem::ListOf(const Dropdown& dropdown) {
     ListGeometry g;
-    const ElementRect* rect = dropdown.GetComponent<ElementRect>();
-    const UiRect c = rect ? rect->Rect() : UiRect{};
+    const UiRect* rect = dropdown.GetComponent<UiRect>();
+    const PixelRect c = rect ? rect->Rect() : PixelRect{};
     const float screenHeight = float(dropdown.GetObject().GetEngine().screen().height);
     constexpr float kGap = 4.0f, kPad = 6.0f;
     g.rows = int(dropdown.options.size());
@@ -286,7 +286,7 @@ UiSystem::ListGeometry UiSystem::ListOf(const Dropdown& dropdown) {
 
 int UiSystem::ListRowAt(const Dropdown& dropdown, Vec2 point) {
     const ListGeometry g = ListOf(dropdown);
-    const UiRect& p = g.panel;
+    const PixelRect& p = g.panel;
     if (point.x < p.x || point.x > p.x + p.width || point.y < p.y || point.y > p.y + p.height)
         return -1;
     const float fromTop = g.firstRowTop - point.y;
@@ -313,7 +313,7 @@ void UiSystem::UpdateLayout(Engine& engine) {
         Object* o = stack.back();
         stack.pop_back();
         if (Canvas* c = o->GetComponent<Canvas>()) c->ResetTransform();
-        if (ElementRect* r = o->GetComponent<ElementRect>()) {
+        if (UiRect* r = o->GetComponent<UiRect>()) {
             const Vec2 was = r->LaidOutFor();
             // (0, 0): not yet shown; it lays itself out when it first appears.
             if (was != Vec2(0.0f) && was != screen) r->Layout();
@@ -325,8 +325,28 @@ void UiSystem::UpdateLayout(Engine& engine) {
 
 void UiSystem::UpdateControls(Engine& engine) {
     CloseListIfGone();
-    for (Slider* s : engine.FindObjectsOfType<Slider>()) s->UpdateVisuals();
-    for (Dropdown* d : engine.FindObjectsOfType<Dropdown>()) d->UpdateCaption();
+    // Copies: a caption or fill change must not reach a list being walked.
+    const std::vector<Slider*> sliders = sliders_;
+    for (Slider* s : sliders)
+        if (s->GetObject().ActiveInHierarchy()) s->UpdateVisuals();
+    const std::vector<Dropdown*> dropdowns = dropdowns_;
+    for (Dropdown* d : dropdowns)
+        if (d->GetObject().ActiveInHierarchy()) d->UpdateCaption();
+}
+
+void UiSystem::Track(Slider& slider) {
+    if (std::find(sliders_.begin(), sliders_.end(), &slider) == sliders_.end())
+        sliders_.push_back(&slider);
+}
+void UiSystem::Untrack(Slider& slider) {
+    std::erase(sliders_, &slider);
+}
+void UiSystem::Track(Dropdown& dropdown) {
+    if (std::find(dropdowns_.begin(), dropdowns_.end(), &dropdown) == dropdowns_.end())
+        dropdowns_.push_back(&dropdown);
+}
+void UiSystem::Untrack(Dropdown& dropdown) {
+    std::erase(dropdowns_, &dropdown);
 }
 
 void UiSystem::EndOfTick(Engine& engine) {
@@ -345,7 +365,7 @@ bool UiSystem::ScreenPointOf(const Object& object, Vec2& point) const {
         point = Vec2(float(s.width), float(s.height)) * 0.5f;
         return true;
     }
-    const ElementRect* rect = object.GetComponent<ElementRect>();
+    const UiRect* rect = object.GetComponent<UiRect>();
     if (!rect) return false;
     if (rect->LaidOutFor() == Vec2(0.0f)) {
         point = rect->LayoutPoint();  // not shown yet: where it will appear

@@ -14,7 +14,7 @@ namespace zorvi {
 
 class Canvas;
 class Dropdown;
-class ElementRect;
+class UiRect;
 class FontLibrary;
 class Image;
 class Renderer;
@@ -69,6 +69,13 @@ public:
     /// Sizes slider fills and writes drop-down captions for the current values.
     void UpdateControls(Engine& engine);
 
+    /// The live sliders and drop-downs, kept by the controls themselves as they come and go, so
+    /// that the per-tick tidy-up does not scan every component.
+    void Track(Slider& slider);
+    void Untrack(Slider& slider);
+    void Track(Dropdown& dropdown);
+    void Untrack(Dropdown& dropdown);
+
     /// Opens a drop-down's list (closing any other).
     void OpenList(Dropdown& dropdown);
     /// Closes the open drop-down list, if any.
@@ -78,7 +85,7 @@ public:
 
     /// Where an open drop-down list lies.
     struct ListGeometry {
-        UiRect panel;           // the whole list, padding included
+        PixelRect panel;        // the whole list, padding included
         float rowHeight = 0;    // pixels per option
         float firstRowTop = 0;  // top edge of the first option
         int rows = 0;           // options
@@ -107,15 +114,17 @@ private:
     void CloseListIfGone();
 
     void DrawTree(DrawContext& ctx, Object& object);
-    void DrawElement(DrawContext& ctx, Object& object, const ElementRect& rect);
-    void DrawImage(DrawContext& ctx, const Image& image, const UiRect& rect, const Vec4& tint);
-    void DrawText(DrawContext& ctx, const Text& text, const UiRect& rect);
+    void DrawElement(DrawContext& ctx, Object& object, const UiRect& rect);
+    void DrawImage(DrawContext& ctx, const Image& image, const PixelRect& rect, const Vec4& tint);
+    void DrawText(DrawContext& ctx, const Text& text, const PixelRect& rect);
     void DrawBuiltInSlider(DrawContext& ctx, const Slider& slider);
-    void DrawBuiltInField(DrawContext& ctx, const UiRect& rect, const Vec4& tint);
-    void DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown, const UiRect& rect);
+    void DrawBuiltInField(DrawContext& ctx, const PixelRect& rect, const Vec4& tint);
+    void DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown, const PixelRect& rect);
     void DrawList(DrawContext& ctx, const Dropdown& dropdown);
 
     std::vector<Press> presses_;
+    std::vector<Slider*> sliders_;
+    std::vector<Dropdown*> dropdowns_;
     Ref<Dropdown> open_;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::shared_ptr<FontLibrary> fonts_;

@@ -35,7 +35,8 @@ TEST_F(CameraRig, PausedTheCameraStillTurnsButDoesNotTilt) {
     Hold(1, {100, 100});  // both outputs about 0.71
     const float yaw = At(kPivot).EulerAngles().y;
     Ticks(30);
-    EXPECT_NEAR(YawDelta(At(kPivot).EulerAngles().y, yaw), 0.7071f * 120 * 0.5f, 0.05f);
+    const float sensitivity = FloatField(kPivot, "Cam1Ctrl", "mouseSensitivity");
+    EXPECT_NEAR(YawDelta(At(kPivot).EulerAngles().y, yaw), 0.7071f * sensitivity * 0.5f, 0.05f);
     EXPECT_NEAR(Pitch(), 0.0f, 1e-3f);
     EXPECT_NEAR(At(kPivot).EulerAngles().z, 0.0f, 1e-3f);
 }
@@ -72,4 +73,25 @@ TEST_F(CameraRig, TheGroundBlocksTiltingDownUntilTheCameraLiftsOff) {
     Ticks(10);
     EXPECT_LT(Pitch(), pitch);
     EXPECT_FALSE(OnGround());
+}
+
+TEST_F(CameraRig, SheStartsWithHerBackToTheCameraAndUpRunsHerAwayFromIt) {
+    const Object& camera = At("/Player/Cam1Pivot/Main Camera");
+    const Object& player = At("/Player");
+    const Vec3 eye = camera.Position();
+    Vec3 away = player.Position() - eye;
+    away.y = 0;
+    ASSERT_GT(glm::length(away), 0.5f);
+    away = glm::normalize(away);
+    EXPECT_GT(glm::dot(player.Forward(), away), 0.99f);
+    EXPECT_GT(glm::dot(camera.Forward(), away), 0.9f);  // and the camera looks at her back
+
+    const Vec2 move = ScreenPoint("/Canvas/Direction Joystick Panel");
+    const float before = glm::length(player.Position() - eye);
+    Down(2, move);
+    Ticks(1);
+    Move(2, move + Vec2(0, 80));
+    Ticks(40);
+    EXPECT_GT(glm::length(player.Position() - eye), before + 1.0f);
+    EXPECT_GT(glm::dot(player.Position() - eye, away), before + 1.0f);
 }

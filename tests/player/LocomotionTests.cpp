@@ -18,6 +18,11 @@ struct Locomotion : PlayFixture {
         Ticks(5);  // settle on the ground
         stick = ScreenPoint("/Canvas/Direction Joystick Panel");
     }
+    // Distance in one frame for a speed factor: the frame time enters twice.
+    float FrameStep(float speedFactor) {
+        const float dt = float(engine().clock().fixedRealDelta);
+        return speedFactor * dt * dt;
+    }
     int State() { return Field(kPlayer, "ZorviCtrl", "state").get<int>(); }
     bool Flag(const char* name) { return Field(kPlayer, "ZorviCtrl", name).get<bool>(); }
     Vec3 Where() { return At(kPlayer).Position(); }
@@ -48,10 +53,11 @@ TEST_F(Locomotion, AChargeWaitsOneTenthOfASecondButWalkingBackwardsDoesNot) {
     EXPECT_NEAR(glm::length(Where() - start), 0.0f, 1e-5f);
     Ticks(1);
     const float step = Where().z - start.z;
-    EXPECT_GT(step, 0.0f);                       // forwards, along +z
-    EXPECT_NEAR(step, 360.0f / 3600.0f, 1e-4f);  // speed factor x frame time x frame time
-    Ticks(30);                                   // no further hold while the stick stays up
-    EXPECT_NEAR(Where().z - start.z, 31 * 0.1f, 1e-3f);
+    EXPECT_GT(step, 0.0f);  // forwards, along +z
+    const float charge = PlayerTuning("chargeSpeed");
+    EXPECT_NEAR(step, FrameStep(charge), 1e-4f);
+    Ticks(30);  // no further hold while the stick stays up
+    EXPECT_NEAR(Where().z - start.z, 31 * FrameStep(charge), 1e-3f);
     EXPECT_FALSE(Flag("notOkToMove"));
 
     // From charging straight into walking backwards: no hold, she moves at once.
@@ -60,7 +66,7 @@ TEST_F(Locomotion, AChargeWaitsOneTenthOfASecondButWalkingBackwardsDoesNot) {
     ASSERT_EQ(State(), 1);
     const float z = Where().z;
     Ticks(1);
-    EXPECT_NEAR(Where().z - z, -150.0f / 3600.0f, 1e-4f);
+    EXPECT_NEAR(Where().z - z, -FrameStep(PlayerTuning("walkSpeed")), 1e-4f);
 }
 
 TEST_F(Locomotion, TurningRatesAndTheCameraFollowingBy90Percent) {
@@ -70,7 +76,8 @@ TEST_F(Locomotion, TurningRatesAndTheCameraFollowingBy90Percent) {
         float degreesPerSecond;
     };
     // Right alone charges and turns at rotaSpeed / 1.5; down-left walks and turns at rotaSpeed.
-    const Case cases[] = {{1, 0, 2, 80}, {-1, -1, 1, -120}};
+    const float rota = PlayerTuning("rotaSpeed");
+    const Case cases[] = {{1, 0, 2, rota / 1.5f}, {-1, -1, 1, -rota}};
     int finger = 1;
     for (const Case& c : cases) {
         Down(finger, stick);
@@ -97,7 +104,8 @@ TEST_F(Locomotion, TheJumpLasts1Point9SecondsAndSteersForItsFirstSecond) {
     runTo(jump + 3);
     const Vec3 early = Where();
     runTo(jump + 13);
-    EXPECT_NEAR(Where().z - early.z, 10 * 720.0f / 3600.0f, 1e-3f);  // 2 x chargeSpeed in the air
+    // Twice the charge speed factor in the air.
+    EXPECT_NEAR(Where().z - early.z, 10 * FrameStep(2 * PlayerTuning("chargeSpeed")), 1e-3f);
     runTo(jump + 60);  // the steering window closes after this frame's updates
     const Vec3 late = Where();
     runTo(jump + 84);
@@ -119,7 +127,17 @@ TEST_F(Locomotion, JumpWithAnotherButtonHeldDoesNotStart) {
 }
 
 TEST_F(Locomotion, TurnAroundTakesTheShorterWayInOneTenthAndLandsOnTheCamerasDirection) {
-    // Straight opposite (the camera faces her): both ways are 180 degrees; she turns with -1.
+    // Her back to the camera: nothing (or a rounding error) to turn, over the usual 0.1 s.
+    const float startYaw = Yaw();
+    Tap("/Canvas/Turn Around Button");
+    EXPECT_NEAR(Field(kPlayer, "ZorviCtrl", "turnAroundAmount").get<float>(), 0.0f, 1e-3f);
+    Ticks(6);
+    EXPECT_FALSE(Flag("okToTurnAorund"));
+    EXPECT_NEAR(YawDelta(Yaw(), startYaw), 0.0f, 1e-3f);
+
+    // The camera swung round to face her: both ways are 180 degrees; she turns with -1.
+    At(kPlayer).SetEulerAngles(Vec3(0));
+    At(kPivot).SetEulerAngles(Vec3(0));
     const float pivot = PivotYaw();
     Tap("/Canvas/Turn Around Button");
     EXPECT_EQ(Field(kPlayer, "ZorviCtrl", "turnAroundDire"), -1);

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/graphics/RenderSystem.h"
-#include "platform/render/Image.h"
+#include "platform/render/Png.h"
 #include "tests/support/PlayFixture.h"
 
 #define STB_IMAGE_IMPLEMENTATION

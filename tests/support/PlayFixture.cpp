@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace zorvi::test {
 
@@ -46,11 +47,8 @@ void PlayFixture::Up(int finger) {
 
 Object& PlayFixture::At(const std::string& path) {
     Object* o = engine().FindByPath(path);
-    if (!o) {
-        ADD_FAILURE() << "no object at " << path;
-        static Object* none = nullptr;
-        return *none;
-    }
+    // Thrown, not dereferenced: the test stops with this message and the others still run.
+    if (!o) throw std::runtime_error("no object at " + path);
     return *o;
 }
 
@@ -64,10 +62,7 @@ Json PlayFixture::Field(const std::string& path, const std::string& type,
     const TypeInfo* info = engine().Types().Find(type);
     Component* c = info ? o.GetComponent(*info) : nullptr;
     const FieldInfo* f = info ? info->FindField(field) : nullptr;
-    if (!c || !f) {
-        ADD_FAILURE() << "no field " << type << "." << field << " at " << path;
-        return Json();
-    }
+    if (!c || !f) throw std::runtime_error("no field " + type + "." + field + " at " + path);
     return f->dump(info->self(*c), DumpContext{});
 }
 

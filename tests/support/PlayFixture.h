@@ -26,14 +26,19 @@ protected:
     void Move(int finger, Vec2 to);
     void Up(int finger);
 
-    /// The live object at an absolute path; fails the test when missing.
+    /// The live object at an absolute path. Missing: throws, which fails the test with the path.
     Object& At(const std::string& path);
     /// The screen point of a user-interface object's centre.
     Vec2 ScreenPoint(const std::string& path);
-    /// A field of the component of that type on the object at `path`, as the dump shows it.
+    /// A field of the component of that type on the object at `path`, as the dump shows it;
+    /// throws (failing the test with a message) when there is none.
     Json Field(const std::string& path, const std::string& type, const std::string& field);
     float FloatField(const std::string& path, const std::string& type, const std::string& field) {
         return Field(path, type, field).get<float>();
+    }
+    /// A tuning value of the character, as the scene sets it.
+    float PlayerTuning(const std::string& field) {
+        return FloatField("/Player", "ZorviCtrl", field);
     }
 
     Engine& engine() { return game_->GetEngine(); }

@@ -591,7 +591,7 @@ void GlesRenderer::Impl::PushUiRect(glm::vec2 p0, glm::vec2 p1, glm::vec2 uv0, g
 }
 
 void GlesRenderer::Impl::AddUiQuad(const UiQuad& q) {
-    const UiRect& r = q.rect;
+    const PixelRect& r = q.rect;
     if (!(r.width > 0.0f && r.height > 0.0f) || !std::isfinite(r.x) || !std::isfinite(r.y) ||
         !std::isfinite(r.width) || !std::isfinite(r.height))
         return;

@@ -80,7 +80,7 @@ TEST_F(TextLayoutTest, BreaksAtNewlinesAndWraps) {
 }
 
 TEST_F(TextLayoutTest, AlignsInsideTheRect) {
-    const UiRect rect{100, 50, 300, 120};
+    const PixelRect rect{100, 50, 300, 120};
     const float w = Width("Play");
     const FontMetrics m = font->Metrics(20.0f);
     struct Case {

@@ -11,7 +11,7 @@ using List = std::vector<std::string>;
 std::string ButtonJson(const char* name, float x, float y, const std::string& extra = "") {
     const std::string n = name;
     return R"({"name": ")" + n + R"(", "components": [
-        {"type": "UiRect", "anchor": [0, 0], "offset": [)" +
+        {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "offset": [)" +
            std::to_string(x) + ", " + std::to_string(y) + R"(], "size": [100, 60]},
         {"type": "Image"},
         {"type": "Button", "onPointerDown": )" +
@@ -145,27 +145,23 @@ TEST_F(UiTest, TheTopmostElementGetsThePress) {
          "",
          {"A.down"}},
         {"an image that lets fingers through",
-         a + R"(, {"name": "Veil", "components": [{"type": "UiRect", "stretch": "both",
-             "size": [0, 0]}, {"type": "Image", "raycastTarget": false}]})",
+         a + R"(, {"name": "Veil", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image", "raycastTarget": false}]})",
          "",
          {"A.down"}},
         {"an image that blocks",
-         a + R"(, {"name": "Veil", "components": [{"type": "UiRect", "stretch": "both",
-             "size": [0, 0]}, {"type": "Image"}]})",
+         a + R"(, {"name": "Veil", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}, {"type": "Image"}]})",
          "",
          {}},
         {"a canvas with a higher sort order, created earlier",
          a,
          R"({"name": "Top", "components": [{"type": "Canvas", "sortOrder": 5}], "children": [
-             {"name": "B", "components": [{"type": "UiRect", "anchor": [0, 0],
-             "offset": [100, 100], "size": [50, 50]}, {"type": "Button", "onPointerDown": )" +
+             {"name": "B", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "offset": [100, 100], "size": [50, 50]}, {"type": "Button", "onPointerDown": )" +
              Bind("BDown") + "}]}]}",
          {"B.down"}},
         {"an inactive canvas catches nothing",
          a,
          R"({"name": "Top", "active": false, "components": [{"type": "Canvas", "sortOrder": 5}],
-             "children": [{"name": "B", "components": [{"type": "UiRect", "anchor": [0, 0],
-             "offset": [100, 100]}, {"type": "Button", "onPointerDown": )" +
+             "children": [{"name": "B", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "offset": [100, 100]}, {"type": "Button", "onPointerDown": )" +
              Bind("BDown") + "}]}]}",
          {"A.down"}},
     };
@@ -184,15 +180,15 @@ TEST_F(UiTest, TheTopmostElementGetsThePress) {
 namespace {
 // A 400 px slider from x = 200 to 600 at y = 300, with the conventional children.
 const char* kSlider = R"({"name": "Volume", "components": [
-        {"type": "UiRect", "anchor": [0, 0], "offset": [400, 300], "size": [400, 30]},
+        {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "offset": [400, 300], "size": [400, 30]},
         {"type": "Slider", "onValueChanged": )";
 const char* kSliderChildren = R"(}],
     "children": [
-        {"name": "Background", "components": [{"type": "UiRect", "stretch": "both", "size": [0, 0]},
+        {"name": "Background", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
             {"type": "Image"}]},
-        {"name": "Fill Area", "components": [{"type": "UiRect", "stretch": "both", "size": [0, -10]}],
+        {"name": "Fill Area", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, -10]}],
          "children": [{"name": "Fill", "components": [{"type": "UiRect"}, {"type": "Image"}]}]},
-        {"name": "Handle Slide Area", "components": [{"type": "UiRect", "stretch": "both", "size": [0, 0]}],
+        {"name": "Handle Slide Area", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}],
          "children": [{"name": "Handle", "components": [{"type": "UiRect", "size": [30, 30]},
              {"type": "Image", "shape": "circle"}]}]}]})";
 
@@ -219,7 +215,7 @@ TEST_F(Sliders, ADragJumpsToTheFingerAndFollowsIt) {
     EXPECT_FLOAT_EQ(slider().value, 1.0f);
     EXPECT_EQ(Calls(), (List{"value:0.250000", "value:0.750000", "value:1.000000"}));
     // The fill spans the fill area up to the value; the handle sits at the value.
-    const UiRect fill = Get<ElementRect>("/Canvas/Volume/Fill Area/Fill").Rect();
+    const PixelRect fill = Get<UiRect>("/Canvas/Volume/Fill Area/Fill").Rect();
     EXPECT_FLOAT_EQ(fill.x, 200.0f);
     EXPECT_FLOAT_EQ(fill.width, 400.0f);
     EXPECT_FLOAT_EQ(fill.height, 20.0f);
@@ -229,7 +225,7 @@ TEST_F(Sliders, ADragJumpsToTheFingerAndFollowsIt) {
 TEST_F(Sliders, ValueWrittenByCodeMovesTheFillAtTheNextTick) {
     slider().value = 0.5f;  // the health bar does this: no event
     Tick();
-    EXPECT_FLOAT_EQ(Get<ElementRect>("/Canvas/Volume/Fill Area/Fill").Rect().width, 200.0f);
+    EXPECT_FLOAT_EQ(Get<UiRect>("/Canvas/Volume/Fill Area/Fill").Rect().width, 200.0f);
     EXPECT_TRUE(Calls().empty());
 }
 
@@ -263,7 +259,7 @@ TEST_F(UiTest, ABareSliderDrawsItsOwnTrackAndMapsFingersToIt) {
     LoadCanvas(std::string(kSlider) + Bind("Value") + R"(, "minValue": 0, "maxValue": 10,
         "wholeNumbers": true}]})");
     Slider& s = Get<Slider>("/Canvas/Volume");
-    const UiRect track = s.TrackRect();
+    const PixelRect track = s.TrackRect();
     EXPECT_GT(track.x, 200.0f);  // one knob radius in from each end
     Down(0, track.x + track.width * 0.62f, 300);
     Tick();
@@ -281,12 +277,11 @@ struct Dropdowns : UiTest {
     void SetUp() override {
         UiTest::SetUp();
         LoadCanvas(R"({"name": "Shot", "components": [
-            {"type": "UiRect", "anchor": [0, 0], "offset": [400, 300], "size": [200, 40]},
+            {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "offset": [400, 300], "size": [200, 40]},
             {"type": "Image"},
             {"type": "Dropdown", "options": ["Homing", "Spread", "Laser"], "onValueChanged": )" +
                    Bind("Index") + R"(}],
-            "children": [{"name": "Label", "components": [{"type": "UiRect", "stretch": "both",
-                "size": [-20, 0]}, {"type": "Text"}]}]},)" +
+            "children": [{"name": "Label", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-20, 0]}, {"type": "Text"}]}]},)" +
                    ButtonJson("A", 400, 150));
     }
     Dropdown& dropdown() { return Get<Dropdown>("/Canvas/Shot"); }

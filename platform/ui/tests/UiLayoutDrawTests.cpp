@@ -1,9 +1,10 @@
 // Layout, screen points, the draw list, textures, text fitting and faulty data.
 #include <fstream>
+#include <limits>
 
 #include "platform/core/SceneBuilder.h"
 #include "platform/render/Font.h"
-#include "platform/render/Image.h"
+#include "platform/render/Png.h"
 #include "platform/render/TextLayout.h"
 #include "platform/ui/tests/UiTestFixture.h"
 
@@ -11,7 +12,7 @@ using namespace zorvi;
 using namespace zorvi::test;
 
 namespace {
-void ExpectRect(const UiRect& r, float x, float y, float w, float h, const char* what) {
+void ExpectRect(const PixelRect& r, float x, float y, float w, float h, const char* what) {
     EXPECT_FLOAT_EQ(r.x, x) << what;
     EXPECT_FLOAT_EQ(r.y, y) << what;
     EXPECT_FLOAT_EQ(r.width, w) << what;
@@ -23,15 +24,15 @@ const char* kPanel = R"({"name": "Panel", "components": [{"type": "UiRect", "siz
         {"type": "Image", "colour": [0.9, 0.9, 0.95, 0.9]}],
     "children": [
         {"name": "Title", "components": [
-            {"type": "UiRect", "anchor": [0.5, 1], "offset": [0, -30], "size": [280, 40]},
+            {"type": "UiRect", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "offset": [0, -30], "size": [280, 40]},
             {"type": "Text", "text": "Settings", "fontSize": 28, "bold": true,
              "alignment": "upperCenter"}]},
         {"name": "OK", "components": [
-            {"type": "UiRect", "anchor": [0.5, 0], "offset": [0, 40], "size": [120, 44]},
+            {"type": "UiRect", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "offset": [0, 40], "size": [120, 44]},
             {"type": "Image", "shape": "rect", "colour": [0.3, 0.5, 0.9]},
             {"type": "Button"}]},
         {"name": "Hidden", "active": false, "components": [
-            {"type": "UiRect", "anchor": [1, 0], "offset": [-10, 10], "size": [20, 20]},
+            {"type": "UiRect", "anchorMin": [1, 0], "anchorMax": [1, 0], "offset": [-10, 10], "size": [20, 20]},
             {"type": "Image"}]}]})";
 }  // namespace
 
@@ -94,13 +95,13 @@ TEST_F(UiTest, CanvasesDrawBySortOrderAndAnOpenListOnTop) {
 
 TEST_F(UiTest, AnchoredElementsFollowTheScreenAndGameMovesAreKept) {
     LoadCanvas(R"({"name": "Corner", "components": [
-            {"type": "UiRect", "anchor": [1, 1], "offset": [-50, -30], "size": [80, 40]}],
+            {"type": "UiRect", "anchorMin": [1, 1], "anchorMax": [1, 1], "offset": [-50, -30], "size": [80, 40]}],
          "children": [{"name": "Badge", "components": [{"type": "UiRect", "offset": [10, 0]}]}]},
-        {"name": "Knob", "components": [{"type": "UiRect", "anchor": [0, 0], "offset": [100, 100]}]},
-        {"name": "Veil", "components": [{"type": "UiRect", "stretch": "both", "size": [0, 0]}]},
+        {"name": "Knob", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "offset": [100, 100]}]},
+        {"name": "Veil", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}]},
         {"name": "Later", "active": false, "components": [
-            {"type": "UiRect", "anchor": [1, 0], "offset": [-20, 20]}]},
-        {"name": "Shown", "components": [{"type": "UiRect", "anchor": [1, 0], "offset": [-20, 20]}]})");
+            {"type": "UiRect", "anchorMin": [1, 0], "anchorMax": [1, 0], "offset": [-20, 20]}]},
+        {"name": "Shown", "components": [{"type": "UiRect", "anchorMin": [1, 0], "anchorMax": [1, 0], "offset": [-20, 20]}]})");
     EXPECT_EQ(At("/Canvas/Corner").Position(), Vec3(750, 570, 0));
     EXPECT_EQ(At("/Canvas/Corner/Badge").Position(), Vec3(760, 570, 0));
     At("/Canvas/Knob").SetPosition({130, 90, 0});  // as the joystick handle follows a finger
@@ -113,7 +114,7 @@ TEST_F(UiTest, AnchoredElementsFollowTheScreenAndGameMovesAreKept) {
     EXPECT_EQ(At("/Canvas/Corner").Position(), Vec3(950, 470, 0));
     EXPECT_EQ(At("/Canvas/Corner/Badge").Position(), Vec3(960, 470, 0));
     EXPECT_EQ(At("/Canvas/Knob").Position(), Vec3(100, 100, 0));
-    ExpectRect(Get<ElementRect>("/Canvas/Veil").Rect(), 0, 0, 1000, 500, "veil");
+    ExpectRect(Get<UiRect>("/Canvas/Veil").Rect(), 0, 0, 1000, 500, "veil");
     // Shown first after the resize, or hidden during it: both at the new corner.
     At("/Canvas/Later").SetActive(true);
     At("/Canvas/Shown").SetActive(true);
@@ -188,9 +189,9 @@ TEST_F(UiTest, FaultyUiDataNamesThePlaceAndWhatWasExpected) {
     const Case cases[] = {
         {R"({"type": "Image", "shape": "oval"})",
          "/objects/0/components/0/shape | one of \"rect\", \"rounded\", \"circle\""},
-        {R"({"type": "UiRect", "stretch": true})",
-         "/objects/0/components/0/stretch | one of \"none\", \"horizontal\", \"vertical\", "
-         "\"both\""},
+        {R"({"type": "Canvas", "scaleMode": "stretch"})",
+         "/objects/0/components/0/scaleMode | one of \"constantPixelSize\", "
+         "\"scaleWithScreenSize\""},
         {R"({"type": "Text", "alignment": "centre"})",
          "/objects/0/components/0/alignment | one of \"upperLeft\", \"upperCenter\", "
          "\"upperRight\", \"middleLeft\", \"middleCenter\", \"middleRight\", \"lowerLeft\", "
@@ -212,4 +213,74 @@ TEST_F(UiTest, FaultyUiDataNamesThePlaceAndWhatWasExpected) {
         }
         EXPECT_EQ(fault, c.fault);
     }
+}
+
+TEST(CanvasScale, FollowsWidthHeightOrABlendAndFallsBackToOneOnNonsense) {
+    struct Case {
+        Vec2 screen, reference;
+        float match, scale;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {{1600, 900}, {800, 450}, 0.0f, 2.0f},  // same aspect: any match
+        {{1600, 900}, {800, 450}, 1.0f, 2.0f}, {{1600, 450}, {800, 450}, 0.0f, 2.0f},  // width only
+        {{1600, 450}, {800, 450}, 1.0f, 1.0f},  // height only
+        {{1600, 450}, {800, 900}, 0.5f, 1.0f},  // twice as wide, half as tall
+        {{1600, 450}, {800, 450}, 7.0f, 1.0f},  // match clamped to 1
+        {{1600, 450}, {800, 450}, nan, 2.0f},   // NaN match: width
+        {{0, 600}, {800, 450}, 0.0f, 1.0f},     // no screen yet
+        {{800, 600}, {0, 450}, 0.0f, 1.0f},     // broken reference
+        {{800, 600}, {nan, 450}, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CanvasScaleFor(c.screen, c.reference, c.match), c.scale, 1e-5f)
+            << c.screen.x << "x" << c.screen.y << " match " << c.match;
+}
+
+TEST_F(UiTest, AnchorsPivotsAndCanvasScalePlaceElementsInPixels) {
+    LoadScene(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas",
+            "scaleMode": "scaleWithScreenSize", "referenceResolution": [400, 300]}],
+        "children": [
+            {"name": "TopRight", "components": [{"type": "UiRect", "anchorMin": [1, 1],
+                "anchorMax": [1, 1], "pivot": [1, 1], "offset": [-10, -10], "size": [50, 20]},
+                {"type": "Text", "text": "x", "fontSize": 10}]},
+            {"name": "Bar", "components": [{"type": "UiRect", "anchorMin": [0, 0],
+                "anchorMax": [1, 0], "pivot": [0.5, 0], "offset": [0, 5], "size": [-20, 30]}],
+             "children": [{"name": "Inner", "components": [{"type": "UiRect",
+                "anchorMin": [0, 0], "anchorMax": [0.5, 1], "pivot": [0, 0], "size": [0, 0]}]}]}]},
+        {"name": "Plain", "components": [{"type": "Canvas"}], "children": [
+            {"name": "Box", "components": [{"type": "UiRect", "anchorMin": [0, 0],
+                "anchorMax": [0, 0], "pivot": [0, 0], "offset": [10, 10], "size": [50, 20]}]}]}]})");
+    // 800 x 600 is twice the reference: canvas units are two pixels.
+    ExpectRect(Get<UiRect>("/Canvas/TopRight").Rect(), 680, 540, 100, 40, "corner at 2x");
+    EXPECT_FLOAT_EQ(Get<Text>("/Canvas/TopRight").ScaledFontSize(), 20.0f);
+    ExpectRect(Get<UiRect>("/Canvas/Bar").Rect(), 20, 10, 760, 60, "bar at 2x");
+    ExpectRect(Get<UiRect>("/Canvas/Bar/Inner").Rect(), 20, 10, 380, 60, "half the bar");
+    ExpectRect(Get<UiRect>("/Plain/Box").Rect(), 10, 10, 50, 20, "constant pixel size");
+
+    engine.SetScreenSize(400, 300);
+    Tick();
+    ExpectRect(Get<UiRect>("/Canvas/TopRight").Rect(), 340, 270, 50, 20, "corner at 1x");
+    ExpectRect(Get<UiRect>("/Canvas/Bar").Rect(), 10, 5, 380, 30, "bar at 1x");
+    ExpectRect(Get<UiRect>("/Canvas/Bar/Inner").Rect(), 10, 5, 190, 30, "half the bar at 1x");
+    ExpectRect(Get<UiRect>("/Plain/Box").Rect(), 10, 10, 50, 20, "still constant");
+}
+
+TEST_F(UiTest, SlidersMadeOrDestroyedDuringPlayKeepTheirFillsRight) {
+    LoadCanvas(R"({"name": "Bar", "components": [{"type": "UiRect", "anchorMin": [0, 0],
+            "anchorMax": [0, 0], "offset": [200, 100], "size": [200, 20]},
+            {"type": "Slider", "value": 0.5}],
+         "children": [{"name": "Fill Area", "components": [{"type": "UiRect",
+            "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}],
+            "children": [{"name": "Fill", "components": [{"type": "UiRect"}]}]}]},
+        {"name": "Doomed", "components": [{"type": "UiRect"}, {"type": "Slider"},
+            {"type": "Dropdown", "options": ["a"]}]})");
+    Object* copy = engine.Instantiate(At("/Canvas/Bar"), &At("/Canvas"));
+    ASSERT_NE(copy, nullptr);
+    copy->GetComponent<Slider>()->value = 0.25f;
+    engine.Destroy(&At("/Canvas/Doomed"));
+    Tick(2);
+    ExpectRect(Get<UiRect>("/Canvas/Bar/Fill Area/Fill").Rect(), 100, 90, 100, 20, "original");
+    ExpectRect(copy->Find("Fill Area/Fill")->GetComponent<UiRect>()->Rect(), 100, 90, 50, 20,
+               "copy");
 }

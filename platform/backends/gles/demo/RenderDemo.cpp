@@ -11,7 +11,7 @@
 
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/sdl/SdlWindow.h"
-#include "platform/render/Image.h"
+#include "platform/render/Png.h"
 
 namespace {
 

@@ -139,7 +139,7 @@ TEST_F(GlesRendererTest, BlobShadowDarkensTheGroundBesideTheCaster) {
 
 TEST_F(GlesRendererTest, TextDrawsItsColourOnlyInsideItsRect) {
     BlackBackdrop();
-    const UiRect rect{20, 40, 120, 40};
+    const PixelRect rect{20, 40, 120, 40};
     frame.AddText("Zorvi 42", rect, 24, {1, 1, 0, 1}, HAlign::Centre, VAlign::Middle).bold = true;
     const Picture p = Render();
     int inside = 0, outside = 0;

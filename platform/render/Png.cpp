@@ -1,4 +1,4 @@
-#include "platform/render/Image.h"
+#include "platform/render/Png.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
