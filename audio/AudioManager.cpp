@@ -42,6 +42,8 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Update() {
+    // A newcomer that removed itself waits for the end of the frame: it must not touch the theme.
+    if (instance.Get() != this) return;
     const std::string& active = GetObject().GetEngine().ActiveSceneName();
     if (sceneName != active) {
         sceneName = active;
