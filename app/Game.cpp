@@ -1,5 +1,9 @@
 #include "app/Game.h"
 
+#include "audio/SoundRegistryTypes.h"
+#include "combat/CombatTypes.h"
+#include "enemies/EnemiesTypes.h"
+
 #include "camera/Cam1Ctrl.h"
 #include "input/UIButtonsManager.h"
 #include "platform/anim/Animator.h"
@@ -65,6 +69,9 @@ void RegisterTypes(Engine& engine) {
     types.Register<Cam1Ctrl>();
     types.Register<Cam1Collision>();
     types.Register<ZorviCtrl>();
+    RegisterSoundRegistryTypes(types);
+    RegisterCombatTypes(types);
+    RegisterEnemiesTypes(types);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "player/StateCode.h"
 #include "player/TurnMath.h"
+#include "combat/ProjectileMove.h"
 
 namespace zorvi {
 
@@ -40,7 +41,8 @@ void ZorviCtrl::Describe(TypeBuilder<ZorviCtrl>& t) {
         .Private(ZF(turnAroundAmount))
         .Private(ZF(okToTurnAorund))
         .Private(ZF(startTurnAroundTime))
-        .Private(ZF(turnAroundDire));
+        .Private(ZF(turnAroundDire))
+        .Private(ZF(audioManager));
 }
 
 namespace {
@@ -76,6 +78,12 @@ void ZorviCtrl::Start() {
     if (Object* fill = healthBar ? healthBar->GetObject().Find("Fill Area/Fill") : nullptr)
         healthFill = fill->GetComponent<Image>();
     uIButtonsManager = FindObjectOfType<UIButtonsManager>();
+    audioManager = FindObjectOfType<AudioManager>();
+    // On the shared templates: every flash made from them afterwards, in any scene, is heard.
+    if (auto* move = bulletToSpawn ? bulletToSpawn->GetComponent<ProjectileMove>() : nullptr) {
+        ProjectileMove::SetFlashSound(move->muzzleFlash, true);
+        ProjectileMove::SetFlashSound(move->hitFlash, true);
+    }
     // Without these the update has nothing to read or move: a fault in the scene's data.
     if (!charaControl || !cam1Pivot || !uIButtonsManager) {
         Log::Error("ZorviCtrl on " + self.Path() +

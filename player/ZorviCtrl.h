@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "audio/AudioManager.h"
 #include "input/UIButtonsManager.h"
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
@@ -82,6 +83,7 @@ private:
     bool okToTurnAorund = false;
     float startTurnAroundTime = 0;
     int turnAroundDire = -1;
+    Ref<AudioManager> audioManager;
 };
 
 }  // namespace zorvi

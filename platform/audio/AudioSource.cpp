@@ -10,11 +10,10 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
     if (!v.is_string())
         ctx.Fail("a sound name (a file of assets/sounds without its ending), or null");
     ref.name = v.get<std::string>();
-    // Without an audio service (a tool building data) the name is kept and nothing plays.
-    if (AudioService* audio = ctx.engine.GetSubsystem<AudioService>()) {
+    // A missing or damaged clip is logged once by the service and that name stays silent: a
+    // lost sound must not stop the scene from loading. Without a service nothing plays anyway.
+    if (AudioService* audio = ctx.engine.GetSubsystem<AudioService>())
         ref.clip = audio->LoadClip(ref.name);
-        if (!ref.clip) ctx.Fail("a readable WAV or Ogg Vorbis file assets/sounds/" + ref.name);
-    }
 }
 
 AudioService::AudioService(Engine& engine)
@@ -39,15 +38,23 @@ std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name)
     if (it != clips_.end()) return it->second;
     std::shared_ptr<const AudioClip> clip;
     std::string error = "no such sound";
+    std::string tried = engine_.DataPath("sounds", name, ".wav|.ogg");
     for (const char* ending : {".wav", ".ogg"}) {
         const std::string file = engine_.DataPath("sounds", name, ending);
         if (file.empty()) break;
         std::string why;
         clip = AudioClip::Load(file, &why);
         if (clip) break;
-        if (why.find("cannot open") == std::string::npos) error = why;
+        if (why.find("cannot open") == std::string::npos) {
+            error = why;
+            tried = file;
+        }
     }
-    if (!clip) engine_.log().Write(LogKind::Error, "sound \"" + name + "\" not loaded: " + error);
+    if (!clip)
+        engine_.log().Write(LogKind::Error,
+                            "sound \"" + name + "\" not loaded from " +
+                                (tried.empty() ? "a name outside assets/sounds" : tried) + ": " +
+                                error + "; it stays silent");
     clips_[name] = clip;
     return clip;
 }

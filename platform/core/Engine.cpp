@@ -502,6 +502,13 @@ std::vector<Object*> Engine::FindAllWithTag(std::string_view tag) const {
     return found;
 }
 
+size_t Engine::CountWithTag(std::string_view tag) const {
+    size_t count = 0;
+    for (const auto& o : objects_)
+        if (!o->gone_ && o->tag_ == tag && o->ActiveInHierarchy()) ++count;
+    return count;
+}
+
 Object* Engine::FindByPath(std::string_view path) const {
     if (path.empty() || path[0] != '/') return nullptr;
     path.remove_prefix(1);

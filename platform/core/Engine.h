@@ -131,6 +131,8 @@ public:
     /// The earliest created active object with that tag, or null.
     Object* FindWithTag(std::string_view tag) const;
     std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+    /// How many objects FindAllWithTag would find, without building the list.
+    size_t CountWithTag(std::string_view tag) const;
     /// The earliest created component of type T on an active object, or null.
     template <class T>
     T* FindObjectOfType() const {

@@ -1,0 +1,56 @@
+// The game's one registry of named sounds: voices, menu sounds and the theme songs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+
+namespace zorvi {
+
+/// One named entry of the registry, as the scene data gives it.
+struct Sound {
+    ZORVI_RECORD(Sound)
+    static void Describe(RecordBuilder<Sound>& r);
+
+    std::string name;
+    AudioClipRef clip;
+    float volume = 1;
+    float pitch = 1;
+    int priority = 128;
+    bool loop = false;
+    Ref<AudioSource> source;
+};
+
+/// Plays, stops and re-levels sounds by name. The first registry of the run stays for the whole
+/// run; any later one removes itself as it is created.
+class AudioManager : public Component {
+    ZORVI_COMPONENT(AudioManager)
+public:
+    std::vector<Sound> sounds;
+    /// The live registry; empty until the first one is created (and after its engine is gone).
+    static Ref<AudioManager> instance;
+
+    void Play(const std::string& name);
+    void StopSound(const std::string& name);
+    void AdjustSoundVolume(const std::string& name, float newVolume);
+    void AdjustSoundVolumeBack(const std::string& name);
+    float GetSoundLength(const std::string& name) const;
+
+    /// The entry of that name (the first when names repeat), or null.
+    const Sound* Find(const std::string& name) const;
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    void PlayThemeSong();
+    Sound* FindEntry(const std::string& name);
+
+    std::string sceneName;
+};
+
+}  // namespace zorvi

@@ -1,0 +1,10 @@
+// The sound registry's component types (platform/audio has RegisterAudioTypes for its own).
+#pragma once
+
+#include "platform/core/Type.h"
+
+namespace zorvi {
+
+void RegisterSoundRegistryTypes(TypeRegistry& types);
+
+}  // namespace zorvi

@@ -1,0 +1,33 @@
+#include "combat/ScoreBar.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/storage/Preferences.h"
+
+namespace zorvi {
+
+ZORVI_DEFINE_COMPONENT(ScoreBar)
+void ScoreBar::Describe(TypeBuilder<ScoreBar>& t) {
+    t.Public(ZF(score)).Private(ZF(textMesh));
+}
+
+void ScoreBar::Start() {
+    textMesh = GetComponent<Text>();
+    Show();
+}
+
+void ScoreBar::SetScore(int a) {
+    // Saturates rather than wrapping round to a negative score.
+    const int64_t sum = int64_t(score) + a;
+    score = int(
+        std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    Show();
+    if (Prefs::GetInt("HighScore", 0) < score) Prefs::SetInt("HighScore", score);
+}
+
+void ScoreBar::Show() {
+    if (Text* t = textMesh.Get()) t->text = math::FormatDigits(score, 20);
+}
+
+}  // namespace zorvi
