@@ -8,11 +8,11 @@
 #include "platform/core/Engine.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/Visuals.h"
-#include "platform/input/KeyTouch.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/Font.h"
 #include "platform/storage/Preferences.h"
 #include "platform/testing/Spinner.h"
+#include "platform/ui/KeyTouch.h"
 #include "platform/ui/UiSystem.h"
 #include "player/ZorviCtrl.h"
 
