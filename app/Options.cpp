@@ -21,7 +21,8 @@ bool ParseWhole(std::string_view text, int64_t min, int64_t& out) {
 
 const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
-           "             [--prefs FILE] [--input FILE] [--dump FILE] [--assets DIR]\n"
+           "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
+           "             [--assets DIR]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator (default 1)\n"
@@ -29,6 +30,7 @@ const char* UsageText() {
            "  --size WxH     screen size in pixels (default 1280x720)\n"
            "  --prefs FILE   preference file (default: the user's data folder)\n"
            "  --input FILE   input script (see docs/headless.md)\n"
+           "  --record FILE  write the session's input as a script that replays it\n"
            "  --dump FILE    write a state dump at the end\n"
            "  --assets DIR   game data folder\n";
 }
@@ -75,6 +77,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!value(o.prefsFile)) return fail("--prefs needs a file");
         } else if (arg == "--input") {
             if (!value(o.inputFile)) return fail("--input needs a file");
+        } else if (arg == "--record") {
+            if (!value(o.recordFile)) return fail("--record needs a file");
         } else if (arg == "--dump") {
             if (!value(o.dumpFile)) return fail("--dump needs a file");
         } else if (arg == "--assets") {
