@@ -158,6 +158,12 @@ bool SdlDisplayAvailable(std::string* message) {
     if (IsHeadlessDriver(forced)) {
         return no(std::string("SDL_VIDEODRIVER=") + forced + " selects no display");
     }
+#if defined(__linux__)
+    // Without either variable SDL's probing only prints its own complaints before failing.
+    if (!forced && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        return no("no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    }
+#endif
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return no(std::string("no display available (") + SDL_GetError() + ")");
