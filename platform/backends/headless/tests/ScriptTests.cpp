@@ -109,6 +109,18 @@ TEST(Script, TheFixtureScriptsStillRead) {
 }
 
 namespace {
+// A folder of its own per test and process: tests run side by side.
+std::filesystem::path OwnFolder() {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zorvi-headless-" + std::to_string(::getpid()) + "-" + info->name());
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+namespace {
 std::string RunFixture(const std::filesystem::path& dir, const std::string& dumpName) {
     const auto script = dir / "script.txt";
     std::ofstream(script) << "3 down 1 200 100\n4 move 1 210 100\n5 up 1\n"
@@ -131,8 +143,7 @@ std::string RunFixture(const std::filesystem::path& dir, const std::string& dump
 }  // namespace
 
 TEST(HeadlessRun, TheFixtureSceneFollowsTheScriptAndRepeatsExactly) {
-    const auto dir = std::filesystem::temp_directory_path() / "zorvi-headless-test";
-    std::filesystem::create_directories(dir);
+    const auto dir = OwnFolder();
     const std::string first = RunFixture(dir, "a.json");
     const std::string second = RunFixture(dir, "b.json");
     EXPECT_EQ(first, second);  // byte-identical, run after run
@@ -169,15 +180,6 @@ TEST(HeadlessRun, AMissingSceneOrScriptEndsWithAnErrorCode) {
 }
 
 namespace {
-// A folder of its own per test and process: tests run side by side.
-std::filesystem::path OwnFolder() {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zorvi-headless-" + std::to_string(::getpid()) + "-" + info->name());
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 std::string ReadAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::stringstream text;
