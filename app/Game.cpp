@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include "app/Runner.h"
 #include "audio/SoundRegistryTypes.h"
 #include "combat/CombatTypes.h"
 #include "enemies/EnemiesTypes.h"
@@ -12,18 +13,13 @@
 #include "platform/core/Engine.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/Visuals.h"
-#include "platform/input/KeyTouch.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/Font.h"
 #include "platform/storage/Preferences.h"
 #include "platform/testing/Spinner.h"
+#include "platform/ui/KeyTouch.h"
 #include "platform/ui/UiSystem.h"
 #include "player/ZorviCtrl.h"
-
-#if ZORVI_HAVE_DESKTOP
-#include "platform/backends/gles/GlesRenderer.h"
-#include "platform/backends/sdl/SdlWindow.h"
-#endif
 
 #ifndef ZORVI_ASSETS_DIR
 #define ZORVI_ASSETS_DIR "assets"
@@ -40,11 +36,8 @@ struct Game::Services {
     PhysicsSystem physics;
     UiSystem ui;
     RenderSystem render;
-#if ZORVI_HAVE_DESKTOP
     // Made only when a headless run asks for a picture.
-    std::unique_ptr<SdlWindow> offscreenWindow;
-    std::unique_ptr<GlesRenderer> offscreenRenderer;
-#endif
+    std::unique_ptr<OffscreenRenderer> offscreen;
 };
 
 const char* Game::DefaultScene() {
@@ -106,30 +99,20 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     UiSystem* ui = &services_->ui;
     services_->render.AddOverlay(
         [ui](Engine& e, RenderFrame& frame) { ui->AppendDrawList(e, frame); });
-#if ZORVI_HAVE_DESKTOP
     if (options.headless) {
         Services* s = services_.get();
         s->render.SetRendererFactory([s, &engine]() -> Renderer* {
             std::string error;
-            SdlWindowOptions w;
-            w.offscreen = true;
-            w.width = engine.screen().width;
-            w.height = engine.screen().height;
-            s->offscreenWindow = SdlWindow::Create(w, &error);
-            if (s->offscreenWindow) {
-                GlesRendererOptions r;
-                r.fonts = s->fonts;
-                s->offscreenRenderer = GlesRenderer::Create(r, &error);
-            }
-            if (!s->offscreenRenderer) {
+            s->offscreen = MakeOffscreenRenderer(engine.screen().width, engine.screen().height,
+                                                 s->fonts, &error);
+            if (!s->offscreen) {
                 engine.log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
                 return nullptr;
             }
-            s->ui.SetRenderer(s->offscreenRenderer.get());
-            return s->offscreenRenderer.get();
+            s->ui.SetRenderer(&s->offscreen->Get());
+            return &s->offscreen->Get();
         });
     }
-#endif
 }
 
 void Game::AttachRenderer(Renderer* renderer) {

@@ -109,8 +109,9 @@ Selectable* UiSystem::ControlAt(Engine& engine, Vec2 point) const {
 void UiSystem::UiEventsPhase(Engine& engine) {
     UpdateLayout(engine);
     CloseListIfGone();
-    // A copy: handlers run in between and must not change what this tick's fingers did.
-    const std::vector<Touch> touches = engine.input().Touches();
+    // A copy: handlers run in between and must not change what this tick's fingers did. Keys'
+    // virtual fingers press controls too.
+    const std::vector<Touch> touches = engine.input().Pointers();
     // A finger that left the list without ending lets go of what it held.
     for (size_t i = 0; i < presses_.size();) {
         const int id = presses_[i].fingerId;

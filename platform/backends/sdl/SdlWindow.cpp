@@ -126,19 +126,19 @@ void SdlWindow::SetFullscreen(bool on) {
     SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-std::vector<SdlInputEvent> SdlWindow::PollEvents() {
-    std::vector<SdlInputEvent> out;
+SdlPoll SdlWindow::PollEvents() {
+    SdlPoll poll;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        const std::size_t before = out.size();
-        impl_->translator.Translate(event, impl_->Size(), out);
-        for (std::size_t i = before; i < out.size(); ++i) {
-            if (out[i].kind == SdlInputKind::KeyDown && out[i].key == "f11") {
+        const std::size_t before = poll.input.size();
+        impl_->translator.Translate(event, impl_->Size(), poll.input, poll.signals);
+        for (std::size_t i = before; i < poll.input.size(); ++i) {
+            if (poll.input[i].type == InputEventType::KeyDown && poll.input[i].key == "f11") {
                 SetFullscreen(!IsFullscreen());
             }
         }
     }
-    return out;
+    return poll;
 }
 
 std::string SdlWindow::GlVersion() const {
@@ -158,6 +158,12 @@ bool SdlDisplayAvailable(std::string* message) {
     if (IsHeadlessDriver(forced)) {
         return no(std::string("SDL_VIDEODRIVER=") + forced + " selects no display");
     }
+#if defined(__linux__)
+    // Without either variable SDL's probing only prints its own complaints before failing.
+    if (!forced && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        return no("no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    }
+#endif
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return no(std::string("no display available (") + SDL_GetError() + ")");

@@ -23,9 +23,7 @@ TEST(SdlWindowTest, OffscreenWindowHasAGlEsContextAndPumpsEvents) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    const auto events = window->PollEvents();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().kind, SdlInputKind::Quit);
+    EXPECT_TRUE(window->PollEvents().signals.quit);
     window->SetFullscreen(true);  // ignored offscreen
     EXPECT_FALSE(window->IsFullscreen());
     window->Swap();
