@@ -4,6 +4,7 @@
 #include "audio/SoundRegistryTypes.h"
 #include "combat/CombatTypes.h"
 #include "enemies/EnemiesTypes.h"
+#include "screens/ScreensTypes.h"
 
 #include "camera/Cam1Ctrl.h"
 #include "input/UIButtonsManager.h"
@@ -65,6 +66,7 @@ void RegisterTypes(Engine& engine) {
     RegisterSoundRegistryTypes(types);
     RegisterCombatTypes(types);
     RegisterEnemiesTypes(types);
+    RegisterScreensTypes(types);
 }
 }  // namespace
 
