@@ -125,7 +125,8 @@ def settings_panel(name, base, host, component, back_method, active=False):
 def fades(fade_in_active, fade_in_seconds):
     black = [0, 0, 0, 1]
     return obj("SceneFadeInOut", [], [
-        obj("FadeIn", [fill(), {"type": "Image", "shape": "rect", "colour": black},
+        obj("FadeIn", [fill(), {"type": "Image", "shape": "rect", "colour": black,
+                                "raycastTarget": False},
                        {"type": "UiTween", "enabled": False, "duration": fade_in_seconds,
                         "fromAlpha": 1, "toAlpha": 0}], active=fade_in_active),
         obj("FadeOut", [fill(), {"type": "Image", "shape": "rect", "colour": [0, 0, 0, 0]},
@@ -231,6 +232,10 @@ def main():
     write("AuthorScreen", typing_scene(
         "The closing credits: typed out, then back to the title.", "THANKS FOR PLAYING",
         CREDITS, "StartScreen", 0.04))
+    fixture = os.path.join(ROOT, "tests", "fixtures", "screens", "scenes")
+    os.makedirs(fixture, exist_ok=True)
+    with open(os.path.join(fixture, "StartScreen.json"), "w") as f:
+        f.write(json.dumps(title_fixture(play), indent=1) + "\n")
     title = read("StartScreen")
     if title is not None:
         replace_objects(title, title_ui())
@@ -239,7 +244,59 @@ def main():
 
 
 def title_ui():
-    raise NotImplementedError("the title menu joins once the title scene exists")
+    host, comp = "/UI", "StartScreen"
+    title = obj("StartScreen", [rect((-300, 0), (480, 620))], [
+        text("Title", "ZORVI", (0, 210), (480, 140), font=110, colour=WHITE, bold=True,
+             extra=[]),
+        button("StartButton", "START", (0, 70), (380, 84), host, comp, "StartGame"),
+        button("SettingButton", "SETTINGS", (0, -30), (380, 84), host, comp, "OpenSetting"),
+        button("ManualButton", "MANUAL", (0, -130), (380, 84), host, comp, "OpenManual"),
+        button("ExitButton", "EXIT", (0, -230), (380, 84), host, comp, "ExitGame"),
+    ])
+    manual = obj("ManualScreen", [rect((0, 0), (1100, 620)),
+                                  {"type": "Image", "colour": PANEL, "cornerRadius": 22}], [
+        obj("ManualContentDropDown", [rect((0, 245), (420, 72)),
+                                      {"type": "Dropdown", "options": ["Manual", "Credits"],
+                                       "onValueChanged": call(host, comp, "SetTextToType")}],
+            [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
+                           {"type": "Text", "text": "Manual", "fontSize": SMALL,
+                            "colour": DARK, "alignment": "middleLeft"}])]),
+        obj("TextWindow", [rect((0, -10), (1040, 400)),
+                           {"type": "Image", "colour": [0.9, 0.92, 0.96, 1],
+                            "cornerRadius": 14}], [
+            obj("AreaToType", [rect((0, 0), (-40, -30), (0, 0), (1, 1)),
+                               {"type": "Text", "text": "/", "fontSize": SMALL,
+                                "colour": DARK, "alignment": "upperLeft"}])]),
+        button("Back", "BACK", (0, -255), (260, 70), host, comp, "Back"),
+    ], active=False)
+    high = [
+        text("HighScoreLabel", "HIGH SCORE", (-330, -40), (600, 50), font=SMALL,
+             colour=WHITE, bold=True, align="middleRight",
+             extra=[]),
+        text("HighScoreBar", "00000000000000000000", (-330, -90), (600, 56), font=38,
+             colour=WHITE, bold=True, align="middleRight"),
+    ]
+    for h in high:
+        h["components"][0] = rect(h["components"][0]["offset"], h["components"][0]["size"],
+                                  (1, 1))
+        h["components"][1]["shadowColour"] = [0, 0, 0, 0.7]
+    title["children"][0]["components"][1]["shadowColour"] = [0, 0, 0, 0.6]
+    ui = obj("UI", [canvas(5), {"type": "StartScreen", "enemyBullet": "EnemyBullet"},
+                    {"type": "MenuFocus",
+                     "roots": ["/UI/StartScreen", "/UI/SettingScreen", "/UI/ManualScreen"],
+                     "frame": "/UI/FocusFrame"}],
+             high + [title, settings_panel("SettingScreen", "/UI/SettingScreen", host, comp,
+                                           "Back"),
+                     manual, focus_frame(), fades(True, 2)])
+    return [ui] + shared_objects()
+
+
+def title_fixture(play):
+    """The title menu alone, with the play scene's sound registry: for tests until the title
+    scene with its demo backdrop exists, and as the menu's own fixture after that."""
+    registry = [o for o in play["objects"] if o["name"] == "AudioManager"]
+    return {"comment": "The title menu without its demo backdrop.",
+            "objects": registry + title_ui()}
 
 
 if __name__ == "__main__":
