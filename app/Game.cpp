@@ -77,11 +77,9 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     engine.SetScreenSize(options.width, options.height);
     RegisterTypes(engine);
 
-    auto log = [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); };
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs =
-        std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath, log));
+    services_->prefs = std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.

@@ -18,15 +18,10 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 }
 
 AudioService::AudioService(Engine& engine)
-    : AudioService(engine,
-                   AudioDevice::OpenBest(
-                       [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); },
-                       AudioSystem::kDefaultMaxVoices)) {}
+    : AudioService(engine, AudioDevice::OpenBest({}, AudioSystem::kDefaultMaxVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
-    system_ = std::make_unique<AudioSystem>(std::move(device), [&engine](const std::string& m) {
-        engine.log().Write(LogKind::Warning, m);
-    });
+    system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogFn{});
 }
 
 AudioService* AudioService::Current() {
