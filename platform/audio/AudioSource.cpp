@@ -47,6 +47,12 @@ std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name)
     return clip;
 }
 
+void AudioService::AddToDump(Engine&, Json& dump) {
+    Json sounds = Json::array();
+    for (const SoundRecord& s : sounds_) sounds.push_back({{"tick", s.tick}, {"name", s.name}});
+    dump["sounds"] = sounds;
+}
+
 void AudioService::EndOfTick(Engine& engine) {
     if (Object* listener = engine.FindWithTag("MainCamera"))
         system_->SetListenerPose(listener->Position(), listener->Rotation());
@@ -77,9 +83,9 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
 void AudioSource::Play() {
     Engine& engine = GetObject().GetEngine();
     if (!Enabled()) return;
-    // Every play is recorded, with or without a device, so tests can see the sounds.
-    if (!clip.name.empty()) engine.RecordSound(clip.name);
     AudioService* audio = engine.GetSubsystem<AudioService>();
+    // Every play is recorded, with or without a device, so tests can see the sounds.
+    if (audio && !clip.name.empty()) audio->RecordSound(clip.name);
     if (!audio || !clip) return;
     audio->System().Stop(voice_);
     voice_ = audio->System().Play(

@@ -265,6 +265,7 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
         node->engine_ = this;
         node->registered_ = true;
         node->serial_ = nextSerial_++;
+        node->id_ = nextObjectId_++;
         objects_.push_back(node);
         for (const auto& c : node->components_) {
             c->object_ = node.get();
@@ -612,6 +613,7 @@ Object& Engine::LoadTemplate(const std::string& name) {
     templatesLoading_.pop_back();
     for (const auto& n : nodes) {
         n->template_ = true;
+        n->id_ = nextObjectId_++;
         templateNodes_.push_back(n);
     }
     nodes.front()->templateName_ = name;

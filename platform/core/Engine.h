@@ -69,12 +69,6 @@ struct EngineConfig {
     double realFrameTime = 1.0 / 60.0;
 };
 
-/// One played sound, as the state dump lists it.
-struct SoundRecord {
-    int64_t tick;
-    std::string name;
-};
-
 class Engine {
 public:
     explicit Engine(EngineConfig config = {});
@@ -181,10 +175,6 @@ public:
     }
     const std::vector<Subsystem*>& Subsystems() const { return subsystems_; }
 
-    /// Records a played sound for the state dump.
-    void RecordSound(const std::string& name) { sounds_.push_back({clock_.tick, name}); }
-    const std::vector<SoundRecord>& PlayedSounds() const { return sounds_; }
-
     /// The path of a data file, assets/<kind>/<name><ending>; empty for a name that could leave
     /// the folder.
     std::string DataPath(const std::string& kind, const std::string& name,
@@ -259,13 +249,13 @@ private:
     std::vector<std::shared_ptr<Object>> templateNodes_;
     std::vector<std::string> templatesLoading_;
     std::vector<Subsystem*> subsystems_;
-    std::vector<SoundRecord> sounds_;
     std::string activeScene_;
     std::string pendingScene_;
     bool sceneLoadPending_ = false;
     bool drawing_ = false;
     bool quitRequested_ = false;
     uint64_t nextSerial_ = 1;
+    uint64_t nextObjectId_ = 1;
     Engine* previous_ = nullptr;
     Log* previousLog_ = nullptr;
 };

@@ -68,9 +68,8 @@ Json FieldTraits<Event>::Dump(const Event& event, const DumpContext& ctx) {
     Json out = Json::array();
     for (const EventCall& call : event.Calls()) {
         Object* o = call.object.Get();
-        out.push_back({{"object", o ? Json(ctx.PathOf(o)) : Json(nullptr)},
-                       {"component", call.component},
-                       {"method", call.method}});
+        out.push_back(
+            {{"object", ctx.Reference(o)}, {"component", call.component}, {"method", call.method}});
     }
     return out;
 }

@@ -81,6 +81,8 @@ struct CloneContext {
 /// How the state dump names things.
 struct DumpContext {
     std::string PathOf(const Object* object) const;
+    /// A reference to an object: {"id", "path"}, or null for none. Paths alone repeat.
+    Json Reference(const Object* object) const;
 };
 
 /// Customization point: how one field type loads, dumps and clones. Specialized per type.

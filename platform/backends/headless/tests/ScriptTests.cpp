@@ -101,7 +101,7 @@ TEST(HeadlessRun, TheFixtureSceneFollowsTheScriptAndRepeatsExactly) {
     EXPECT_EQ(fields["keyPresses"], 2);
     // A 0.1 s blink every six unpaused ticks, standing still during the pause.
     EXPECT_EQ(fields["blinks"], 8);
-    EXPECT_EQ(fields["blinker"], "/Top/Light");
+    EXPECT_EQ(fields["blinker"]["path"], "/Top/Light");
     EXPECT_NEAR(dump["time"].get<double>(), 51.0 / 60.0, 1e-6);
     EXPECT_NEAR(dump["realTime"].get<double>(), 81.0 / 60.0, 1e-6);
     std::filesystem::remove_all(dir);
