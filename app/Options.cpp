@@ -21,7 +21,8 @@ bool ParseWhole(std::string_view text, int64_t min, int64_t& out) {
 
 const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
-           "             [--prefs FILE] [--input FILE] [--dump FILE] [--assets DIR]\n"
+           "             [--prefs FILE] [--input FILE] [--dump FILE] [--assets DIR] "
+           "[--test-types]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator (default 1)\n"
@@ -30,7 +31,8 @@ const char* UsageText() {
            "  --prefs FILE   preference file (default: the user's data folder)\n"
            "  --input FILE   input script (see docs/headless.md)\n"
            "  --dump FILE    write a state dump at the end\n"
-           "  --assets DIR   game data folder\n";
+           "  --assets DIR   game data folder\n"
+           "  --test-types   also the toy test components (fixture scenes, the showcase)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
@@ -77,6 +79,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!value(o.inputFile)) return fail("--input needs a file");
         } else if (arg == "--dump") {
             if (!value(o.dumpFile)) return fail("--dump needs a file");
+        } else if (arg == "--test-types") {
+            o.testTypes = true;
         } else if (arg == "--assets") {
             if (!value(o.assetsDir)) return fail("--assets needs a folder");
         } else {

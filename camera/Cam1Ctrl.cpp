@@ -1,7 +1,5 @@
 #include "camera/Cam1Ctrl.h"
 
-#include "platform/core/Fields.h"
-
 namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(Cam1Ctrl)

@@ -35,7 +35,8 @@ compare() {  # compare CASE FILES...
 fixtures="$root/tests/fixtures"
 for build in native node; do
     if [ "$build" = native ]; then cmd=("$native"); else cmd=(node "$web_build/app/zorvi.js"); fi
-    run "fixture-$build" Fixture "$fixtures/scripts/fixture.txt" "$fixtures/assets" "${cmd[@]}"
+    run "fixture-$build" Fixture "$fixtures/scripts/fixture.txt" "$fixtures/assets" "${cmd[@]}" \
+        --test-types
     run "gameplay-$build" GamePlay "$fixtures/scripts/gameplay.txt" "$root/assets" "${cmd[@]}"
 done
 compare fixture final.json fixture-mid.json

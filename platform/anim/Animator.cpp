@@ -49,4 +49,8 @@ void Animator::Update() {
     }
 }
 
+void RegisterAnimTypes(TypeRegistry& types) {
+    types.Register<Animator>();
+}
+
 }  // namespace zorvi

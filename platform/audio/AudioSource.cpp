@@ -124,8 +124,8 @@ void AudioSource::Update() {
     if (spatialBlend > 0) system.SetPosition(voice_, GetObject().Position());
 }
 
-void RegisterAudioTypes(Engine& engine) {
-    engine.Types().Register<AudioSource>();
+void RegisterAudioSourceTypes(TypeRegistry& types) {
+    types.Register<AudioSource>();
 }
 
 }  // namespace zorvi

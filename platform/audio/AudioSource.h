@@ -103,6 +103,6 @@ private:
     bool isPlaying = false;  // for the dump
 };
 
-void RegisterAudioTypes(Engine& engine);
+void RegisterAudioSourceTypes(TypeRegistry& types);
 
 }  // namespace zorvi

@@ -60,6 +60,7 @@ const MethodInfo* TypeInfo::FindMethod(const std::string& methodName) const {
 }
 
 void TypeRegistry::Add(const TypeInfo& type) {
+    if (!type.create) throw std::logic_error("a shared base type is not registered: " + type.name);
     types_[type.name] = &type;
 }
 

@@ -77,11 +77,11 @@ void ParticleBurst::Update() {
     }
 }
 
-void RegisterGraphicsTypes(Engine& engine) {
-    engine.Types().Register<Camera>();
-    engine.Types().Register<MeshRenderer>();
-    engine.Types().Register<Environment>();
-    engine.Types().Register<ParticleBurst>();
+void RegisterGraphicsTypes(TypeRegistry& types) {
+    types.Register<Camera>();
+    types.Register<MeshRenderer>();
+    types.Register<Environment>();
+    types.Register<ParticleBurst>();
 }
 
 }  // namespace zorvi

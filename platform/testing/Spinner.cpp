@@ -47,9 +47,9 @@ Sequence Spinner::BlinkTime() {
     }
 }
 
-void RegisterTestingTypes(Engine& engine) {
-    engine.Types().Register<Spinner>();
-    engine.Types().Register<Readout>();
+void RegisterTestingTypes(TypeRegistry& types) {
+    types.Register<Spinner>();
+    types.Register<Readout>();
 }
 
 }  // namespace zorvi

@@ -13,8 +13,7 @@
 
 namespace zorvi {
 
-void RegisterUiTypes(Engine& engine) {
-    TypeRegistry& types = engine.Types();
+void RegisterUiTypes(TypeRegistry& types) {
     types.Register<Canvas>();
     types.Register<ElementRect>();
     types.Register<Image>();

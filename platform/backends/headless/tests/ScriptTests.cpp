@@ -67,7 +67,7 @@ std::string RunFixture(const std::filesystem::path& dir, const std::string& dump
                              "50 click /Fill Area/Fill\n";
     Engine engine(EngineConfig{ZORVI_FIXTURE_ASSETS, 7});
     engine.log().SetEcho(false);
-    RegisterTestingTypes(engine);
+    RegisterTestingTypes(engine.Types());
     HeadlessOptions options;
     options.scene = "Fixture";
     options.ticks = 80;
