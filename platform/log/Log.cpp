@@ -1,5 +1,6 @@
 #include "platform/log/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zorvi {
@@ -8,6 +9,12 @@ namespace {
 Log*& Installed() {
     static Log* installed = nullptr;
     return installed;
+}
+// Logs that still exist: a host restoring an outer log that has gone meanwhile must not leave a
+// dangling one installed.
+std::vector<const Log*>& Living() {
+    static std::vector<const Log*> living;
+    return living;
 }
 }  // namespace
 
@@ -23,7 +30,12 @@ const char* ToString(LogKind kind) {
     return "Log";
 }
 
+Log::Log() {
+    Living().push_back(this);
+}
+
 Log::~Log() {
+    std::erase(Living(), this);
     if (Installed() == this) Installed() = nullptr;
 }
 
@@ -76,7 +88,9 @@ Log& Log::Current() {
 
 Log* Log::Install(Log* log) {
     Log* previous = Installed();
-    Installed() = log;
+    const auto& living = Living();
+    Installed() =
+        log && std::find(living.begin(), living.end(), log) != living.end() ? log : nullptr;
     return previous;
 }
 

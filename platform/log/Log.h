@@ -42,7 +42,7 @@ public:
     using Listener = std::function<void(const LogMessage&)>;
     static constexpr std::size_t kDefaultCapacity = 500;
 
-    Log() = default;
+    Log();
     ~Log();
     Log(const Log&) = delete;
     Log& operator=(const Log&) = delete;
@@ -89,7 +89,8 @@ public:
 
     /// The installed log, or a process-wide one before any is installed.
     static Log& Current();
-    /// Makes `log` the current one (null: the process-wide one); returns the previous one.
+    /// Makes `log` the current one (null, or a log that no longer exists: the process-wide one);
+    /// returns the previous one.
     static Log* Install(Log* log);
 
     static void Info(const std::string& message) { Current().Write(LogKind::Info, message); }

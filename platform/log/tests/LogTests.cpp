@@ -82,7 +82,14 @@ TEST(Log, InstalledLogIsCurrentUntilItGoes) {
         ASSERT_EQ(mine.History().size(), 1u);
         EXPECT_EQ(mine.History()[0].source, "storage");
     }
-    // A destroyed log is never left installed.
+    // A destroyed log is never left installed, nor installed again by a stale handle.
+    EXPECT_EQ(&Log::Current(), &fallback);
+    Log* stale = nullptr;
+    {
+        Log gone;
+        stale = &gone;
+    }
+    Log::Install(stale);
     EXPECT_EQ(&Log::Current(), &fallback);
     Log::Install(outer);
 }
