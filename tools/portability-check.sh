@@ -49,7 +49,8 @@ compare() {  # compare CASE FILES...
 fixtures="$root/tests/fixtures"
 for build in native node; do
     if [ "$build" = native ]; then cmd=("$native"); else cmd=(node "$web_build/app/zorvi.js"); fi
-    run "fixture-$build" Fixture "$fixtures/scripts/fixture.txt" "$fixtures/assets" "${cmd[@]}"
+    run "fixture-$build" Fixture "$fixtures/scripts/fixture.txt" "$fixtures/assets" "${cmd[@]}" \
+        --test-types
     run "gameplay-$build" GamePlay "$fixtures/scripts/gameplay.txt" "$root/assets" "${cmd[@]}"
     faulty "misspelled-$build" Misspelled "${cmd[@]}"
     faulty "breaking-$build" Breaking "${cmd[@]}"

@@ -38,6 +38,9 @@ public:
     template <class T>
     T* GetComponent() const;
 
+    /// Whether its start step has run (until then it gets no contacts and no events).
+    bool HasStarted() const { return started_; }
+
     /// Creation order across the run (0 until the component is in play).
     uint64_t Serial() const { return serial_; }
 

@@ -15,8 +15,7 @@
 
 namespace zorvi {
 
-void RegisterUiTypes(Engine& engine) {
-    TypeRegistry& types = engine.Types();
+void RegisterUiTypes(TypeRegistry& types) {
     types.Register<Canvas>();
     types.Register<UiRect>();
     types.Register<Image>();

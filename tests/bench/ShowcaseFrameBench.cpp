@@ -12,6 +12,7 @@ namespace {
 void ShowcaseFrame(benchmark::State& state) {
     zorvi::Options options;
     options.headless = true;
+    options.testTypes = true;
     options.prefsFile =
         (std::filesystem::temp_directory_path() / "zorvi-bench-prefs.json").string();
     zorvi::Game game(options);
