@@ -1,5 +1,6 @@
 // The input script and a scripted headless run of the fixture scene.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,7 +83,9 @@ std::string RunFixture(const std::filesystem::path& dir, const std::string& dump
 }  // namespace
 
 TEST(HeadlessRun, TheFixtureSceneFollowsTheScriptAndRepeatsExactly) {
-    const auto dir = std::filesystem::temp_directory_path() / "zorvi-headless-test";
+    // Per process: other test runs on the machine use the temporary folder at the same time.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zorvi-headless-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string first = RunFixture(dir, "a.json");
     const std::string second = RunFixture(dir, "b.json");
