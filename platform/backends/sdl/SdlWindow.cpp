@@ -58,7 +58,7 @@ bool StartVideo(bool offscreen, std::string* error) {
     return false;
 }
 
-// A small generated icon: a light disc with a dark ring on the game's blue, 32x32 RGBA.
+// A small icon drawn here, so the window needs no file: a yellow disc ringed in dark on blue.
 void SetIcon(SDL_Window* window) {
     constexpr int kSize = 32;
     std::uint32_t pixels[kSize * kSize];

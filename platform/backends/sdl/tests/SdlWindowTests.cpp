@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/backends/sdl/SdlWindow.h"
 
@@ -53,6 +54,21 @@ TEST(SdlWindowTest, TheWindowShrinksToTheWorkAreaKeepingItsShape) {
         EXPECT_EQ(h, c.wantH) << c.usableW << "x" << c.usableH;
         EXPECT_LE(w, std::max(c.usableW, c.w));
     }
+}
+
+TEST(SdlWindowTest, AnUnreachableDisplayGivesSdlsOwnErrorNotAWindowlessDriver) {
+    // With DISPLAY set the X11 driver is asked for by name: SDL must not fall back to a driver
+    // that has no window, and its own reason reaches the caller.
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::setenv("DISPLAY", ":65000", 1);
+    std::string error;
+    EXPECT_EQ(SdlWindow::Create(SdlWindowOptions{}, &error), nullptr);
+    EXPECT_NE(error.find("x11"), std::string::npos) << error;
+    EXPECT_NE(error.find("tries: "), std::string::npos) << error;
+    EXPECT_GT(error.size(), error.find("tries: ") + 7) << "SDL's own error is missing: " << error;
+    std::string message;
+    EXPECT_FALSE(SdlDisplayAvailable(&message));
+    EXPECT_NE(message.find("--headless"), std::string::npos) << message;
 }
 
 TEST(SdlWindowTest, NoDisplayIsReportedWithAHint) {
