@@ -41,7 +41,7 @@ public:
     float BuiltInKnobDiameter() const;
 
 protected:
-    void HandlePress(Vec2 point, bool first) override { FollowPointer(point); }
+    void HandlePress(Vec2 point, bool) override { FollowPointer(point); }
     void HandleDrag(Vec2 point) override { FollowPointer(point); }
 
 private:

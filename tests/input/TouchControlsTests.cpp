@@ -12,7 +12,6 @@ const char* kControls = "/Canvas/Controls";
 const char* kDirPanel = "/Canvas/Direction Joystick Panel";
 const char* kDirHandle = "/Canvas/Direction Joystick Handle";
 const char* kCamPanel = "/Canvas/Camera Joystick Panel";
-const char* kCamHandle = "/Canvas/Camera Joystick Handle";
 
 /// Notes, during its per-frame step, how often each pulse read true.
 class PulseWatch : public Component {
