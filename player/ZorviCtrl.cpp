@@ -299,6 +299,6 @@ void ZorviCtrl::Attack1() {}
 void ZorviCtrl::Attack2() {}
 void ZorviCtrl::Attack3() {}
 void ZorviCtrl::WinPose() {}
-void ZorviCtrl::TakeDamage(float damagePower) {}
+void ZorviCtrl::TakeDamage(float) {}
 
 }  // namespace zorvi

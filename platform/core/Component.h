@@ -62,8 +62,8 @@ protected:
     /// Destroy step: once, when the component really goes.
     virtual void OnDestroy() {}
     /// Contact steps: a collision with another object began or ended this physics step.
-    virtual void OnCollisionBegin(const Collision& collision) {}
-    virtual void OnCollisionEnd(const Collision& collision) {}
+    virtual void OnCollisionBegin(const Collision&) {}
+    virtual void OnCollisionEnd(const Collision&) {}
 
 private:
     Object* object_ = nullptr;

@@ -43,7 +43,7 @@ public:
     /// if this service lays that object out.
     virtual bool ScreenPointOf(const Object&, Vec2&) const { return false; }
     /// Writes this tick's picture as a PNG, if this service draws; false otherwise.
-    virtual bool CapturePicture(Engine&, const std::string& file) { return false; }
+    virtual bool CapturePicture(Engine&, const std::string&) { return false; }
 };
 
 /// The screen (window or canvas) size in pixels.

@@ -28,7 +28,7 @@ void Deliver(Collider* self, Collider* other, const physics::ContactSide& side, 
 }
 }  // namespace
 
-void PhysicsSystem::PhysicsPhase(Engine& engine) {
+void PhysicsSystem::PhysicsPhase(Engine&) {
     // Bodies follow their objects as the last frame left them.
     for (auto it = colliders_.begin(); it != colliders_.end();) {
         Collider* c = it->second.Get();

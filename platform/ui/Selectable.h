@@ -27,9 +27,9 @@ protected:
     friend class UiSystem;
 
     /// A finger went down on it; `first` when no other finger holds it.
-    virtual void HandlePress(Vec2 point, bool first) {}
+    virtual void HandlePress(Vec2, bool /*first*/) {}
     /// A finger holding it moved.
-    virtual void HandleDrag(Vec2 point) {}
+    virtual void HandleDrag(Vec2) {}
     /// The last finger holding it lifted or was taken away.
     virtual void HandleRelease() {}
     /// The last finger holding it lifted over it.

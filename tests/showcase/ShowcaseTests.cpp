@@ -37,7 +37,9 @@ struct Picture {
 }  // namespace
 
 TEST_F(Showcase, ThePictureShowsSkyGroundObjectsAndTheControls) {
-    const auto file = std::filesystem::temp_directory_path() / "zorvi-showcase-test.png";
+    // Per process: other test runs on the machine use the temporary folder at the same time.
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("zorvi-showcase-test-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(engine().GetSubsystem<RenderSystem>()->CapturePicture(engine(), file.string()))
         << "no renderer: is Mesa's offscreen GL available?";
     Picture pic;

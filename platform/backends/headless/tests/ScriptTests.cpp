@@ -1,5 +1,6 @@
 // The input script and a scripted headless run of the fixture scene.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <unistd.h>
 
