@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "combat/ProjectileMove.h"
 #include "player/StateCode.h"
 #include "player/TurnMath.h"
-#include "combat/ProjectileMove.h"
 
 namespace zorvi {
 

@@ -323,7 +323,7 @@ void UiSystem::UpdateLayout(Engine& engine) {
     }
 }
 
-void UiSystem::UpdateControls(Engine& engine) {
+void UiSystem::UpdateControls(Engine&) {
     CloseListIfGone();
     // Copies: a caption or fill change must not reach a list being walked.
     const std::vector<Slider*> sliders = sliders_;

@@ -257,7 +257,8 @@ TEST_F(Bullets, RealShotsThroughThePhysicsStep) {
     for (int i = 0; i < 120 && shotRef; ++i) Ticks(1);
     EXPECT_FALSE(shotRef);
     int booms = 0;
-    for (const SoundRecord& s : engine().GetSubsystem<AudioService>()->PlayedSounds()) booms += s.name == "boom";
+    for (const SoundRecord& s : engine().GetSubsystem<AudioService>()->PlayedSounds())
+        booms += s.name == "boom";
     EXPECT_EQ(booms, 1);
     const std::vector<Object*> flashes = FlashObjects("EnemyHitFlash");
     ASSERT_EQ(flashes.size(), 1u);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -84,12 +85,9 @@ TEST(Log, InstalledLogIsCurrentUntilItGoes) {
     }
     // A destroyed log is never left installed, nor installed again by a stale handle.
     EXPECT_EQ(&Log::Current(), &fallback);
-    Log* stale = nullptr;
-    {
-        Log gone;
-        stale = &gone;
-    }
-    Log::Install(stale);
+    // A handle to memory that holds no live log (as one kept past its log's end would) is refused.
+    alignas(Log) unsigned char notALog[sizeof(Log)] = {};
+    Log::Install(reinterpret_cast<Log*>(notALog));
     EXPECT_EQ(&Log::Current(), &fallback);
     Log::Install(outer);
 }
