@@ -2,25 +2,13 @@
 
 #include "app/Runner.h"
 #include "audio/SoundRegistryTypes.h"
+#include "camera/CameraTypes.h"
 #include "combat/CombatTypes.h"
 #include "enemies/EnemiesTypes.h"
+#include "input/InputTypes.h"
+#include "platform/HostApi.h"
+#include "player/PlayerTypes.h"
 #include "screens/ScreensTypes.h"
-
-#include "camera/Cam1Ctrl.h"
-#include "input/UIButtonsManager.h"
-#include "platform/anim/Animator.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/audio/NullDevice.h"
-#include "platform/core/Engine.h"
-#include "platform/graphics/RenderSystem.h"
-#include "platform/graphics/Visuals.h"
-#include "platform/physics/PhysicsComponents.h"
-#include "platform/render/Font.h"
-#include "platform/storage/Preferences.h"
-#include "platform/testing/Spinner.h"
-#include "platform/ui/KeyTouch.h"
-#include "platform/ui/UiSystem.h"
-#include "player/ZorviCtrl.h"
 
 #ifndef ZORVI_ASSETS_DIR
 #define ZORVI_ASSETS_DIR "assets"
@@ -50,23 +38,30 @@ std::shared_ptr<FontLibrary> Game::Fonts() const {
 }
 
 namespace {
-void RegisterTypes(Engine& engine) {
-    TypeRegistry& types = engine.Types();
-    RegisterGraphicsTypes(engine);
-    RegisterAudioTypes(engine);
-    RegisterKeyTouchTypes(engine);
-    RegisterPhysicsTypes(engine);
-    RegisterUiTypes(engine);
-    RegisterTestingTypes(engine);
-    types.Register<Animator>();
-    types.Register<UIButtonsManager>();
-    types.Register<Cam1Ctrl>();
-    types.Register<Cam1Collision>();
-    types.Register<ZorviCtrl>();
-    RegisterSoundRegistryTypes(types);
-    RegisterCombatTypes(types);
-    RegisterEnemiesTypes(types);
-    RegisterScreensTypes(types);
+// Every module and game folder registers its own types: a new component is its folder's
+// function plus, for a new folder, one line here.
+constexpr void (*kTypeLists[])(TypeRegistry&) = {
+    // The engine's modules.
+    RegisterGraphicsTypes,
+    RegisterAudioSourceTypes,
+    RegisterKeyTouchTypes,
+    RegisterPhysicsTypes,
+    RegisterUiTypes,
+    RegisterAnimTypes,
+    // The game's folders.
+    RegisterInputTypes,
+    RegisterCameraTypes,
+    RegisterPlayerTypes,
+    RegisterSoundRegistryTypes,
+    RegisterCombatTypes,
+    RegisterEnemiesTypes,
+    RegisterScreensTypes,
+};
+
+void RegisterTypes(Engine& engine, bool testTypes) {
+    for (auto registerTypes : kTypeLists) registerTypes(engine.Types());
+    // The toy components exist only for fixture scenes and tools, never in a real run.
+    if (testTypes) RegisterTestingTypes(engine.Types());
 }
 }  // namespace
 
@@ -77,13 +72,11 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     engine_ = std::make_unique<Engine>(config);
     Engine& engine = *engine_;
     engine.SetScreenSize(options.width, options.height);
-    RegisterTypes(engine);
+    RegisterTypes(engine, options.testTypes);
 
-    auto log = [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); };
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs =
-        std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath, log));
+    services_->prefs = std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.

@@ -41,7 +41,7 @@ const char* UsageText() {
            "  --record FILE  write the session's input as a script that replays it\n"
            "  --dump FILE    write a state dump at the end\n"
            "  --assets DIR   game data folder\n"
-           "  --test-types   also register the toy components of test scenes\n";
+           "  --test-types   also the toy test components (fixture scenes, the showcase)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {

@@ -2,10 +2,10 @@
 
 #include "combat/CharacterTarget.h"
 #include "combat/ScoreBar.h"
-#include "game/Tags.h"
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
-#include "platform/audio/AudioSource.h"
+#include "game/Tags.h"
+#include "platform/GameApi.h"
 #include "player/ZorviCtrl.h"
 
 namespace zorvi {

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "platform/core/Fields.h"
-
 namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(UIButtonsManager)
@@ -25,18 +23,18 @@ void UIButtonsManager::Describe(TypeBuilder<UIButtonsManager>& t) {
         .Public(ZF(jumpKickButtonPressed))
         .Public(ZF(bigJumpKickButtonPressed))
         .Public(ZF(jumpButtonPressed));
-    t.Method("ShootButtonOnPointerDown", &UIButtonsManager::ShootButtonOnPointerDown)
-        .Method("ShootButtonOnPointerUp", &UIButtonsManager::ShootButtonOnPointerUp)
-        .Method("JumpButtonOnPointerDown", &UIButtonsManager::JumpButtonOnPointerDown)
-        .Method("JumpButtonOnPointerUp", &UIButtonsManager::JumpButtonOnPointerUp)
-        .Method("SmallKickButtonOnPointerDown", &UIButtonsManager::SmallKickButtonOnPointerDown)
-        .Method("SmallKickButtonOnPointerUp", &UIButtonsManager::SmallKickButtonOnPointerUp)
-        .Method("JumpKickButtonOnPointerDown", &UIButtonsManager::JumpKickButtonOnPointerDown)
-        .Method("JumpKickButtonOnPointerUp", &UIButtonsManager::JumpKickButtonOnPointerUp)
-        .Method("BigJumpKickButtonOnPointerDown", &UIButtonsManager::BigJumpKickButtonOnPointerDown)
-        .Method("BigJumpKickButtonOnPointerUp", &UIButtonsManager::BigJumpKickButtonOnPointerUp)
-        .Method("TurnAroundButtonOnPointerDown", &UIButtonsManager::TurnAroundButtonOnPointerDown)
-        .Method("PauseMenuButtonOnPointerDown", &UIButtonsManager::PauseMenuButtonOnPointerDown);
+    t.Method(ZM(ShootButtonOnPointerDown))
+        .Method(ZM(ShootButtonOnPointerUp))
+        .Method(ZM(JumpButtonOnPointerDown))
+        .Method(ZM(JumpButtonOnPointerUp))
+        .Method(ZM(SmallKickButtonOnPointerDown))
+        .Method(ZM(SmallKickButtonOnPointerUp))
+        .Method(ZM(JumpKickButtonOnPointerDown))
+        .Method(ZM(JumpKickButtonOnPointerUp))
+        .Method(ZM(BigJumpKickButtonOnPointerDown))
+        .Method(ZM(BigJumpKickButtonOnPointerUp))
+        .Method(ZM(TurnAroundButtonOnPointerDown))
+        .Method(ZM(PauseMenuButtonOnPointerDown));
 }
 
 namespace {

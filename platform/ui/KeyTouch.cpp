@@ -60,8 +60,8 @@ void KeyTouch::OnDisable() {
     down = false;
 }
 
-void RegisterKeyTouchTypes(Engine& engine) {
-    engine.Types().Register<KeyTouch>();
+void RegisterKeyTouchTypes(TypeRegistry& types) {
+    types.Register<KeyTouch>();
 }
 
 }  // namespace zorvi

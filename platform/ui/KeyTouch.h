@@ -32,6 +32,6 @@ private:
     Vec2 lastPoint{0, 0};
 };
 
-void RegisterKeyTouchTypes(Engine& engine);
+void RegisterKeyTouchTypes(TypeRegistry& types);
 
 }  // namespace zorvi

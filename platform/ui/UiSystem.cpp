@@ -15,8 +15,7 @@
 
 namespace zorvi {
 
-void RegisterUiTypes(Engine& engine) {
-    TypeRegistry& types = engine.Types();
+void RegisterUiTypes(TypeRegistry& types) {
     types.Register<Canvas>();
     types.Register<UiRect>();
     types.Register<Image>();
@@ -324,7 +323,7 @@ void UiSystem::UpdateLayout(Engine& engine) {
     }
 }
 
-void UiSystem::UpdateControls(Engine& engine) {
+void UiSystem::UpdateControls(Engine&) {
     CloseListIfGone();
     // Copies: a caption or fill change must not reach a list being walked.
     const std::vector<Slider*> sliders = sliders_;

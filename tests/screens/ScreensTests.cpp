@@ -111,11 +111,11 @@ protected:
     // Names of the sounds played since `from` sounds had been played.
     std::vector<std::string> SoundsSince(size_t from) {
         std::vector<std::string> out;
-        const auto& all = engine().PlayedSounds();
+        const auto& all = engine().GetSubsystem<AudioService>()->PlayedSounds();
         for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].name);
         return out;
     }
-    size_t SoundCount() { return engine().PlayedSounds().size(); }
+    size_t SoundCount() { return engine().GetSubsystem<AudioService>()->PlayedSounds().size(); }
     PreferenceStore& Prefs() { return engine().GetSubsystem<Preferences>()->Store(); }
     PauseMenu& Pause() { return *At("/UI").GetComponent<PauseMenu>(); }
     int Count(const std::vector<std::string>& sounds, const std::string& name) {

@@ -66,6 +66,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Shrinks a window size that does not fit the screen's work area, keeping its shape; sizes
+// that fit (and nonsense areas) are left alone.
+void FitWindow(int usableWidth, int usableHeight, int* width, int* height);
+
 // True when a real window can be opened; otherwise false and a message saying why and
 // that --headless runs without one.
 bool SdlDisplayAvailable(std::string* message);

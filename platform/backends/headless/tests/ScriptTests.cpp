@@ -1,5 +1,6 @@
 // The input script and a scripted headless run of the fixture scene.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <unistd.h>
 
@@ -128,7 +129,7 @@ std::string RunFixture(const std::filesystem::path& dir, const std::string& dump
                              "50 click /Fill Area/Fill\n";
     Engine engine(EngineConfig{ZORVI_FIXTURE_ASSETS, 7});
     engine.log().SetEcho(false);
-    RegisterTestingTypes(engine);
+    RegisterTestingTypes(engine.Types());
     HeadlessOptions options;
     options.scene = "Fixture";
     options.ticks = 80;
@@ -161,7 +162,7 @@ TEST(HeadlessRun, TheFixtureSceneFollowsTheScriptAndRepeatsExactly) {
     EXPECT_EQ(fields["keyPresses"], 2);
     // A 0.1 s blink every six unpaused ticks, standing still during the pause.
     EXPECT_EQ(fields["blinks"], 8);
-    EXPECT_EQ(fields["blinker"], "/Top/Light");
+    EXPECT_EQ(fields["blinker"]["path"], "/Top/Light");
     EXPECT_NEAR(dump["time"].get<double>(), 51.0 / 60.0, 1e-6);
     EXPECT_NEAR(dump["realTime"].get<double>(), 81.0 / 60.0, 1e-6);
     std::filesystem::remove_all(dir);
@@ -191,7 +192,7 @@ int RunFixtureScene(const std::string& script, const std::filesystem::path& dump
                     const std::string& record = {}, std::optional<int64_t> ticks = {}) {
     Engine engine(EngineConfig{ZORVI_FIXTURE_ASSETS, 7});
     engine.log().SetEcho(false);
-    RegisterTestingTypes(engine);
+    RegisterTestingTypes(engine.Types());
     HeadlessOptions options;
     options.scene = "Fixture";
     options.ticks = ticks;
