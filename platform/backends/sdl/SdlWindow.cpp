@@ -117,6 +117,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options, st
         if (error) *error = videoError;
         return nullptr;
     }
+    // Pads are optional: without them the game has its keys and touches. Plugged-in pads
+    // arrive as device-added events, also those present at the start.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_ClearError();
     auto impl = std::make_unique<Impl>();
     impl->offscreen = options.offscreen;
     if (!options.offscreen && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) {
