@@ -8,11 +8,13 @@ namespace zorvi::physics {
 namespace {
 
 // Cells twice the typical box keep each box in few cells. In a dense crowd (bullets bunched
-// round a turret) such cells hold many boxes that do not overlap; there the grid is built again
-// with cells the size of the typical box, which costs more entries but far fewer tests.
+// round a turret) such cells hold many boxes that do not overlap; there the grid uses cells the
+// size of the typical box, which costs more entries but far fewer tests. The switch is taken
+// from the previous search, with a wide margin so that it does not flicker.
 constexpr float kCellScale = 2.0f;
 constexpr float kCrowdedCellScale = 1.0f;
-constexpr std::uint64_t kCrowdedTestsPerEntry = 3;
+constexpr double kCrowdedAbove = 3.0;  // tests per entry in the coarse grid
+constexpr double kSparseBelow = 0.3;   // tests per entry in the fine grid
 constexpr float kStaticCellScale = kCellScale;
 
 std::int32_t CellIndex(float v, float inverseCell) {
@@ -73,13 +75,9 @@ void ForEachCell(const std::int32_t lo[3], const std::int32_t hi[3], Fn&& fn) {
 
 // Without early exits: in a crowded cell the outcome of each comparison is a coin toss, and
 // mispredicted branches cost more than the comparisons.
-template <class E>
-bool SameCellOverlap(const E& a, const E& b) {
-    const Aabb& p = a.box;
-    const Aabb& q = b.box;
-    return (a.cellKey == b.cellKey) & (p.min.x <= q.max.x) & (q.min.x <= p.max.x) &
-           (p.min.y <= q.max.y) & (q.min.y <= p.max.y) & (p.min.z <= q.max.z) &
-           (q.min.z <= p.max.z);
+bool SameCellOverlap(std::uint64_t keyP, const Aabb& p, std::uint64_t keyQ, const Aabb& q) {
+    return (keyP == keyQ) & (p.min.x <= q.max.x) & (q.min.x <= p.max.x) & (p.min.y <= q.max.y) &
+           (q.min.y <= p.max.y) & (p.min.z <= q.max.z) & (q.min.z <= p.max.z);
 }
 
 // A pair sharing several cells is reported only in the one holding the low corner of their
@@ -158,12 +156,8 @@ void BroadPhase::Grid::Build(const std::vector<Item>& items, float cellScale,
         const CellRange& r = ranges[i];
         ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
             Entry& e = entries[start[slots[next++]]++];
-            e.box = items[i].box;
             e.cellKey = key;
-            e.lo[0] = r.lo[0];
-            e.lo[1] = r.lo[1];
-            e.lo[2] = r.lo[2];
-            e.id = items[i].id;
+            e.item = i;
         });
     }
     // The cursors now stand at each bucket's end: shift them back to the starts.
@@ -178,32 +172,35 @@ void BroadPhase::SetStatic(const std::vector<Item>& items) {
 
 void BroadPhase::FindPairs(const std::vector<Item>& moving, std::vector<Pair>& pairs) {
     pairs.clear();
-    moving_.Build(moving, kCellScale, extents_);
-    std::uint64_t tests = 0;
-    for (std::uint32_t b = 0; b <= moving_.mask; ++b) {
-        const std::uint64_t k = moving_.start[b + 1] - moving_.start[b];
-        tests += k * (k - 1) / 2;
-    }
-    if (tests > kCrowdedTestsPerEntry * moving_.entries.size()) {
-        moving_.Build(moving, kCrowdedCellScale, extents_);
-    }
+    moving_.Build(moving, crowded_ ? kCrowdedCellScale : kCellScale, extents_);
     cell_ = moving_.cell;
     if (moving.empty()) return;
 
     // Moving against moving, cell by cell.
     const std::vector<Entry>& entries = moving_.entries;
+    std::uint64_t tests = 0;
     for (std::uint32_t b = 0; b <= moving_.mask; ++b) {
+        const std::uint32_t begin = moving_.start[b];
         const std::uint32_t end = moving_.start[b + 1];
-        for (std::uint32_t x = moving_.start[b]; x < end; ++x) {
+        if (end - begin < 2) continue;
+        tests += static_cast<std::uint64_t>(end - begin) * (end - begin - 1) / 2;
+        for (std::uint32_t x = begin; x < end; ++x) {
             const Entry& ex = entries[x];
+            const Aabb& bx = moving[ex.item].box;
             for (std::uint32_t y = x + 1; y < end; ++y) {
                 const Entry& ey = entries[y];
-                if (!SameCellOverlap(ex, ey)) continue;
-                if (!IsCornerCell(ex.lo, ey.lo, ex.cellKey)) continue;
-                pairs.emplace_back(ex.id, ey.id);
+                if (!SameCellOverlap(ex.cellKey, bx, ey.cellKey, moving[ey.item].box)) continue;
+                if (!IsCornerCell(moving_.ranges[ex.item].lo, moving_.ranges[ey.item].lo,
+                                  ex.cellKey)) {
+                    continue;
+                }
+                pairs.emplace_back(moving[ex.item].id, moving[ey.item].id);
             }
         }
     }
+    const double perEntry =
+        static_cast<double>(tests) / static_cast<double>(std::max<std::size_t>(1, entries.size()));
+    crowded_ = crowded_ ? perEntry >= kSparseBelow : perEntry > kCrowdedAbove;
     // Boxes kept out of the moving grid against every other moving box.
     for (std::size_t a = 0; a < moving_.large.size(); ++a) {
         const std::uint32_t i = moving_.large[a];
@@ -230,8 +227,9 @@ void BroadPhase::FindPairs(const std::vector<Item>& moving, std::vector<Pair>& p
     for (std::uint32_t j = 0; j < staticItems_.size(); ++j) {
         const Item& st = staticItems_[j];
         const bool staticKept = IsKept(static_.ranges[j]);
+        if (!staticKept && !staticsLookUp) continue;
         const Range r = RangeOf(st.box, moving_.cell);
-        if (staticKept || (staticsLookUp && r.Cells() > movingMaxCells)) {
+        if (staticKept || r.Cells() > movingMaxCells) {
             // Against every moving box, except the ones kept out, which come below.
             for (std::uint32_t i = 0; i < moving.size(); ++i) {
                 if (staticKept || !IsKept(moving_.ranges[i])) {
@@ -240,23 +238,23 @@ void BroadPhase::FindPairs(const std::vector<Item>& moving, std::vector<Pair>& p
             }
             continue;
         }
-        if (!staticsLookUp) continue;
         ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
             const std::uint32_t b = Bucket(key, moving_.mask);
             const std::uint32_t end = moving_.start[b + 1];
             for (std::uint32_t s = moving_.start[b]; s < end; ++s) {
                 const Entry& e = moving_.entries[s];
-                if (e.cellKey != key || !e.box.Overlaps(st.box)) continue;
-                if (!IsCornerCell(e.lo, r.lo, key)) continue;
-                pairs.emplace_back(st.id, e.id);
+                if (e.cellKey != key || !moving[e.item].box.Overlaps(st.box)) continue;
+                if (!IsCornerCell(moving_.ranges[e.item].lo, r.lo, key)) continue;
+                pairs.emplace_back(st.id, moving[e.item].id);
             }
         });
     }
     for (std::uint32_t i = 0; i < moving.size(); ++i) {
         const Item& m = moving[i];
         const bool movingKept = IsKept(moving_.ranges[i]);
+        if (staticsLookUp && !movingKept) continue;
         const Range r = RangeOf(m.box, static_.cell);
-        if (movingKept || (!staticsLookUp && r.Cells() > staticMaxCells)) {
+        if (movingKept || r.Cells() > staticMaxCells) {
             // Against the statics that did not already pass over every moving box.
             for (std::uint32_t j = 0; j < staticItems_.size(); ++j) {
                 if (IsKept(static_.ranges[j])) continue;
@@ -266,15 +264,15 @@ void BroadPhase::FindPairs(const std::vector<Item>& moving, std::vector<Pair>& p
             }
             continue;
         }
-        if (staticsLookUp) continue;
         ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
             const std::uint32_t b = Bucket(key, static_.mask);
             const std::uint32_t end = static_.start[b + 1];
             for (std::uint32_t s = static_.start[b]; s < end; ++s) {
                 const Entry& e = static_.entries[s];
-                if (e.cellKey != key || !e.box.Overlaps(m.box)) continue;
-                if (!IsCornerCell(e.lo, r.lo, key)) continue;
-                pairs.emplace_back(e.id, m.id);
+                const Item& st = staticItems_[e.item];
+                if (e.cellKey != key || !st.box.Overlaps(m.box)) continue;
+                if (!IsCornerCell(static_.ranges[e.item].lo, r.lo, key)) continue;
+                pairs.emplace_back(st.id, m.id);
             }
         });
     }

@@ -26,8 +26,9 @@ public:
     /// Replaces the static boxes. Costly; call it only when they change.
     void SetStatic(const std::vector<Item>& items);
     /// Every pair of overlapping boxes among `moving`, and of a moving box with a static one,
-    /// each once, by the items' ids. The order of the pairs depends only on the items and their
-    /// order. Allocates nothing once its buffers have grown to the workload.
+    /// each once, by the items' ids. Which pairs come out depends only on the items; their order
+    /// (and which id of a pair comes first) also on the grid chosen from the previous search.
+    /// Allocates nothing once its buffers have grown to the workload.
     void FindPairs(const std::vector<Item>& moving, std::vector<Pair>& pairs);
 
     /// Cell edge length of the moving grid at the last FindPairs.
@@ -38,13 +39,10 @@ private:
         std::int32_t lo[3];
         std::int32_t hi[3];
     };
-    // One box in one cell, stored with what the pair test needs so that a cell's entries are
-    // read in one sweep of memory.
+    // One box in one cell. Small, since most cells of a spread crowd hold a single box.
     struct Entry {
-        Aabb box;
         std::uint64_t cellKey;
-        std::int32_t lo[3];
-        std::uint32_t id;
+        std::uint32_t item;  // index into the items the grid was built from
     };
     // A grid whose cells lie contiguously, grouped by the hash of their keys.
     struct Grid {
@@ -63,6 +61,7 @@ private:
     std::vector<Item> staticItems_;
     Grid moving_;
     float cell_ = 1.0f;
+    bool crowded_ = false;  // the moving grid uses its finer cells
     std::vector<float> extents_;
 };
 
