@@ -272,6 +272,7 @@ void World::StepImpl() {
         // One way round whatever the grid's order, so that results never depend on it.
         const std::uint32_t i = std::min(p, q);
         const std::uint32_t j = std::max(p, q);
+        if (i == j) continue;
         const Body& bi = bodies_[i];
         const Body& bj = bodies_[j];
         if (bi.desc.isStatic && bj.desc.isStatic) continue;

@@ -198,9 +198,9 @@ TEST(World, ChangesToStaticBodiesShowAtTheNextStep) {
     EXPECT_EQ(step(), "+13 ");
     world.SetShape(wall, Shape::Box({0, 0, 0}, {0.1f, 0.1f, 0.1f}));
     world.Teleport(wall, At({5, 2, 0}));
+    world.Teleport(other, At({5, 2.2f, 0}));
     EXPECT_EQ(step(), "-13 ");
     world.SetStatic(other, false);
-    world.Teleport(other, At({5, 2.2f, 0}));
     EXPECT_EQ(step(), "+12 ");  // no longer static, so it touches the static wall
     world.SetStatic(other, true);
     EXPECT_EQ(step(), "-12 ");
