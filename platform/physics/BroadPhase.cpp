@@ -107,9 +107,11 @@ void BroadPhase::Grid::Build(const std::vector<Item>& items, float cellScale,
     start.assign(2, 0);
     if (items.empty()) return;
 
+    // The median of an even sample is as good a guide as that of all boxes, and far cheaper.
     extents.clear();
-    for (const Item& it : items) {
-        const glm::vec3 e = it.box.max - it.box.min;
+    const std::size_t stride = std::max<std::size_t>(1, items.size() / 1024);
+    for (std::size_t i = 0; i < items.size(); i += stride) {
+        const glm::vec3 e = items[i].box.max - items[i].box.min;
         extents.push_back(std::max(e.x, std::max(e.y, e.z)));
     }
     auto mid = extents.begin() + static_cast<std::ptrdiff_t>(extents.size() / 2);
