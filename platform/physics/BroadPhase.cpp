@@ -109,7 +109,7 @@ void BroadPhase::Grid::Build(const std::vector<Item>& items, float cellScale,
 
     // The median of an even sample is as good a guide as that of all boxes, and far cheaper.
     extents.clear();
-    const std::size_t stride = std::max<std::size_t>(1, items.size() / 1024);
+    const std::size_t stride = std::max<std::size_t>(1, items.size() / 256);
     for (std::size_t i = 0; i < items.size(); i += stride) {
         const glm::vec3 e = items[i].box.max - items[i].box.min;
         extents.push_back(std::max(e.x, std::max(e.y, e.z)));
@@ -143,25 +143,20 @@ void BroadPhase::Grid::Build(const std::vector<Item>& items, float cellScale,
     while (buckets < entryCount) buckets *= 2;
     mask = buckets - 1;
     start.assign(buckets + 1, 0);
-    slots.clear();
-    for (const CellRange& r : ranges) {
+    // One walk over the cells (its short loops are hard to predict), then a flat scatter.
+    slots.resize(entryCount);
+    std::size_t next = 0;
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+        const CellRange& r = ranges[i];
         ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
             const std::uint32_t b = Bucket(key, mask);
-            slots.push_back(b);
+            slots[next++] = {key, i, b};
             ++start[b + 1];
         });
     }
     for (std::uint32_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
     entries.resize(entryCount);
-    std::size_t next = 0;
-    for (std::uint32_t i = 0; i < items.size(); ++i) {
-        const CellRange& r = ranges[i];
-        ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
-            Entry& e = entries[start[slots[next++]]++];
-            e.cellKey = key;
-            e.item = i;
-        });
-    }
+    for (const Slot& slot : slots) entries[start[slot.bucket]++] = {slot.cellKey, slot.item};
     // The cursors now stand at each bucket's end: shift them back to the starts.
     for (std::uint32_t b = buckets; b > 0; --b) start[b] = start[b - 1];
     start[0] = 0;

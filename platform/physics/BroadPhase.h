@@ -50,7 +50,12 @@ private:
         std::uint32_t mask = 0;
         std::vector<std::uint32_t> start;  // bucket b holds entries [start[b], start[b + 1])
         std::vector<Entry> entries;
-        std::vector<std::uint32_t> slots;  // bucket of each entry, in the order they are made
+        struct Slot {
+            std::uint64_t cellKey;
+            std::uint32_t item;
+            std::uint32_t bucket;
+        };
+        std::vector<Slot> slots;  // the entries in the order they are made, with their buckets
         std::vector<std::uint32_t> large;  // indices into the items of boxes kept out
         std::vector<CellRange> ranges;     // per item; empty (hi < lo on x) when kept out
         // Cell size: the median box's largest edge times `cellScale`.
