@@ -19,10 +19,12 @@ constexpr float kStaticCellScale = kCellScale;
 
 std::int32_t CellIndex(float v, float inverseCell) {
     // Far-off coordinates share the border cells; the box test still sorts them out.
-    const float c = std::floor(v * inverseCell);
+    const float c = v * inverseCell;
     if (!(c > -1e9f)) return -1000000000;
     if (c > 1e9f) return 1000000000;
-    return static_cast<std::int32_t>(c);
+    // Rounded down by hand: std::floor is a library call on the baseline x86-64 target.
+    const auto t = static_cast<std::int32_t>(c);
+    return t - (c < static_cast<float>(t) ? 1 : 0);
 }
 
 std::uint64_t CellKey(std::int32_t x, std::int32_t y, std::int32_t z) {
@@ -53,7 +55,7 @@ struct Range {
     }
 };
 
-Range RangeOf(const Aabb& box, float cell) {
+inline Range RangeOf(const Aabb& box, float cell) {
     const float inv = 1.0f / cell;
     Range r;
     for (int a = 0; a < 3; ++a) {
