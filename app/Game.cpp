@@ -18,7 +18,7 @@
 #include "platform/storage/Preferences.h"
 #include "platform/testing/Spinner.h"
 #include "platform/ui/UiSystem.h"
-#include "player/ZorviCtrl.h"
+#include "player/PlayerTypes.h"
 
 #if ZORVI_HAVE_DESKTOP
 #include "platform/backends/gles/GlesRenderer.h"
@@ -68,7 +68,7 @@ void RegisterTypes(Engine& engine) {
     types.Register<UIButtonsManager>();
     types.Register<Cam1Ctrl>();
     types.Register<Cam1Collision>();
-    types.Register<ZorviCtrl>();
+    RegisterPlayerTypes(types);
     RegisterSoundRegistryTypes(types);
     RegisterCombatTypes(types);
     RegisterEnemiesTypes(types);
