@@ -62,6 +62,8 @@ void HitScript::OnCollisionBegin(const Collision& collision) {
         Destroy(flash, sound ? sound->ClipLength() : 0.0);
     }
 
+    // The area's first contact can come in the physics step before its start step has run.
+    if (!scoreBar) scoreBar = FindWithTag(tags::kScoreBar);
     ScoreBar* bar = scoreBar ? scoreBar->GetComponent<ScoreBar>() : nullptr;
     if (isEnemy) {
         EnemyCtrl* turret = other->GetComponent<EnemyCtrl>();
