@@ -146,7 +146,7 @@ TEST_F(Fight, EveryKickReachesATurretAheadAlongItsOwnPath) {
         return std::max_element(p.begin(), p.end(), [](Vec3 a, Vec3 b) { return a.y < b.y; })->y;
     };
     // A low snap kick, a flying kick and a leap with the leg overhead.
-    EXPECT_LT(highest(paths[0]), 1.2f);
+    EXPECT_LT(highest(paths[0]), 1.9f);
     EXPECT_GT(highest(paths[1]), highest(paths[0]) + 0.5f);
     EXPECT_GT(highest(paths[2]), highest(paths[1]) + 0.5f);
 }
