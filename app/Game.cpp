@@ -2,6 +2,7 @@
 
 #include "audio/SoundRegistryTypes.h"
 #include "combat/CombatTypes.h"
+#include "demo/DemoTypes.h"
 #include "enemies/EnemiesTypes.h"
 
 #include "camera/Cam1Ctrl.h"
@@ -72,6 +73,7 @@ void RegisterTypes(Engine& engine) {
     RegisterSoundRegistryTypes(types);
     RegisterCombatTypes(types);
     RegisterEnemiesTypes(types);
+    RegisterDemoTypes(types);
 }
 }  // namespace
 
