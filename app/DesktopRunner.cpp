@@ -1,66 +1,38 @@
-#include "app/DesktopRunner.h"
-
+// The desktop back end: an SDL window with a GL ES renderer, the fixed 1/60 s tick against the
+// real clock, drawing the last tick of each display frame, with the window's events as input.
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/Game.h"
+#include "app/Runner.h"
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/ScriptPlayer.h"
+#include "platform/backends/headless/ScriptRecorder.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
-#include "platform/graphics/RenderSystem.h"
 
 namespace zorvi {
 
 namespace {
 constexpr int kMaxCatchUpTicks = 10;
 
-void Feed(Engine& engine, const SdlInputEvent& e, bool& quit) {
-    Input& input = engine.input();
-    switch (e.kind) {
-        case SdlInputKind::TouchDown:
-            input.Queue(InputEvent::TouchDown(e.finger, e.x, e.y));
-            break;
-        case SdlInputKind::TouchMove:
-            input.Queue(InputEvent::TouchMove(e.finger, e.x, e.y));
-            break;
-        case SdlInputKind::TouchUp:
-            input.Queue(InputEvent::TouchUp(e.finger));
-            break;
-        case SdlInputKind::TouchCancel:
-            input.Queue(InputEvent::TouchCancel(e.finger));
-            break;
-        case SdlInputKind::KeyDown:
-            input.Queue(InputEvent::KeyDown(e.key));
-            break;  // F11: the window's
-        case SdlInputKind::KeyUp:
-            input.Queue(InputEvent::KeyUp(e.key));
-            break;
-        case SdlInputKind::FocusLost:
-            input.Queue(InputEvent::FocusLost());
-            break;
-        case SdlInputKind::Resize:
-            engine.SetScreenSize(int(e.x), int(e.y));
-            break;
-        case SdlInputKind::Quit:
-            quit = true;
-            break;
+class DesktopRunner : public Runner {
+public:
+    bool Available(std::string* why) override {
+        std::string message;
+        if (SdlDisplayAvailable(&message)) return true;
+        if (why)
+            *why = message +
+                   "\nzorvi: without a display the game still runs headless: ./zorvi play "
+                   "--headless (see docs/headless.md)";
+        return false;
     }
-}
-}  // namespace
+    int Run(Game& game, const Options& options) override;
+};
 
-int RunDesktop(Game& game, const Options& options) {
+int DesktopRunner::Run(Game& game, const Options& options) {
     std::string message;
-    if (!SdlDisplayAvailable(&message)) {
-        std::fprintf(stderr, "zorvi: %s\n", message.c_str());
-        std::fprintf(stderr,
-                     "zorvi: without a display the game still runs headless: ./zorvi play "
-                     "--headless (see docs/headless.md); a browser build is planned\n");
-        return 1;
-    }
     SdlWindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
@@ -83,22 +55,33 @@ int RunDesktop(Game& game, const Options& options) {
     // A script replays on the desktop too: the same input at the same ticks.
     std::unique_ptr<ScriptPlayer> player;
     if (!options.inputFile.empty()) {
-        std::ifstream in(options.inputFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        auto script = ParseScript(text.str(), &error);
-        if (!in || !script) {
-            std::fprintf(stderr, "zorvi: %s: %s\n", options.inputFile.c_str(),
-                         in ? error.c_str() : "cannot read it");
+        auto script = LoadScript(options.inputFile, &message);
+        if (!script) {
+            std::fprintf(stderr, "zorvi: %s\n", message.c_str());
+            game.AttachRenderer(nullptr);
             return 2;
         }
         player = std::make_unique<ScriptPlayer>(engine, std::move(*script));
     }
+    std::unique_ptr<ScriptRecorder> recorder;
+    if (!options.recordFile.empty()) {
+        recorder = ScriptRecorder::Open(
+            options.recordFile,
+            RecordNote(options, window->DrawableWidth(), window->DrawableHeight()), &message);
+        if (!recorder) {
+            std::fprintf(stderr, "zorvi: %s\n", message.c_str());
+            game.AttachRenderer(nullptr);
+            return 2;
+        }
+        if (player) player->SetRecorder(recorder.get());
+    }
 
     engine.LoadScene(options.scene.empty() ? Game::DefaultScene() : options.scene);
     engine.Tick();  // the boot tick
-    if (engine.ActiveSceneName().empty()) return 1;
+    if (engine.ActiveSceneName().empty()) {
+        game.AttachRenderer(nullptr);
+        return 1;
+    }
 
     using Clock = std::chrono::steady_clock;
     const double tickSeconds = engine.clock().fixedRealDelta;
@@ -108,7 +91,14 @@ int RunDesktop(Game& game, const Options& options) {
     bool quit = false;
     bool cursorVisible = true, cursorConfined = false;
     while (!quit && !engine.QuitRequested()) {
-        for (const SdlInputEvent& e : window->PollEvents()) Feed(engine, e, quit);
+        // Whatever arrives now is taken by the next tick's input phase, and recorded so.
+        const SdlPoll poll = window->PollEvents();
+        for (const InputEvent& e : poll.input) QueueLiveInput(engine, recorder.get(), tick + 1, e);
+        if (poll.signals.resized) {
+            engine.SetScreenSize(poll.signals.width, poll.signals.height);
+            if (recorder) recorder->Size(tick + 1, poll.signals.width, poll.signals.height);
+        }
+        if (poll.signals.quit) break;
         // The game's cursor requests, honoured here (the web ignores them).
         const Input& input = engine.input();
         const bool visible = input.IsCursorVisible();
@@ -142,9 +132,45 @@ int RunDesktop(Game& game, const Options& options) {
         }
         window->Swap();
     }
-    if (!options.dumpFile.empty()) WriteStateDump(engine, options.dumpFile);
+    int code = 0;
+    if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) code = 2;
+    if (recorder && !recorder->Finish(tick, &message)) {
+        std::fprintf(stderr, "zorvi: %s\n", message.c_str());
+        code = 2;
+    }
     game.AttachRenderer(nullptr);  // its textures go before the context does
-    return 0;
+    return code;
+}
+
+// The window and renderer of a picture, made together and torn down renderer first.
+class DesktopOffscreen : public OffscreenRenderer {
+public:
+    std::unique_ptr<SdlWindow> window;
+    std::unique_ptr<GlesRenderer> renderer;
+    ~DesktopOffscreen() override { renderer.reset(); }
+    Renderer& Get() override { return *renderer; }
+};
+}  // namespace
+
+std::unique_ptr<Runner> MakeWindowRunner() {
+    return std::make_unique<DesktopRunner>();
+}
+
+std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
+                                                         std::shared_ptr<FontLibrary> fonts,
+                                                         std::string* error) {
+    auto offscreen = std::make_unique<DesktopOffscreen>();
+    SdlWindowOptions w;
+    w.offscreen = true;
+    w.width = width;
+    w.height = height;
+    offscreen->window = SdlWindow::Create(w, error);
+    if (!offscreen->window) return nullptr;
+    GlesRendererOptions r;
+    r.fonts = std::move(fonts);
+    offscreen->renderer = GlesRenderer::Create(r, error);
+    if (!offscreen->renderer) return nullptr;
+    return offscreen;
 }
 
 }  // namespace zorvi

@@ -1,30 +1,14 @@
 #include "app/Game.h"
 
+#include "app/Runner.h"
 #include "audio/SoundRegistryTypes.h"
+#include "camera/CameraTypes.h"
 #include "combat/CombatTypes.h"
 #include "demo/DemoTypes.h"
 #include "enemies/EnemiesTypes.h"
-
-#include "camera/Cam1Ctrl.h"
-#include "input/UIButtonsManager.h"
-#include "platform/anim/Animator.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/audio/NullDevice.h"
-#include "platform/core/Engine.h"
-#include "platform/graphics/RenderSystem.h"
-#include "platform/graphics/Visuals.h"
-#include "platform/input/KeyTouch.h"
-#include "platform/physics/PhysicsComponents.h"
-#include "platform/render/Font.h"
-#include "platform/storage/Preferences.h"
-#include "platform/testing/Spinner.h"
-#include "platform/ui/UiSystem.h"
-#include "player/ZorviCtrl.h"
-
-#if ZORVI_HAVE_DESKTOP
-#include "platform/backends/gles/GlesRenderer.h"
-#include "platform/backends/sdl/SdlWindow.h"
-#endif
+#include "input/InputTypes.h"
+#include "platform/HostApi.h"
+#include "player/PlayerTypes.h"
 
 #ifndef ZORVI_ASSETS_DIR
 #define ZORVI_ASSETS_DIR "assets"
@@ -41,11 +25,8 @@ struct Game::Services {
     PhysicsSystem physics;
     UiSystem ui;
     RenderSystem render;
-#if ZORVI_HAVE_DESKTOP
     // Made only when a headless run asks for a picture.
-    std::unique_ptr<SdlWindow> offscreenWindow;
-    std::unique_ptr<GlesRenderer> offscreenRenderer;
-#endif
+    std::unique_ptr<OffscreenRenderer> offscreen;
 };
 
 const char* Game::DefaultScene() {
@@ -57,23 +38,30 @@ std::shared_ptr<FontLibrary> Game::Fonts() const {
 }
 
 namespace {
-void RegisterTypes(Engine& engine) {
-    TypeRegistry& types = engine.Types();
-    RegisterGraphicsTypes(engine);
-    RegisterAudioTypes(engine);
-    RegisterKeyTouchTypes(engine);
-    RegisterPhysicsTypes(engine);
-    RegisterUiTypes(engine);
-    RegisterTestingTypes(engine);
-    types.Register<Animator>();
-    types.Register<UIButtonsManager>();
-    types.Register<Cam1Ctrl>();
-    types.Register<Cam1Collision>();
-    types.Register<ZorviCtrl>();
-    RegisterSoundRegistryTypes(types);
-    RegisterCombatTypes(types);
-    RegisterEnemiesTypes(types);
-    RegisterDemoTypes(types);
+// Every module and game folder registers its own types: a new component is its folder's
+// function plus, for a new folder, one line here.
+constexpr void (*kTypeLists[])(TypeRegistry&) = {
+    // The engine's modules.
+    RegisterGraphicsTypes,
+    RegisterAudioSourceTypes,
+    RegisterKeyTouchTypes,
+    RegisterPhysicsTypes,
+    RegisterUiTypes,
+    RegisterAnimTypes,
+    // The game's folders.
+    RegisterInputTypes,
+    RegisterCameraTypes,
+    RegisterPlayerTypes,
+    RegisterSoundRegistryTypes,
+    RegisterCombatTypes,
+    RegisterEnemiesTypes,
+    RegisterDemoTypes,
+};
+
+void RegisterTypes(Engine& engine, bool testTypes) {
+    for (auto registerTypes : kTypeLists) registerTypes(engine.Types());
+    // The toy components exist only for fixture scenes and tools, never in a real run.
+    if (testTypes) RegisterTestingTypes(engine.Types());
 }
 }  // namespace
 
@@ -84,13 +72,11 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     engine_ = std::make_unique<Engine>(config);
     Engine& engine = *engine_;
     engine.SetScreenSize(options.width, options.height);
-    RegisterTypes(engine);
+    RegisterTypes(engine, options.testTypes);
 
-    auto log = [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); };
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs =
-        std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath, log));
+    services_->prefs = std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.
@@ -108,30 +94,20 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     UiSystem* ui = &services_->ui;
     services_->render.AddOverlay(
         [ui](Engine& e, RenderFrame& frame) { ui->AppendDrawList(e, frame); });
-#if ZORVI_HAVE_DESKTOP
     if (options.headless) {
         Services* s = services_.get();
         s->render.SetRendererFactory([s, &engine]() -> Renderer* {
             std::string error;
-            SdlWindowOptions w;
-            w.offscreen = true;
-            w.width = engine.screen().width;
-            w.height = engine.screen().height;
-            s->offscreenWindow = SdlWindow::Create(w, &error);
-            if (s->offscreenWindow) {
-                GlesRendererOptions r;
-                r.fonts = s->fonts;
-                s->offscreenRenderer = GlesRenderer::Create(r, &error);
-            }
-            if (!s->offscreenRenderer) {
+            s->offscreen = MakeOffscreenRenderer(engine.screen().width, engine.screen().height,
+                                                 s->fonts, &error);
+            if (!s->offscreen) {
                 engine.log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
                 return nullptr;
             }
-            s->ui.SetRenderer(s->offscreenRenderer.get());
-            return s->offscreenRenderer.get();
+            s->ui.SetRenderer(&s->offscreen->Get());
+            return &s->offscreen->Get();
         });
     }
-#endif
 }
 
 void Game::AttachRenderer(Renderer* renderer) {

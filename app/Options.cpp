@@ -29,8 +29,8 @@ bool ParseWhole(std::string_view text, uint64_t min, uint64_t max, uint64_t& out
 
 const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
-           "             [--prefs FILE] [--input FILE] [--dump FILE] [--assets DIR] "
-           "[--test-types]\n"
+           "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
+           "             [--assets DIR] [--test-types]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator, 0 to 2^64-1 (default 1)\n"
@@ -38,9 +38,10 @@ const char* UsageText() {
            "  --size WxH     screen size in pixels (default 1280x720)\n"
            "  --prefs FILE   preference file (default: the user's data folder)\n"
            "  --input FILE   input script (see docs/headless.md)\n"
+           "  --record FILE  write the session's input as a script that replays it\n"
            "  --dump FILE    write a state dump at the end\n"
            "  --assets DIR   game data folder\n"
-           "  --test-types   also register the toy components of test scenes\n";
+           "  --test-types   also the toy test components (fixture scenes, the showcase)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
@@ -92,6 +93,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             std::error_code ec;
             if (std::filesystem::is_directory(o.inputFile, ec))
                 return fail("--input needs a script file, not the folder " + o.inputFile);
+        } else if (arg == "--record") {
+            if (!value(o.recordFile)) return fail("--record needs a file");
         } else if (arg == "--dump") {
             if (!value(o.dumpFile)) return fail("--dump needs a file");
         } else if (arg == "--assets") {

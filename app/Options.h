@@ -15,10 +15,11 @@ struct Options {
     uint64_t seed = 1;
     std::optional<int64_t> ticks;  // run that many ticks, then exit 0
     int width = 1280, height = 720;
-    std::string prefsFile;  // the preference file; the user's data folder when empty
-    std::string inputFile;  // an input script
-    std::string dumpFile;   // a state dump written at the end
-    std::string assetsDir;  // the game data; the built-in folder when empty
+    std::string prefsFile;   // the preference file; the user's data folder when empty
+    std::string inputFile;   // an input script
+    std::string dumpFile;    // a state dump written at the end
+    std::string recordFile;  // the session's input, written as a script
+    std::string assetsDir;   // the game data; the built-in folder when empty
 };
 
 /// Parses argv; on a fault returns nothing and sets `error`.

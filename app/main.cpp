@@ -3,12 +3,7 @@
 
 #include "app/Game.h"
 #include "app/Options.h"
-#include "platform/backends/headless/HeadlessRunner.h"
-#include "platform/core/Engine.h"
-
-#if ZORVI_HAVE_DESKTOP
-#include "app/DesktopRunner.h"
-#endif
+#include "app/Runner.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -21,20 +16,20 @@ int main(int argc, char** argv) {
         std::fputs(zorvi::UsageText(), stdout);
         return 0;
     }
-#if !ZORVI_HAVE_DESKTOP
+    std::unique_ptr<zorvi::Runner> runner;
     if (!options->headless) {
-        std::fprintf(stderr, "zorvi: this build has no desktop window; running headless.\n");
-        options->headless = true;
+        runner = zorvi::MakeWindowRunner();
+        if (!runner) {
+            std::fprintf(stderr, "zorvi: this build has no window; running headless.\n");
+            options->headless = true;
+        }
     }
-#endif
+    if (!runner) runner = zorvi::MakeHeadlessRunner();
+    // Before the game opens sound and display, whose libraries have their own say otherwise.
+    if (!runner->Available(&error)) {
+        std::fprintf(stderr, "zorvi: %s\n", error.c_str());
+        return 1;
+    }
     zorvi::Game game(*options);
-#if ZORVI_HAVE_DESKTOP
-    if (!options->headless) return zorvi::RunDesktop(game, *options);
-#endif
-    zorvi::HeadlessOptions run;
-    run.scene = options->scene.empty() ? zorvi::Game::DefaultScene() : options->scene;
-    run.ticks = options->ticks;
-    run.inputFile = options->inputFile;
-    run.dumpFile = options->dumpFile;
-    return zorvi::RunHeadless(game.GetEngine(), run);
+    return runner->Run(game, *options);
 }

@@ -1,7 +1,6 @@
 #include "camera/Cam1Ctrl.h"
 
 #include "game/Tags.h"
-#include "platform/core/Fields.h"
 
 namespace zorvi {
 

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "input/UIButtonsManager.h"
-#include "platform/core/Collision.h"
-#include "platform/core/Engine.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

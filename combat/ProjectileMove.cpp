@@ -2,9 +2,9 @@
 
 #include "combat/CharacterTarget.h"
 #include "combat/ScoreBar.h"
-#include "game/Tags.h"
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
+#include "game/Tags.h"
 #include "platform/audio/AudioSource.h"
 #include "player/ZorviCtrl.h"
 

@@ -1,8 +1,7 @@
 // The demo's shots: copies of a bullet template at a fire point, changed on the copy only.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi::demo {
 

@@ -1,7 +1,8 @@
-// The title scene's demo: its character and turrets.
+// The demo/ folder's component types (the title scene's character and turrets), registered by
+// the app from its one list.
 #pragma once
 
-#include "platform/core/Type.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -2,8 +2,7 @@
 // demo character and fires at her after a random first delay. It cannot be hurt.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

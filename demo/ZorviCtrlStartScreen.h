@@ -7,10 +7,7 @@
 #include <string>
 
 #include "combat/CharacterTarget.h"
-#include "platform/anim/Animator.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
-#include "platform/physics/PhysicsComponents.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -1,8 +1,8 @@
 #include "enemies/EnemySpawn.h"
 
-#include "game/Tags.h"
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
+#include "game/Tags.h"
 
 namespace zorvi {
 

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "platform/core/Fields.h"
-
 namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(UIButtonsManager)
@@ -25,18 +23,18 @@ void UIButtonsManager::Describe(TypeBuilder<UIButtonsManager>& t) {
         .Public(ZF(jumpKickButtonPressed))
         .Public(ZF(bigJumpKickButtonPressed))
         .Public(ZF(jumpButtonPressed));
-    t.Method("ShootButtonOnPointerDown", &UIButtonsManager::ShootButtonOnPointerDown)
-        .Method("ShootButtonOnPointerUp", &UIButtonsManager::ShootButtonOnPointerUp)
-        .Method("JumpButtonOnPointerDown", &UIButtonsManager::JumpButtonOnPointerDown)
-        .Method("JumpButtonOnPointerUp", &UIButtonsManager::JumpButtonOnPointerUp)
-        .Method("SmallKickButtonOnPointerDown", &UIButtonsManager::SmallKickButtonOnPointerDown)
-        .Method("SmallKickButtonOnPointerUp", &UIButtonsManager::SmallKickButtonOnPointerUp)
-        .Method("JumpKickButtonOnPointerDown", &UIButtonsManager::JumpKickButtonOnPointerDown)
-        .Method("JumpKickButtonOnPointerUp", &UIButtonsManager::JumpKickButtonOnPointerUp)
-        .Method("BigJumpKickButtonOnPointerDown", &UIButtonsManager::BigJumpKickButtonOnPointerDown)
-        .Method("BigJumpKickButtonOnPointerUp", &UIButtonsManager::BigJumpKickButtonOnPointerUp)
-        .Method("TurnAroundButtonOnPointerDown", &UIButtonsManager::TurnAroundButtonOnPointerDown)
-        .Method("PauseMenuButtonOnPointerDown", &UIButtonsManager::PauseMenuButtonOnPointerDown);
+    t.Method(ZM(ShootButtonOnPointerDown))
+        .Method(ZM(ShootButtonOnPointerUp))
+        .Method(ZM(JumpButtonOnPointerDown))
+        .Method(ZM(JumpButtonOnPointerUp))
+        .Method(ZM(SmallKickButtonOnPointerDown))
+        .Method(ZM(SmallKickButtonOnPointerUp))
+        .Method(ZM(JumpKickButtonOnPointerDown))
+        .Method(ZM(JumpKickButtonOnPointerUp))
+        .Method(ZM(BigJumpKickButtonOnPointerDown))
+        .Method(ZM(BigJumpKickButtonOnPointerUp))
+        .Method(ZM(TurnAroundButtonOnPointerDown))
+        .Method(ZM(PauseMenuButtonOnPointerDown));
 }
 
 namespace {
@@ -71,21 +69,23 @@ void UIButtonsManager::JoystickTouchCtrl(int& touchId, Object* handle, Object* p
                                          float okToTouchSize, float okToMoveHandleSize,
                                          const char* type) {
     if (!handle || !panel) return;
+    // Keys' virtual fingers work the sticks like fingers, but only real fingers count towards
+    // the two-finger rule: a desktop player may hold a button key and both sticks' keys.
     const Input& input = GetObject().GetEngine().input();
     const auto indexOf = [&input](int fingerId) {
-        for (int i = 0; i < input.TouchCount(); ++i)
-            if (input.GetTouch(i).fingerId == fingerId) return i;
+        for (int i = 0; i < input.PointerCount(); ++i)
+            if (input.GetPointer(i).fingerId == fingerId) return i;
         return -1;
     };
 
     if (touchId >= 0) {
         int index = indexOf(touchId);
         // A held finger that vanished without ending (cancelled earlier): let the joystick go.
-        if (index < 0 || index >= input.TouchCount()) {
+        if (index < 0 || index >= input.PointerCount()) {
             touchId = -1;
             return;
         }
-        if (input.GetTouch(index).phase == TouchPhase::Ended) {
+        if (input.GetPointer(index).phase == TouchPhase::Ended) {
             touchId = -1;
             index = -1;
         }
@@ -94,8 +94,8 @@ void UIButtonsManager::JoystickTouchCtrl(int& touchId, Object* handle, Object* p
     }
 
     // With three or more fingers down no free joystick takes a new one.
-    if (input.TouchCount() > 0 && input.TouchCount() <= 2) {
-        for (const Touch& touch : input.Touches()) {
+    if (input.PointerCount() > 0 && input.TouchCount() <= 2) {
+        for (const Touch& touch : input.Pointers()) {
             const float distance = glm::length(Vec3(touch.position, 0.0f) - panel->Position());
             if (distance < okToTouchSize && touch.phase != TouchPhase::Ended) {
                 touchId = touch.fingerId;
@@ -115,7 +115,7 @@ void UIButtonsManager::JoystickTouchCtrl(int& touchId, Object* handle, Object* p
 void UIButtonsManager::Joystick(Object* handle, Object* panel, float okToMoveHandleSize,
                                 int touchID, const char* type) {
     const Input& input = GetObject().GetEngine().input();
-    const int touchCount = input.TouchCount();
+    const int touchCount = input.PointerCount();
     const Vec3 panelPosition = panel->Position();
 
     if (touchID < 0 || touchCount == 0) {
@@ -133,7 +133,7 @@ void UIButtonsManager::Joystick(Object* handle, Object* panel, float okToMoveHan
         return;
     }
 
-    const Touch& touch = input.GetTouch(touchID);
+    const Touch& touch = input.GetPointer(touchID);
     // A finger held still keeps the deflection; a new one does nothing until it moves.
     if (touch.phase != TouchPhase::Moved) return;
     const Vec2 t = touch.position;

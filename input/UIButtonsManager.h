@@ -1,7 +1,7 @@
 // The play scene's touch controls: two virtual joysticks and seven buttons, read by polling.
 #pragma once
 
-#include "platform/core/Engine.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

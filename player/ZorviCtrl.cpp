@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "combat/ProjectileMove.h"
 #include "player/StateCode.h"
 #include "player/TurnMath.h"
-#include "combat/ProjectileMove.h"
 
 namespace zorvi {
 
@@ -299,6 +299,6 @@ void ZorviCtrl::Attack1() {}
 void ZorviCtrl::Attack2() {}
 void ZorviCtrl::Attack3() {}
 void ZorviCtrl::WinPose() {}
-void ZorviCtrl::TakeDamage(float damagePower) {}
+void ZorviCtrl::TakeDamage(float) {}
 
 }  // namespace zorvi

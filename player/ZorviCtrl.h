@@ -5,12 +5,7 @@
 
 #include "audio/AudioManager.h"
 #include "input/UIButtonsManager.h"
-#include "platform/anim/Animator.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
-#include "platform/physics/PhysicsComponents.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Slider.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -55,4 +55,8 @@ void Animator::Update() {
     }
 }
 
+void RegisterAnimTypes(TypeRegistry& types) {
+    types.Register<Animator>();
+}
+
 }  // namespace zorvi

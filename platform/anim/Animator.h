@@ -45,4 +45,6 @@ private:
     std::string clip;                // the clip on screen, for the dump
 };
 
+void RegisterAnimTypes(TypeRegistry& types);
+
 }  // namespace zorvi

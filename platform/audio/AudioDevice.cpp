@@ -1,13 +1,20 @@
 #include "platform/audio/AudioDevice.h"
 
 #include "platform/audio/NullDevice.h"
+#include "platform/log/Log.h"
 #ifdef ZORVI_HAVE_OPENAL
 #include "platform/audio/OpenAlDevice.h"
 #endif
 
 namespace zorvi {
 
-std::unique_ptr<AudioDevice> AudioDevice::OpenBest(const AudioLogFn& log, int voiceSlots) {
+AudioLogFn OrRunLog(AudioLogFn log) {
+    if (log) return log;
+    return [](const std::string& message) { LogTo("audio", LogKind::Warning, message); };
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenBest(const AudioLogFn& given, int voiceSlots) {
+    const AudioLogFn log = OrRunLog(given);
     std::string why = "this build has no OpenAL";
 #ifdef ZORVI_HAVE_OPENAL
     if (auto device = OpenAlDevice::Create(log, voiceSlots, &why)) return device;

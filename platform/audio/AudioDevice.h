@@ -13,6 +13,9 @@ namespace zorvi {
 // Where the audio layer sends its messages; the engine forwards them to its log.
 using AudioLogFn = std::function<void(const std::string&)>;
 
+/// `log`, or the run's one log (as "audio" warnings) when it is empty.
+AudioLogFn OrRunLog(AudioLogFn log);
+
 // What a device needs to render one voice, already worked out by the audio system.
 struct DeviceVoice {
     float gain = 1.0f;   // voice volume times distance attenuation, 0..1

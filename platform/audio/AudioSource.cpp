@@ -17,15 +17,10 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 }
 
 AudioService::AudioService(Engine& engine)
-    : AudioService(engine,
-                   AudioDevice::OpenBest(
-                       [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); },
-                       AudioSystem::kDefaultMaxVoices)) {}
+    : AudioService(engine, AudioDevice::OpenBest({}, AudioSystem::kDefaultMaxVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
-    system_ = std::make_unique<AudioSystem>(std::move(device), [&engine](const std::string& m) {
-        engine.log().Write(LogKind::Warning, m);
-    });
+    system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogFn{});
 }
 
 AudioService* AudioService::Current() {
@@ -59,6 +54,12 @@ std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name)
     return clip;
 }
 
+void AudioService::AddToDump(Engine&, Json& dump) {
+    Json sounds = Json::array();
+    for (const SoundRecord& s : sounds_) sounds.push_back({{"tick", s.tick}, {"name", s.name}});
+    dump["sounds"] = sounds;
+}
+
 void AudioService::EndOfTick(Engine& engine) {
     if (Object* listener = engine.FindWithTag("MainCamera"))
         system_->SetListenerPose(listener->Position(), listener->Rotation());
@@ -89,9 +90,9 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& t) {
 void AudioSource::Play() {
     Engine& engine = GetObject().GetEngine();
     if (!Enabled()) return;
-    // Every play is recorded, with or without a device, so tests can see the sounds.
-    if (!clip.name.empty()) engine.RecordSound(clip.name);
     AudioService* audio = engine.GetSubsystem<AudioService>();
+    // Every play is recorded, with or without a device, so tests can see the sounds.
+    if (audio && !clip.name.empty()) audio->RecordSound(clip.name);
     if (!audio || !clip) return;
     audio->System().Stop(voice_);
     voice_ = audio->System().Play(
@@ -130,8 +131,8 @@ void AudioSource::Update() {
     if (spatialBlend > 0) system.SetPosition(voice_, GetObject().Position());
 }
 
-void RegisterAudioTypes(Engine& engine) {
-    engine.Types().Register<AudioSource>();
+void RegisterAudioSourceTypes(TypeRegistry& types) {
+    types.Register<AudioSource>();
 }
 
 }  // namespace zorvi

@@ -28,6 +28,12 @@ struct FieldTraits<AudioClipRef> : PlainClone<AudioClipRef> {
 
 /// The engine's sound: owns the voices, loads clips once, advances with real time, and records
 /// every play for the state dump.
+/// One played sound, as the state dump lists it.
+struct SoundRecord {
+    int64_t tick;
+    std::string name;
+};
+
 class AudioService : public Subsystem {
 public:
     /// Opens the best output (OpenAL, or silence when there is no device).
@@ -40,6 +46,12 @@ public:
     std::shared_ptr<const AudioClip> LoadClip(const std::string& name);
 
     void EndOfTick(Engine& engine) override;
+    /// Fills the dump's "sounds": every play of the run, with or without a device.
+    void AddToDump(Engine& engine, Json& dump) override;
+
+    /// Records a played sound for the state dump.
+    void RecordSound(const std::string& name) { sounds_.push_back({engine_.clock().tick, name}); }
+    const std::vector<SoundRecord>& PlayedSounds() const { return sounds_; }
 
     /// The running engine's service, or null.
     static AudioService* Current();
@@ -48,6 +60,7 @@ private:
     Engine& engine_;
     std::unique_ptr<AudioSystem> system_;
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
+    std::vector<SoundRecord> sounds_;
 };
 
 /// The master volume of everything (0 to 1).
@@ -90,6 +103,6 @@ private:
     bool isPlaying = false;  // for the dump
 };
 
-void RegisterAudioTypes(Engine& engine);
+void RegisterAudioSourceTypes(TypeRegistry& types);
 
 }  // namespace zorvi

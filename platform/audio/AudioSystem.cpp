@@ -19,20 +19,15 @@ float Clean(float value, float fallback, float lo, float hi) {
     return std::isfinite(value) ? std::clamp(value, lo, hi) : fallback;
 }
 
-AudioLogFn OrStderr(AudioLogFn log) {
-    if (log) return log;
-    return [](const std::string& message) { std::fprintf(stderr, "%s\n", message.c_str()); };
-}
-
 }  // namespace
 
 AudioSystem::AudioSystem(AudioLogFn log, int maxVoices)
-    : AudioSystem(AudioDevice::OpenBest(OrStderr(log), std::clamp(maxVoices, 1, 1024)), log,
+    : AudioSystem(AudioDevice::OpenBest(OrRunLog(log), std::clamp(maxVoices, 1, 1024)), log,
                   maxVoices) {}
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device, AudioLogFn log, int maxVoices)
     : device(device ? std::move(device) : std::make_unique<NullDevice>()),
-      log(OrStderr(std::move(log))),
+      log(OrRunLog(std::move(log))),
       slots(static_cast<std::size_t>(std::clamp(maxVoices, 1, 1024))) {
     this->device->SetMasterGain(listenerVolume);
 }

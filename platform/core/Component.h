@@ -38,6 +38,9 @@ public:
     template <class T>
     T* GetComponent() const;
 
+    /// Whether its start step has run (until then it gets no contacts and no events).
+    bool HasStarted() const { return started_; }
+
     /// Creation order across the run (0 until the component is in play).
     uint64_t Serial() const { return serial_; }
 
@@ -59,8 +62,8 @@ protected:
     /// Destroy step: once, when the component really goes.
     virtual void OnDestroy() {}
     /// Contact steps: a collision with another object began or ended this physics step.
-    virtual void OnCollisionBegin(const Collision& collision) {}
-    virtual void OnCollisionEnd(const Collision& collision) {}
+    virtual void OnCollisionBegin(const Collision&) {}
+    virtual void OnCollisionEnd(const Collision&) {}
 
 private:
     Object* object_ = nullptr;

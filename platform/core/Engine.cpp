@@ -25,6 +25,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config
     clock_.fixedRealDelta = config_.realFrameTime;
     previous_ = g_current;
     g_current = this;
+    previousLog_ = Log::Install(&log_);
 }
 
 Engine::~Engine() {
@@ -37,6 +38,7 @@ Engine::~Engine() {
     templateNodes_.clear();
     templates_.clear();
     if (g_current == this) g_current = previous_;
+    if (&Log::Current() == &log_) Log::Install(previousLog_);
 }
 
 Engine& Engine::Current() {
@@ -44,6 +46,16 @@ Engine& Engine::Current() {
 }
 Engine* Engine::TryCurrent() {
     return g_current;
+}
+
+Engine::CurrentScope::CurrentScope(Engine& engine)
+    : outer_(g_current), outerLog_(Log::Install(&engine.log_)) {
+    g_current = &engine;
+}
+
+Engine::CurrentScope::~CurrentScope() {
+    g_current = outer_;
+    Log::Install(outerLog_);
 }
 
 void Engine::SetTimeScale(float scale) {
@@ -63,15 +75,32 @@ Vec2 Engine::ScreenPointOf(const Object& object) const {
     return Vec2(p.x, p.y);
 }
 
+namespace {
+std::string DescribeStep(const void* subject, const char* step) {
+    return static_cast<const Component*>(subject)->Type().name + "." + step;
+}
+}  // namespace
+
+LogContext Engine::StepContext(const Component& component, const char* step) {
+    return {&component, step, &DescribeStep};
+}
+
 template <class F>
 void Engine::Call(Component& component, const char* step, F&& f) {
-    log_.SetContext(component.Type().name + "." + step);
+    // Only pointers here: the text is built when something is logged, never per call.
+    Log::Scope scope(log_, StepContext(component, step));
     try {
         f();
     } catch (const std::exception& e) {
-        log_.Write(LogKind::Error, component.Type().name + "." + step + " failed: " + e.what());
+        log_.Write(LogKind::Error, DescribeStep(&component, step) + " failed: " + e.what());
+    } catch (...) {
+        log_.Write(LogKind::Error,
+                   DescribeStep(&component, step) + " failed: an unknown exception");
     }
-    log_.SetContext({});
+}
+
+void Engine::Guard(Component& component, const char* step, const std::function<void()>& f) {
+    Call(component, step, f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,15 +115,17 @@ void Engine::AdvanceClocks() {
 }
 
 void Engine::Tick() {
-    Engine* outer = g_current;
-    g_current = this;
+    CurrentScope current(*this);
     AdvanceClocks();
     input_.BeginTick(clock_.realDeltaTime);
     for (Subsystem* s : subsystems_) s->InputPhase(*this);
+    // Before events and contacts, so that nothing reaches a component that has not started.
+    RunStartPhase();
+    inUiEvents_ = true;
     for (Subsystem* s : subsystems_) s->UiEventsPhase(*this);
+    inUiEvents_ = false;
     if (clock_.deltaTime > 0)
         for (Subsystem* s : subsystems_) s->PhysicsPhase(*this);
-    RunStartPhase();
     RunUpdatePhase();
     RunSequences(false);
     RequestDueDestroys();
@@ -104,7 +135,6 @@ void Engine::Tick() {
     RunDeferredDestroys();
     RunSceneLoad();
     for (Subsystem* s : subsystems_) s->EndOfTick(*this);
-    g_current = outer;
 }
 
 void Engine::RunStartPhase() {
@@ -163,6 +193,8 @@ void Sequence::promise_type::unhandled_exception() {
 }
 
 void Engine::SendCollision(Component& c, const Collision& collision, bool begin) {
+    // Nothing reaches a component before its start step has run.
+    if (!c.started_ || c.gone_) return;
     if (begin)
         Call(c, "OnCollisionBegin", [&] { c.OnCollisionBegin(collision); });
     else
@@ -212,9 +244,10 @@ void Engine::RunSequences(bool endOfFrame) {
                 break;
         }
         if (!due) continue;
-        log_.SetContext(owner->Type().name + " sequence");
-        h.resume();
-        log_.SetContext({});
+        {
+            Log::Scope scope(log_, StepContext(*owner, "sequence"));
+            h.resume();
+        }
         if (h.done()) {
             h.destroy();
             sequences_[i].handle = {};
@@ -232,6 +265,7 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
         node->engine_ = this;
         node->registered_ = true;
         node->serial_ = nextSerial_++;
+        node->id_ = nextObjectId_++;
         objects_.push_back(node);
         for (const auto& c : node->components_) {
             c->object_ = node.get();
@@ -543,14 +577,13 @@ void Engine::RunSceneLoad() {
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-    Engine* outer = g_current;
-    g_current = this;
+    CurrentScope current(*this);
     std::vector<std::shared_ptr<Object>> nodes;
     try {
         nodes = SceneBuilder(*this).BuildScene(name);
     } catch (const DataError& e) {
-        log_.Write(LogKind::Error, std::string("scene \"") + name + "\" not loaded: " + e.what());
-        g_current = outer;
+        log_.Write(LogKind::Error, "core",
+                   std::string("scene \"") + name + "\" not loaded: " + e.what());
         return false;
     }
     // Everything that is not kept alive goes, with its sequences.
@@ -567,7 +600,6 @@ bool Engine::LoadSceneNow(const std::string& name) {
     RunDeferredDestroys();
     activeScene_ = name;
     Adopt(nodes);
-    g_current = outer;
     return true;
 }
 
@@ -588,6 +620,7 @@ Object& Engine::LoadTemplate(const std::string& name) {
     templatesLoading_.pop_back();
     for (const auto& n : nodes) {
         n->template_ = true;
+        n->id_ = nextObjectId_++;
         templateNodes_.push_back(n);
     }
     nodes.front()->templateName_ = name;

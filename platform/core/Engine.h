@@ -1,6 +1,7 @@
 // The engine: owns every object, runs the frame in the fixed order, loads scenes and templates.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,11 +9,11 @@
 #include <vector>
 
 #include "platform/core/Collision.h"
-#include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Type.h"
 #include "platform/input/Input.h"
+#include "platform/log/Log.h"
 #include "platform/math/Random.h"
 
 namespace zorvi {
@@ -26,9 +27,9 @@ public:
     virtual ~Subsystem() = default;
     /// Step 1: after the core has sampled input.
     virtual void InputPhase(Engine&) {}
-    /// Step 2: user-interface events.
+    /// Step 3, after the start phase: user-interface events.
     virtual void UiEventsPhase(Engine&) {}
-    /// Step 3: contacts, only when the frame time is above 0.
+    /// Step 4: contacts, only when the frame time is above 0.
     virtual void PhysicsPhase(Engine&) {}
     /// Step 8: drawing, on ticks that draw.
     virtual void DrawPhase(Engine&) {}
@@ -42,7 +43,7 @@ public:
     /// if this service lays that object out.
     virtual bool ScreenPointOf(const Object&, Vec2&) const { return false; }
     /// Writes this tick's picture as a PNG, if this service draws; false otherwise.
-    virtual bool CapturePicture(Engine&, const std::string& file) { return false; }
+    virtual bool CapturePicture(Engine&, const std::string&) { return false; }
 };
 
 /// The screen (window or canvas) size in pixels.
@@ -66,12 +67,6 @@ struct EngineConfig {
     std::string assetsDir = "assets";
     uint64_t seed = 1;
     double realFrameTime = 1.0 / 60.0;
-};
-
-/// One played sound, as the state dump lists it.
-struct SoundRecord {
-    int64_t tick;
-    std::string name;
 };
 
 class Engine {
@@ -104,6 +99,8 @@ public:
     /// Whether drawing runs in this and later ticks (headless runs turn it on for pictures).
     void SetDrawing(bool draw) { drawing_ = draw; }
     bool Drawing() const { return drawing_; }
+    /// Whether the user-interface events step of the frame is running.
+    bool InUiEventsPhase() const { return inUiEvents_; }
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
@@ -163,8 +160,12 @@ public:
     // Timed sequences.
     void StartSequence(Component& owner, Sequence sequence);
 
-    /// Runs a component's collision-begin or -end step (for the physics service).
+    /// Runs a component's collision-begin or -end step (for the physics service); nothing
+    /// for a component whose start step has not run yet.
     void SendCollision(Component& component, const Collision& collision, bool begin);
+    /// Runs `f` as a step of `component`: a failure of any kind is logged with the component
+    /// and step, and the frame goes on.
+    void Guard(Component& component, const char* step, const std::function<void()>& f);
 
     // Services.
     void AddSubsystem(Subsystem* subsystem) { subsystems_.push_back(subsystem); }
@@ -175,10 +176,6 @@ public:
         return nullptr;
     }
     const std::vector<Subsystem*>& Subsystems() const { return subsystems_; }
-
-    /// Records a played sound for the state dump.
-    void RecordSound(const std::string& name) { sounds_.push_back({clock_.tick, name}); }
-    const std::vector<SoundRecord>& PlayedSounds() const { return sounds_; }
 
     /// The path of a data file, assets/<kind>/<name><ending>; empty for a name that could leave
     /// the folder.
@@ -220,6 +217,20 @@ private:
 
     template <class F>
     void Call(Component& component, const char* step, F&& f);
+    static LogContext StepContext(const Component& component, const char* step);
+
+    // Makes this engine (and its log) the current one for the lifetime of the guard.
+    class CurrentScope {
+    public:
+        explicit CurrentScope(Engine& engine);
+        ~CurrentScope();
+        CurrentScope(const CurrentScope&) = delete;
+        CurrentScope& operator=(const CurrentScope&) = delete;
+
+    private:
+        Engine* outer_;
+        Log* outerLog_;
+    };
 
     EngineConfig config_;
     Clock clock_;
@@ -235,18 +246,20 @@ private:
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<RunningSequence> sequences_;
     bool inEndOfFrame_ = false;
+    bool inUiEvents_ = false;
     std::map<std::string, std::shared_ptr<Object>> templates_;
     std::vector<std::shared_ptr<Object>> templateNodes_;
     std::vector<std::string> templatesLoading_;
     std::vector<Subsystem*> subsystems_;
-    std::vector<SoundRecord> sounds_;
     std::string activeScene_;
     std::string pendingScene_;
     bool sceneLoadPending_ = false;
     bool drawing_ = false;
     bool quitRequested_ = false;
     uint64_t nextSerial_ = 1;
+    uint64_t nextObjectId_ = 1;
     Engine* previous_ = nullptr;
+    Log* previousLog_ = nullptr;
 };
 
 /// The game's clocks (read as 32-bit floats, as the game specifies them).

@@ -12,15 +12,14 @@ void Event::Invoke(const EventArg& arg) const {
         Component* component = type ? target->GetComponent(*type) : nullptr;
         const MethodInfo* method = type ? type->FindMethod(call.method) : nullptr;
         if (!component || !method) {
-            Log::Error("event: " + target->Path() + " has no " + call.component + "." +
-                       call.method);
+            LogTo("core", LogKind::Error,
+                  "event: " + target->Path() + " has no " + call.component + "." + call.method);
             continue;
         }
-        try {
-            method->invoke(*component, arg);
-        } catch (const std::exception& e) {
-            Log::Error(call.component + "." + call.method + " failed: " + e.what());
-        }
+        Engine& engine = target->GetEngine();
+        // Pointers, drags and choices never reach a component that has not started yet.
+        if (engine.InUiEventsPhase() && !component->HasStarted()) continue;
+        engine.Guard(*component, call.method.c_str(), [&] { method->invoke(*component, arg); });
     }
 }
 
@@ -69,9 +68,8 @@ Json FieldTraits<Event>::Dump(const Event& event, const DumpContext& ctx) {
     Json out = Json::array();
     for (const EventCall& call : event.Calls()) {
         Object* o = call.object.Get();
-        out.push_back({{"object", o ? Json(ctx.PathOf(o)) : Json(nullptr)},
-                       {"component", call.component},
-                       {"method", call.method}});
+        out.push_back(
+            {{"object", ctx.Reference(o)}, {"component", call.component}, {"method", call.method}});
     }
     return out;
 }

@@ -194,7 +194,7 @@ struct FieldTraits<ObjectRef> {
     }
     static Json Dump(const ObjectRef& ref, const DumpContext& ctx) {
         Object* o = ref.Get();
-        return o ? Json(ctx.PathOf(o)) : Json(nullptr);
+        return ctx.Reference(o);
     }
     static void Clone(ObjectRef& copy, const ObjectRef& original, const CloneContext& ctx) {
         copy = ctx.Map(original.Get());
@@ -220,7 +220,7 @@ struct FieldTraits<Ref<T>> {
     }
     static Json Dump(const Ref<T>& ref, const DumpContext& ctx) {
         T* c = ref.Get();
-        return c ? Json(ctx.PathOf(&c->GetObject())) : Json(nullptr);
+        return ctx.Reference(c ? &c->GetObject() : nullptr);
     }
     static void Clone(Ref<T>& copy, const Ref<T>& original, const CloneContext& ctx) {
         copy = static_cast<T*>(ctx.Map(static_cast<Component*>(original.Get())));

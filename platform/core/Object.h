@@ -121,8 +121,11 @@ public:
     bool DestroyRequested() const;
     /// Kept alive across scene loads (set on the root).
     bool KeepAlive() const { return keepAlive_; }
-    /// Creation order across the run.
+    /// Creation order across the run, shared with components.
     uint64_t Serial() const { return serial_; }
+    /// The object's own creation number (1, 2, ...): unique and stable from run to run, where
+    /// paths repeat once templates are copied. 0 until the object is in play or a template.
+    uint64_t Id() const { return id_; }
 
     Engine& GetEngine() const { return *engine_; }
 
@@ -146,6 +149,7 @@ private:
     bool registered_ = false;  // in the engine's live lists (not a template, not being built)
     std::string templateName_;
     uint64_t serial_ = 0;
+    uint64_t id_ = 0;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};

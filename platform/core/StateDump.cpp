@@ -8,6 +8,7 @@ namespace zorvi {
 Json DumpObject(const Object& object) {
     DumpContext ctx;
     Json o = Json::object();
+    o["id"] = object.Id();
     o["path"] = object.Path();
     o["name"] = object.Name();
     o["tag"] = object.Tag();
@@ -52,12 +53,11 @@ Json BuildStateDump(Engine& engine) {
     dump["prefs"] = Json::object();
 
     Json log = Json::array();
-    for (const LogMessage& m : engine.log().History()) log.push_back(m.message);
+    for (const LogMessage& m : engine.log().History())
+        log.push_back({{"kind", ToString(m.kind)}, {"source", m.source}, {"message", m.message}});
     dump["log"] = log;
-    Json sounds = Json::array();
-    for (const SoundRecord& s : engine.PlayedSounds())
-        sounds.push_back({{"tick", s.tick}, {"name", s.name}});
-    dump["sounds"] = sounds;
+    dump["logDropped"] = engine.log().Dropped();
+    dump["sounds"] = Json::array();  // the audio service's part, when there is one
 
     for (Subsystem* s : engine.Subsystems()) s->AddToDump(engine, dump);
     return dump;

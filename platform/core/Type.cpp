@@ -39,6 +39,14 @@ std::string DumpContext::PathOf(const Object* object) const {
     return object->Path();
 }
 
+Json DumpContext::Reference(const Object* object) const {
+    if (!object) return nullptr;
+    Json ref = Json::object();
+    ref["id"] = object->Id();
+    ref["path"] = object->Path();
+    return ref;
+}
+
 const FieldInfo* TypeInfo::FindField(const std::string& fieldName) const {
     for (const FieldInfo& f : fields)
         if (f.name == fieldName) return &f;
@@ -52,6 +60,7 @@ const MethodInfo* TypeInfo::FindMethod(const std::string& methodName) const {
 }
 
 void TypeRegistry::Add(const TypeInfo& type) {
+    if (!type.create) throw std::logic_error("a shared base type is not registered: " + type.name);
     types_[type.name] = &type;
 }
 

@@ -81,6 +81,8 @@ struct CloneContext {
 /// How the state dump names things.
 struct DumpContext {
     std::string PathOf(const Object* object) const;
+    /// A reference to an object: {"id", "path"}, or null for none. Paths alone repeat.
+    Json Reference(const Object* object) const;
 };
 
 /// Customization point: how one field type loads, dumps and clones. Specialized per type.
@@ -180,9 +182,12 @@ public:
                                  true});
         return *this;
     }
-    /// Takes over the fields and operations of a base component type.
+    /// Takes over the fields and operations of a base component type, so that a base's fields
+    /// are listed once, in the base's own Describe.
     template <class Base>
     TypeBuilder& Inherit() {
+        static_assert(std::is_base_of_v<Base, C> && !std::is_same_v<Base, C>,
+                      "a base of this type");
         const TypeInfo& base = Base::StaticType();
         for (const FieldInfo& f : base.fields) {
             FieldInfo copy = f;
@@ -206,7 +211,8 @@ public:
     static TypeInfo Build(const char* name) {
         TypeInfo info;
         info.name = name;
-        info.create = [] { return std::make_shared<C>(); };
+        // A shared base (one with pure operations) lists fields for Inherit but makes no objects.
+        if constexpr (!std::is_abstract_v<C>) info.create = [] { return std::make_shared<C>(); };
         info.self = [](Component& c) -> void* { return static_cast<C*>(&c); };
         TypeBuilder builder(info);
         C::Describe(builder);
@@ -301,3 +307,6 @@ public:                                              \
 
 /// A field's name and member, for Public / Private: t.Public(ZF(walkSpeed)).
 #define ZF(member) #member, &Self::member
+
+/// An operation's name and member, for Method: t.Method(ZM(ShootButtonOnPointerDown)).
+#define ZM(method) #method, &Self::method

@@ -4,8 +4,8 @@
 #include "platform/core/SceneBuilder.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/Visuals.h"
-#include "platform/render/Png.h"
 #include "platform/render/MeshData.h"
+#include "platform/render/Png.h"
 
 namespace zorvi {
 

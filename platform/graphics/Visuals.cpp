@@ -77,9 +77,9 @@ void ParticleBurst::Update() {
     }
 }
 
-void RegisterGraphicsTypes(Engine& engine) {
-    engine.Types().Register<Camera>();
-    engine.Types().Register<MeshRenderer>();
+void RegisterGraphicsTypes(TypeRegistry& types) {
+    types.Register<Camera>();
+    types.Register<MeshRenderer>();
     SceneBuilder::CheckAssetField(
         "MeshRenderer", "mesh", [](Engine& e, const std::string& name) -> std::string {
             for (const char* primitive : {"box", "sphere", "capsule", "cylinder", "plane"})
@@ -88,8 +88,8 @@ void RegisterGraphicsTypes(Engine& engine) {
             return "a primitive (box, sphere, capsule, cylinder, plane) or a file of meshes (\"" +
                    name + "\" names none)";
         });
-    engine.Types().Register<Environment>();
-    engine.Types().Register<ParticleBurst>();
+    types.Register<Environment>();
+    types.Register<ParticleBurst>();
 }
 
 }  // namespace zorvi

@@ -73,6 +73,6 @@ private:
     int alive = 0;
 };
 
-void RegisterGraphicsTypes(Engine& engine);
+void RegisterGraphicsTypes(TypeRegistry& types);
 
 }  // namespace zorvi

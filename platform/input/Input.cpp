@@ -25,6 +25,11 @@ std::string ToLower(std::string_view text) {
     return lower;
 }
 
+// Real and virtual fingers live apart: a key's finger never takes over a real one.
+int64_t FingerKey(const InputEvent& event) {
+    return int64_t(event.fingerId) * 2 + (event.keyFinger ? 1 : 0);
+}
+
 bool HasUpper(std::string_view text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -32,8 +37,8 @@ bool HasUpper(std::string_view text) {
 }  // namespace
 
 struct Input::TickLedger {
-    std::set<int> changedFingers;
-    std::set<int> heldBackFingers;
+    std::set<int64_t> changedFingers;
+    std::set<int64_t> heldBackFingers;
     std::set<std::string, std::less<>> changedKeys;
     std::set<std::string, std::less<>> heldBackKeys;
     std::deque<InputEvent> carried;
@@ -42,7 +47,7 @@ struct Input::TickLedger {
     // for the next tick.
     void HoldBack(InputEvent& event) {
         if (IsTouchEvent(event.type))
-            heldBackFingers.insert(event.fingerId);
+            heldBackFingers.insert(FingerKey(event));
         else
             heldBackKeys.insert(event.key);
         carried.push_back(std::move(event));
@@ -114,10 +119,12 @@ void Input::BeginTick(double realDeltaSeconds) {
     pending = std::move(ledger.carried);
 
     touches.clear();
-    touches.reserve(tracked.size());
+    pointers.clear();
+    pointers.reserve(tracked.size());
     for (const TrackedTouch& t : tracked) {
         Touch touch;
         touch.fingerId = t.fingerId;
+        touch.keyFinger = t.keyFinger;
         touch.position = t.position;
         if (t.began) {
             touch.phase = TouchPhase::Began;
@@ -132,7 +139,8 @@ void Input::BeginTick(double realDeltaSeconds) {
             else
                 touch.phase = TouchPhase::Stationary;
         }
-        touches.push_back(touch);
+        pointers.push_back(touch);
+        if (!touch.keyFinger) touches.push_back(touch);
     }
     UpdateAxes(realDeltaSeconds);
 }
@@ -141,6 +149,7 @@ void Input::Reset() {
     pending.clear();
     tracked.clear();
     touches.clear();
+    pointers.clear();
     keys.clear();
     for (Axis& axis : axes) {
         axis.raw = 0.0f;
@@ -154,9 +163,9 @@ void Input::Apply(InputEvent& event, TickLedger& ledger) {
             ApplyTouchDown(event, ledger);
             break;
         case InputEventType::TouchMove:
-            if (ledger.heldBackFingers.count(event.fingerId)) {
+            if (ledger.heldBackFingers.count(FingerKey(event))) {
                 ledger.HoldBack(event);
-            } else if (TrackedTouch* t = FindTracked(event.fingerId);
+            } else if (TrackedTouch* t = FindTracked(event.fingerId, event.keyFinger);
                        t && !t->lifted && !t->cancelled) {
                 t->position = event.position;
             }
@@ -173,8 +182,11 @@ void Input::Apply(InputEvent& event, TickLedger& ledger) {
             // Expanded into single releases so that each follows the once-per-tick rule.
             std::vector<InputEvent> releases;
             for (const TrackedTouch& t : tracked)
-                if (!t.lifted && !t.cancelled)
-                    releases.push_back(InputEvent::TouchCancel(t.fingerId));
+                if (!t.lifted && !t.cancelled) {
+                    InputEvent cancel = InputEvent::TouchCancel(t.fingerId);
+                    cancel.keyFinger = t.keyFinger;
+                    releases.push_back(cancel);
+                }
             for (const auto& [name, state] : keys)
                 if (state.held) releases.push_back(InputEvent::KeyUp(name));
             for (InputEvent& release : releases) Apply(release, ledger);
@@ -184,36 +196,40 @@ void Input::Apply(InputEvent& event, TickLedger& ledger) {
 }
 
 void Input::ApplyTouchDown(InputEvent& event, TickLedger& ledger) {
-    if (ledger.heldBackFingers.count(event.fingerId)) {
+    if (ledger.heldBackFingers.count(FingerKey(event))) {
         ledger.HoldBack(event);
         return;
     }
-    if (TrackedTouch* t = FindTracked(event.fingerId)) {
+    if (TrackedTouch* t = FindTracked(event.fingerId, event.keyFinger)) {
         // Lifted earlier in this tick: the new contact waits for the next one. Still down: a
         // repeated down means nothing.
         if (t->lifted || t->cancelled) ledger.HoldBack(event);
         return;
     }
-    if (tracked.size() >= kMaxTouches) {
+    const std::size_t ofItsKind = static_cast<std::size_t>(
+        std::count_if(tracked.begin(), tracked.end(),
+                      [&](const TrackedTouch& t) { return t.keyFinger == event.keyFinger; }));
+    if (ofItsKind >= (event.keyFinger ? kMaxKeyFingers : kMaxTouches)) {
         ++droppedEvents;
         return;
     }
     TrackedTouch t;
     t.fingerId = event.fingerId;
+    t.keyFinger = event.keyFinger;
     t.position = t.previousPosition = event.position;
     t.began = true;
     tracked.push_back(t);
-    ledger.changedFingers.insert(event.fingerId);
+    ledger.changedFingers.insert(FingerKey(event));
 }
 
 void Input::ApplyTouchEnd(InputEvent& event, TickLedger& ledger) {
-    if (ledger.heldBackFingers.count(event.fingerId)) {
+    if (ledger.heldBackFingers.count(FingerKey(event))) {
         ledger.HoldBack(event);
         return;
     }
-    TrackedTouch* t = FindTracked(event.fingerId);
+    TrackedTouch* t = FindTracked(event.fingerId, event.keyFinger);
     if (!t || t->lifted || t->cancelled) return;
-    if (ledger.changedFingers.count(event.fingerId)) {
+    if (ledger.changedFingers.count(FingerKey(event))) {
         ledger.HoldBack(event);
         return;
     }
@@ -221,7 +237,7 @@ void Input::ApplyTouchEnd(InputEvent& event, TickLedger& ledger) {
         t->cancelled = true;
     else
         t->lifted = true;
-    ledger.changedFingers.insert(event.fingerId);
+    ledger.changedFingers.insert(FingerKey(event));
 }
 
 void Input::ApplyKey(InputEvent& event, TickLedger& ledger) {
@@ -253,9 +269,9 @@ void Input::ApplyKey(InputEvent& event, TickLedger& ledger) {
     ledger.changedKeys.insert(event.key);
 }
 
-Input::TrackedTouch* Input::FindTracked(int fingerId) {
+Input::TrackedTouch* Input::FindTracked(int fingerId, bool keyFinger) {
     for (TrackedTouch& t : tracked)
-        if (t.fingerId == fingerId) return &t;
+        if (t.fingerId == fingerId && t.keyFinger == keyFinger) return &t;
     return nullptr;
 }
 
@@ -274,6 +290,12 @@ const Touch& Input::GetTouch(int index) const {
     static const Touch kNoTouch{};
     if (index < 0 || index >= TouchCount()) return kNoTouch;
     return touches[static_cast<std::size_t>(index)];
+}
+
+const Touch& Input::GetPointer(int index) const {
+    static const Touch kNoTouch{};
+    if (index < 0 || index >= PointerCount()) return kNoTouch;
+    return pointers[static_cast<std::size_t>(index)];
 }
 
 bool Input::GetKey(std::string_view name) const {

@@ -40,6 +40,7 @@ struct Touch {
     glm::vec2 position{0.0f};       ///< pixels, origin bottom-left, y up
     glm::vec2 deltaPosition{0.0f};  ///< change since the previous tick; zero when it began
     TouchPhase phase = TouchPhase::Cancelled;  ///< see TouchPhase
+    bool keyFinger = false;  ///< a key's virtual finger (in Pointers() only, never a touch)
 };
 
 /// Cursor lock requests; the desktop honours them, the web ignores them.
@@ -50,6 +51,8 @@ class Input {
 public:
     /// Fingers kept at once; further downs are ignored until one lifts.
     static constexpr std::size_t kMaxTouches = 10;
+    /// Keys' virtual fingers kept at once, apart from the real ones.
+    static constexpr std::size_t kMaxKeyFingers = 16;
     /// Keys held at once; further downs are ignored.
     static constexpr std::size_t kMaxKeys = 64;
     /// Events that may wait for the next tick; more are dropped.
@@ -65,12 +68,21 @@ public:
     /// Forgets every touch, key, axis and queued event (cursor requests stay).
     void Reset();
 
-    /// Number of touches in this tick's list, ended and cancelled ones included.
+    /// Number of touches in this tick's list, ended and cancelled ones included. Real fingers
+    /// only: keys are for desktop players and are never touches.
     int TouchCount() const { return static_cast<int>(touches.size()); }
     /// The touch at `index` in order of first contact; a touch with finger id -1 if out of range.
     const Touch& GetTouch(int index) const;
-    /// This tick's touches in order of first contact.
+    /// This tick's touches (real fingers) in order of first contact.
     const std::vector<Touch>& Touches() const { return touches; }
+
+    /// Everything that presses on-screen controls this tick: the touches and the keys' virtual
+    /// fingers, in order of first contact. What the user interface dispatches.
+    const std::vector<Touch>& Pointers() const { return pointers; }
+    /// Number of pointers, ended and cancelled ones included.
+    int PointerCount() const { return static_cast<int>(pointers.size()); }
+    /// The pointer at `index`; a touch with finger id -1 if out of range.
+    const Touch& GetPointer(int index) const;
 
     /// Whether the key is held in this tick.
     bool GetKey(std::string_view name) const;
@@ -112,6 +124,7 @@ private:
         bool began = false;
         bool lifted = false;
         bool cancelled = false;
+        bool keyFinger = false;
     };
     struct KeyState {
         bool held = false;
@@ -132,7 +145,7 @@ private:
     void ApplyTouchDown(InputEvent& event, TickLedger& ledger);
     void ApplyTouchEnd(InputEvent& event, TickLedger& ledger);
     void ApplyKey(InputEvent& event, TickLedger& ledger);
-    TrackedTouch* FindTracked(int fingerId);
+    TrackedTouch* FindTracked(int fingerId, bool keyFinger);
     const KeyState* FindKey(std::string_view name) const;
     const Axis* FindAxis(std::string_view axis) const;
     void UpdateAxes(double realDeltaSeconds);
@@ -140,6 +153,7 @@ private:
     std::deque<InputEvent> pending;
     std::vector<TrackedTouch> tracked;
     std::vector<Touch> touches;
+    std::vector<Touch> pointers;
     std::map<std::string, KeyState, std::less<>> keys;
     std::array<Axis, 2> axes{
         {{"Horizontal", {"a", "left"}, {"d", "right"}}, {"Vertical", {"s", "down"}, {"w", "up"}}}};

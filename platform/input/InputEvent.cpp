@@ -82,31 +82,31 @@ std::optional<InputEvent> Fail(std::string* error, std::string message) {
 }  // namespace
 
 InputEvent InputEvent::TouchDown(int fingerId, float x, float y) {
-    return {InputEventType::TouchDown, fingerId, {x, y}, {}};
+    return {InputEventType::TouchDown, fingerId, {x, y}, {}, false};
 }
 
 InputEvent InputEvent::TouchMove(int fingerId, float x, float y) {
-    return {InputEventType::TouchMove, fingerId, {x, y}, {}};
+    return {InputEventType::TouchMove, fingerId, {x, y}, {}, false};
 }
 
 InputEvent InputEvent::TouchUp(int fingerId) {
-    return {InputEventType::TouchUp, fingerId, {0.0f, 0.0f}, {}};
+    return {InputEventType::TouchUp, fingerId, {0.0f, 0.0f}, {}, false};
 }
 
 InputEvent InputEvent::TouchCancel(int fingerId) {
-    return {InputEventType::TouchCancel, fingerId, {0.0f, 0.0f}, {}};
+    return {InputEventType::TouchCancel, fingerId, {0.0f, 0.0f}, {}, false};
 }
 
 InputEvent InputEvent::KeyDown(std::string name) {
-    return {InputEventType::KeyDown, 0, {0.0f, 0.0f}, std::move(name)};
+    return {InputEventType::KeyDown, 0, {0.0f, 0.0f}, std::move(name), false};
 }
 
 InputEvent InputEvent::KeyUp(std::string name) {
-    return {InputEventType::KeyUp, 0, {0.0f, 0.0f}, std::move(name)};
+    return {InputEventType::KeyUp, 0, {0.0f, 0.0f}, std::move(name), false};
 }
 
 InputEvent InputEvent::FocusLost() {
-    return {InputEventType::FocusLost, 0, {0.0f, 0.0f}, {}};
+    return {InputEventType::FocusLost, 0, {0.0f, 0.0f}, {}, false};
 }
 
 bool IsValidKeyName(std::string_view name) {

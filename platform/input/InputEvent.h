@@ -20,6 +20,10 @@ struct InputEvent {
     int fingerId = 0;                                 ///< touch events only; the mouse is finger 0
     glm::vec2 position{0.0f};                         ///< touch down and move only, in pixels
     std::string key;                                  ///< key events only
+    /// Touch events only: a virtual finger that a key puts on an on-screen control. It presses
+    /// the control like a finger but is never counted as a touch; it has no text form, since
+    /// recordings keep the keys that made it.
+    bool keyFinger = false;
 
     /// A finger touching the screen at (x, y).
     static InputEvent TouchDown(int fingerId, float x, float y);
@@ -35,6 +39,12 @@ struct InputEvent {
     static InputEvent KeyUp(std::string name);
     /// The window lost focus or the page was hidden.
     static InputEvent FocusLost();
+    /// This touch event as a key's virtual finger.
+    InputEvent AsKeyFinger() const {
+        InputEvent e = *this;
+        e.keyFinger = true;
+        return e;
+    }
 
     /// Field-wise equality, for replays and tests.
     bool operator==(const InputEvent& other) const = default;

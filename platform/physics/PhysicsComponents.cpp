@@ -28,7 +28,7 @@ void Deliver(Collider* self, Collider* other, const physics::ContactSide& side, 
 }
 }  // namespace
 
-void PhysicsSystem::PhysicsPhase(Engine& engine) {
+void PhysicsSystem::PhysicsPhase(Engine&) {
     // Bodies follow their objects as the last frame left them.
     for (auto it = colliders_.begin(); it != colliders_.end();) {
         Collider* c = it->second.Get();
@@ -92,25 +92,24 @@ void Collider::OnDestroy() {
     body_ = {};
 }
 
+ZORVI_DEFINE_COMPONENT(Collider)
+void Collider::Describe(TypeBuilder<Collider>& t) {
+    t.Public(ZF(center)).Public(ZF(solid));
+}
+
 ZORVI_DEFINE_COMPONENT(BoxCollider)
 void BoxCollider::Describe(TypeBuilder<BoxCollider>& t) {
-    t.Public("center", &BoxCollider::center).Public("solid", &BoxCollider::solid).Public(ZF(size));
+    t.Inherit<Collider>().Public(ZF(size));
 }
 
 ZORVI_DEFINE_COMPONENT(SphereCollider)
 void SphereCollider::Describe(TypeBuilder<SphereCollider>& t) {
-    t.Public("center", &SphereCollider::center)
-        .Public("solid", &SphereCollider::solid)
-        .Public(ZF(radius));
+    t.Inherit<Collider>().Public(ZF(radius));
 }
 
 ZORVI_DEFINE_COMPONENT(CapsuleCollider)
 void CapsuleCollider::Describe(TypeBuilder<CapsuleCollider>& t) {
-    t.Public("center", &CapsuleCollider::center)
-        .Public("solid", &CapsuleCollider::solid)
-        .Public(ZF(radius))
-        .Public(ZF(height))
-        .Public(ZF(direction));
+    t.Inherit<Collider>().Public(ZF(radius)).Public(ZF(height)).Public(ZF(direction));
 }
 
 ZORVI_DEFINE_COMPONENT(CharacterController)
@@ -160,11 +159,11 @@ bool CharacterController::SimpleMove(const Vec3& velocity) {
     return isGrounded;
 }
 
-void RegisterPhysicsTypes(Engine& engine) {
-    engine.Types().Register<BoxCollider>();
-    engine.Types().Register<SphereCollider>();
-    engine.Types().Register<CapsuleCollider>();
-    engine.Types().Register<CharacterController>();
+void RegisterPhysicsTypes(TypeRegistry& types) {
+    types.Register<BoxCollider>();
+    types.Register<SphereCollider>();
+    types.Register<CapsuleCollider>();
+    types.Register<CharacterController>();
 }
 
 }  // namespace zorvi

@@ -32,6 +32,7 @@ private:
 
 /// A collider on an object; its shape follows the object's transform.
 class Collider : public Component {
+    ZORVI_COMPONENT(Collider)
 public:
     Vec3 center{0, 0, 0};
     /// Solid colliders block character controllers; others (projectiles, kick areas, cameras)
@@ -107,6 +108,6 @@ private:
     float verticalSpeed = 0;
 };
 
-void RegisterPhysicsTypes(Engine& engine);
+void RegisterPhysicsTypes(TypeRegistry& types);
 
 }  // namespace zorvi

@@ -1,5 +1,7 @@
 #include "platform/physics/World.h"
 
+#include "platform/log/Log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -42,16 +44,9 @@ World::World(const WorldSettings& settings) : settings_(settings) {
     if (!(settings_.sweepTolerance >= 0.0f)) settings_.sweepTolerance = 1e-4f;
 }
 
-void World::SetErrorLog(std::function<void(const std::string&)> log) {
-    log_ = std::move(log);
-}
-
+// Nothing here throws to the caller; faults go to the run's one log.
 void World::Log(const std::string& message) const {
-    if (log_) {
-        log_(message);
-    } else {
-        std::fprintf(stderr, "physics: %s\n", message.c_str());
-    }
+    LogTo("physics", LogKind::Error, message);
 }
 
 World::Body* World::Find(BodyId id) {

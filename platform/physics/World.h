@@ -142,9 +142,6 @@ public:
                       const glm::vec3& direction, float distance, const QueryFilter& filter,
                       QueryHit* hit) const;
 
-    /// Where errors go (default: standard error). Nothing here throws to the caller.
-    void SetErrorLog(std::function<void(const std::string&)> log);
-
 private:
     struct Body {
         BodyDesc desc;
@@ -195,7 +192,6 @@ private:
     std::vector<std::uint32_t> pendingFree_;
     std::vector<std::uint32_t> solid_;  // slots of live solid bodies
     std::size_t liveCount_ = 0;
-    std::function<void(const std::string&)> log_;
 
     // Step scratch, kept to reuse its memory.
     BroadPhase broad_;

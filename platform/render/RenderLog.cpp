@@ -1,26 +1,11 @@
 #include "platform/render/RenderLog.h"
 
-#include <cstdio>
+#include "platform/log/Log.h"
 
 namespace zorvi {
 
-namespace {
-RenderLogSink& Sink() {
-    static RenderLogSink sink;
-    return sink;
-}
-}  // namespace
-
-void SetRenderLogSink(RenderLogSink sink) {
-    Sink() = std::move(sink);
-}
-
 void RenderLogError(const std::string& message) {
-    if (Sink()) {
-        Sink()(message);
-    } else {
-        std::fprintf(stderr, "[render] %s\n", message.c_str());
-    }
+    LogTo("render", LogKind::Error, message);
 }
 
 }  // namespace zorvi

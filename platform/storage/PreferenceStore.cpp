@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "platform/log/Log.h"
 #include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
@@ -115,7 +116,7 @@ bool ReadValue(const std::string& key, const Json& entry, PreferenceValue* out, 
 PreferenceStore::PreferenceStore(std::unique_ptr<StorageBackend> backend, StorageLogFn log)
     : backend(std::move(backend)), log(std::move(log)) {
     if (!this->log) {
-        this->log = [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); };
+        this->log = [](const std::string& m) { LogTo("storage", LogKind::Warning, m); };
     }
     Load();
 }

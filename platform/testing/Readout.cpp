@@ -10,9 +10,7 @@ namespace zorvi {
 ZORVI_DEFINE_COMPONENT(Readout)
 void Readout::Describe(TypeBuilder<Readout>& t) {
     t.Public(ZF(display)).Private(ZF(clicks)).Private(ZF(lastSlider)).Private(ZF(lastOption));
-    t.Method("Clicked", &Readout::Clicked)
-        .Method("SliderChanged", &Readout::SliderChanged)
-        .Method("OptionChosen", &Readout::OptionChosen);
+    t.Method(ZM(Clicked)).Method(ZM(SliderChanged)).Method(ZM(OptionChosen));
 }
 
 void Readout::Clicked() {

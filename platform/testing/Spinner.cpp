@@ -48,10 +48,10 @@ Sequence Spinner::BlinkTime() {
     }
 }
 
-void RegisterTestingTypes(Engine& engine) {
-    engine.Types().Register<Spinner>();
-    engine.Types().Register<Readout>();
-    engine.Types().Register<Breaker>();
+void RegisterTestingTypes(TypeRegistry& types) {
+    types.Register<Spinner>();
+    types.Register<Readout>();
+    types.Register<Breaker>();
 }
 
 }  // namespace zorvi

@@ -28,6 +28,7 @@ private:
 };
 
 /// Registers the toy components with an engine.
-void RegisterTestingTypes(Engine& engine);
+/// The toy types, for test runs only (test binaries, and the game with --test-types).
+void RegisterTestingTypes(TypeRegistry& types);
 
 }  // namespace zorvi

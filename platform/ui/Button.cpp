@@ -4,16 +4,20 @@
 
 namespace zorvi {
 
+ZORVI_DEFINE_COMPONENT(Selectable)
+void Selectable::Describe(TypeBuilder<Selectable>& t) {
+    t.Public(ZF(interactable)).Private(ZF(pressed));
+}
+
 ZORVI_DEFINE_COMPONENT(Button)
 void Button::Describe(TypeBuilder<Button>& t) {
-    t.Public("interactable", Own<Button>(&Self::interactable))
+    t.Inherit<Selectable>()
         .Public(ZF(normalColour))
         .Public(ZF(pressedColour))
         .Public(ZF(disabledColour))
         .Public(ZF(onClick))
         .Public(ZF(onPointerDown))
-        .Public(ZF(onPointerUp))
-        .Private("pressed", Own<Button>(&Self::pressed));
+        .Public(ZF(onPointerUp));
 }
 
 Vec4 Button::Tint() const {

@@ -10,17 +10,16 @@ namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(Dropdown)
 void Dropdown::Describe(TypeBuilder<Dropdown>& t) {
-    t.Public(ZF(options))
+    t.Inherit<Selectable>()
+        .Public(ZF(options))
         .Public(ZF(value))
         .Public(ZF(captionText))
         .Public(ZF(showArrow))
-        .Public("interactable", Own<Dropdown>(&Self::interactable))
         .Public(ZF(onValueChanged))
-        .Private("pressed", Own<Dropdown>(&Self::pressed))
         .Private(ZF(expanded))
-        .Method("SetValue", &Dropdown::SetValue)
-        .Method("Show", &Dropdown::Show)
-        .Method("Hide", &Dropdown::Hide);
+        .Method(ZM(SetValue))
+        .Method(ZM(Show))
+        .Method(ZM(Hide));
 }
 
 void Dropdown::SetValue(int index) {

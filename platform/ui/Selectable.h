@@ -11,6 +11,7 @@ class UiSystem;
 /// A control that fingers press. UiSystem sends it the pointer steps; it is the owner of every
 /// hit on its object or on elements below it (unless a nearer control sits in between).
 class Selectable : public Component {
+    ZORVI_COMPONENT(Selectable)
 public:
     /// Whether it reacts to fingers; a control that does not still catches them.
     bool interactable = true;
@@ -26,19 +27,13 @@ protected:
     friend class UiSystem;
 
     /// A finger went down on it; `first` when no other finger holds it.
-    virtual void HandlePress(Vec2 point, bool first) {}
+    virtual void HandlePress(Vec2, bool /*first*/) {}
     /// A finger holding it moved.
-    virtual void HandleDrag(Vec2 point) {}
+    virtual void HandleDrag(Vec2) {}
     /// The last finger holding it lifted or was taken away.
     virtual void HandleRelease() {}
     /// The last finger holding it lifted over it.
     virtual void HandleClick() {}
-
-    /// Turns a member of this base into a member of the derived type, for field lists.
-    template <class C, class M>
-    static M C::*Own(M Selectable::*member) {
-        return static_cast<M C::*>(member);
-    }
 
     bool pressed = false;  // shown in dumps
 

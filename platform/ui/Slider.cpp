@@ -11,14 +11,13 @@ namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(Slider)
 void Slider::Describe(TypeBuilder<Slider>& t) {
-    t.Public(ZF(minValue))
+    t.Inherit<Selectable>()
+        .Public(ZF(minValue))
         .Public(ZF(maxValue))
         .Public(ZF(value))
         .Public(ZF(wholeNumbers))
-        .Public("interactable", Own<Slider>(&Self::interactable))
         .Public(ZF(onValueChanged))
-        .Private("pressed", Own<Slider>(&Self::pressed))
-        .Method("SetValue", &Slider::SetValue);
+        .Method(ZM(SetValue));
 }
 
 void Slider::SetValue(float newValue) {

@@ -43,7 +43,7 @@ public:
 protected:
     void Awake() override;
     void OnDestroy() override;
-    void HandlePress(Vec2 point, bool first) override { FollowPointer(point); }
+    void HandlePress(Vec2 point, bool) override { FollowPointer(point); }
     void HandleDrag(Vec2 point) override { FollowPointer(point); }
 
 private:

@@ -9,7 +9,7 @@
 #define STBI_MAX_DIMENSIONS 4096
 #include <stb_image.h>
 
-#include "platform/core/Log.h"
+#include "platform/log/Log.h"
 #include "platform/render/Renderer.h"
 
 namespace zorvi {

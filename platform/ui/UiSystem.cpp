@@ -15,8 +15,7 @@
 
 namespace zorvi {
 
-void RegisterUiTypes(Engine& engine) {
-    TypeRegistry& types = engine.Types();
+void RegisterUiTypes(TypeRegistry& types) {
     types.Register<Canvas>();
     types.Register<UiRect>();
     types.Register<Image>();
@@ -109,8 +108,9 @@ Selectable* UiSystem::ControlAt(Engine& engine, Vec2 point) const {
 void UiSystem::UiEventsPhase(Engine& engine) {
     UpdateLayout(engine);
     CloseListIfGone();
-    // A copy: handlers run in between and must not change what this tick's fingers did.
-    const std::vector<Touch> touches = engine.input().Touches();
+    // A copy: handlers run in between and must not change what this tick's fingers did. Keys'
+    // virtual fingers press controls too.
+    const std::vector<Touch> touches = engine.input().Pointers();
     // A finger that left the list without ending lets go of what it held.
     for (size_t i = 0; i < presses_.size();) {
         const int id = presses_[i].fingerId;
@@ -323,7 +323,7 @@ void UiSystem::UpdateLayout(Engine& engine) {
     }
 }
 
-void UiSystem::UpdateControls(Engine& engine) {
+void UiSystem::UpdateControls(Engine&) {
     CloseListIfGone();
     // Copies: a caption or fill change must not reach a list being walked.
     const std::vector<Slider*> sliders = sliders_;

@@ -134,6 +134,6 @@ private:
 
 /// Makes the user-interface components known by their data-file names: Canvas, UiRect, Image,
 /// Text, Button, Slider, Dropdown.
-void RegisterUiTypes(Engine& engine);
+void RegisterUiTypes(TypeRegistry& types);
 
 }  // namespace zorvi

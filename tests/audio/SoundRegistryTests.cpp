@@ -80,7 +80,7 @@ struct Registry : testing::Test {
         engine->log().SetEcho(false);
         audio = std::make_unique<AudioService>(*engine, std::make_unique<NullDevice>());
         engine->AddSubsystem(audio.get());
-        RegisterAudioTypes(*engine);
+        RegisterAudioSourceTypes(engine->Types());
         RegisterSoundRegistryTypes(engine->Types());
         engine->Tick();
     }

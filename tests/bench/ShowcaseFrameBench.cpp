@@ -2,6 +2,8 @@
 // renderer when there is no GPU), at 1280x720.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/Game.h"
@@ -12,8 +14,10 @@ namespace {
 void ShowcaseFrame(benchmark::State& state) {
     zorvi::Options options;
     options.headless = true;
-    options.prefsFile =
-        (std::filesystem::temp_directory_path() / "zorvi-bench-prefs.json").string();
+    options.testTypes = true;
+    options.prefsFile = (std::filesystem::temp_directory_path() /
+                         ("zorvi-bench-prefs-" + std::to_string(::getpid()) + ".json"))
+                            .string();
     zorvi::Game game(options);
     zorvi::Engine& engine = game.GetEngine();
     engine.log().SetEcho(false);
@@ -21,7 +25,8 @@ void ShowcaseFrame(benchmark::State& state) {
     engine.Tick();
     engine.Tick();
     auto* render = engine.GetSubsystem<zorvi::RenderSystem>();
-    const auto picture = std::filesystem::temp_directory_path() / "zorvi-bench.png";
+    const auto picture = std::filesystem::temp_directory_path() /
+                         ("zorvi-bench-" + std::to_string(::getpid()) + ".png");
     if (!render->CapturePicture(engine, picture.string()) || !render->GetRenderer()) {
         state.SkipWithError("no offscreen renderer");
         return;

@@ -36,8 +36,15 @@ struct Bullets : PlayFixture {
         At("/Enemy Spawner").GetComponent<EnemySpawn>()->SetEnabled(false);
         Ticks(2);
     }
+    // A copy that has run its start step (contacts reach only started components), made in a
+    // frozen frame so that nothing else moves meanwhile.
     Object* Make(const std::string& templ, Vec3 at, Quat rotation = Quat(1, 0, 0, 0)) {
-        return engine().Instantiate(engine().LoadTemplate(templ), at, rotation);
+        Object* made = engine().Instantiate(engine().LoadTemplate(templ), at, rotation);
+        const float scale = engine().clock().timeScale;
+        engine().SetTimeScale(0);
+        Ticks(1);
+        engine().SetTimeScale(scale);
+        return made;
     }
     ProjectileMove& Move(Object* bullet) { return *bullet->GetComponent<ProjectileMove>(); }
     void Touch(Object* bullet, Object* other, Vec3 point, Vec3 normal) {
@@ -198,7 +205,7 @@ TEST_F(Bullets, AKillingHitScoresOnceAndSoDoesAPlateLeftAtExactlyZero) {
         Object* plate = Make("EnemyArmor", Vec3(30, 5, 30));
         auto* armor = plate->GetComponent<EnemyArmorCtrl>();
         int hits = 0;
-        while (!plate->DestroyRequested()) {
+        while (!plate->DestroyRequested() && hits < 10) {
             Object* bullet = Make("PlayerBullet", Vec3(0, 1, 0));
             Move(bullet).damagePower = hit;
             Touch(bullet, plate, plate->Position(), Vec3(1, 0, 0));
@@ -250,7 +257,8 @@ TEST_F(Bullets, RealShotsThroughThePhysicsStep) {
     for (int i = 0; i < 120 && shotRef; ++i) Ticks(1);
     EXPECT_FALSE(shotRef);
     int booms = 0;
-    for (const SoundRecord& s : engine().PlayedSounds()) booms += s.name == "boom";
+    for (const SoundRecord& s : engine().GetSubsystem<AudioService>()->PlayedSounds())
+        booms += s.name == "boom";
     EXPECT_EQ(booms, 1);
     const std::vector<Object*> flashes = FlashObjects("EnemyHitFlash");
     ASSERT_EQ(flashes.size(), 1u);

@@ -184,7 +184,8 @@ TEST_F(Demo, AHeldFingerFiresFastSilentLasersFrom0Point6Seconds) {
             if (const auto* sound = o->GetComponent<AudioSource>()) {
                 EXPECT_FALSE(sound->Enabled());
             }
-    EXPECT_TRUE(engine().PlayedSounds().empty());
+    ASSERT_NE(engine().GetSubsystem<AudioService>(), nullptr);
+    EXPECT_TRUE(engine().GetSubsystem<AudioService>()->PlayedSounds().empty());
 }
 
 TEST_F(Demo, HitsShowTheReactionStopTheFiringAndNeverKill) {

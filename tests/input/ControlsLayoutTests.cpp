@@ -57,7 +57,8 @@ float DistanceToRect(Vec2 p, const PixelRect& r) {
 struct ControlsLayout : PlayFixture {
     void SetUp() override { Load("GamePlay"); }
     Object& Linked(const char* field) {
-        return At(Field("/Canvas/Controls", "UIButtonsManager", field).get<std::string>());
+        return At(
+            Field("/Canvas/Controls", "UIButtonsManager", field).at("path").get<std::string>());
     }
 };
 }  // namespace

@@ -165,23 +165,38 @@ TEST_F(TouchControls, PulsesLastOneFrameAndHeldButtonsStayHeld) {
     EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
 }
 
-TEST_F(TouchControls, KeysPressTheControlsWithVirtualFingers) {
-    // W holds the direction stick up, the arrows the camera stick, letters the buttons.
-    engine().input().Queue(InputEvent::KeyDown("w"));
-    engine().input().Queue(InputEvent::KeyDown("right"));
-    Ticks(2);
-    // A third finger comes after the sticks took theirs (three at once would be refused).
-    engine().input().Queue(InputEvent::KeyDown("space"));
+TEST_F(TouchControls, KeysPressTheControlsWithVirtualFingersThatAreNeverTouches) {
+    // K, an arrow and W all at once: a button and both sticks.
+    for (const char* key : {"k", "right", "w"}) engine().input().Queue(InputEvent::KeyDown(key));
     Ticks(3);
+    EXPECT_TRUE(Out("shootButtonPressed").get<bool>());
     EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 1.0f);
     EXPECT_FLOAT_EQ(Out("horiSimu").get<float>(), 0.0f);
     EXPECT_FLOAT_EQ(Out("cameraJoystickX").get<float>(), 1.0f);
-    EXPECT_TRUE(Out("jumpButtonPressed").get<bool>());
-    engine().input().Queue(InputEvent::KeyUp("w"));
-    engine().input().Queue(InputEvent::KeyUp("right"));
-    engine().input().Queue(InputEvent::KeyUp("space"));
+    EXPECT_EQ(engine().input().TouchCount(), 0);  // what the game counts as touches
+    EXPECT_EQ(engine().input().PointerCount(), 3);
+
+    // Keys leave the two-finger rule to real fingers: with two keys' fingers down, two real
+    // fingers still let a free stick take one of them.
+    for (const char* key : {"right", "w"}) engine().input().Queue(InputEvent::KeyUp(key));
     Ticks(30);
-    EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 0.0f);
-    EXPECT_FLOAT_EQ(Out("cameraJoystickX").get<float>(), 0.0f);
+    EXPECT_EQ(Out("directionJoystickTouchID"), -1);
+    engine().input().Queue(InputEvent::KeyDown("space"));
+    Down(1, {640, 500});
+    Down(2, ScreenPoint(kDirPanel));
+    Ticks(1);
+    EXPECT_EQ(engine().input().TouchCount(), 2);
+    EXPECT_EQ(Out("directionJoystickTouchID"), 2);
+    // A third real finger is what closes the sticks to new fingers.
+    Up(2);
+    Ticks(2);
+    Down(3, {700, 500});
+    Down(4, ScreenPoint(kDirPanel));
+    Ticks(1);
+    EXPECT_EQ(Out("directionJoystickTouchID"), -1);
+
+    for (const char* key : {"k", "space"}) engine().input().Queue(InputEvent::KeyUp(key));
+    Ticks(2);
+    EXPECT_FALSE(Out("shootButtonPressed").get<bool>());
     EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
 }

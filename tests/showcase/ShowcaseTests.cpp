@@ -1,4 +1,7 @@
 // The showcase scene: its picture (drawn offscreen by the real renderer) and its bound events.
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -34,7 +37,9 @@ struct Picture {
 }  // namespace
 
 TEST_F(Showcase, ThePictureShowsSkyGroundObjectsAndTheControls) {
-    const auto file = std::filesystem::temp_directory_path() / "zorvi-showcase-test.png";
+    // Per process: other test runs on the machine use the temporary folder at the same time.
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("zorvi-showcase-test-" + std::to_string(::getpid()) + ".png");
     ASSERT_TRUE(engine().GetSubsystem<RenderSystem>()->CapturePicture(engine(), file.string()))
         << "no renderer: is Mesa's offscreen GL available?";
     Picture pic;
@@ -117,4 +122,38 @@ TEST_F(Showcase, ControlsCallTheOperationsTheirDataNames) {
     }
     EXPECT_EQ(chosen, 2);
     EXPECT_EQ(ReadoutField("lastOption"), 2);
+}
+
+TEST(TestTypes, TheToyComponentsExistOnlyWhenAskedFor) {
+    const auto prefs = std::filesystem::temp_directory_path() /
+                       ("zorvi-test-types-" + std::to_string(::getpid()) + ".json");
+    for (const bool testTypes : {false, true}) {
+        Options options;
+        options.headless = true;
+        options.prefsFile = prefs.string();
+        options.testTypes = testTypes;
+        Game game(options);
+        game.GetEngine().log().SetEcho(false);
+        EXPECT_EQ(game.GetEngine().Types().Find("Spinner") != nullptr, testTypes);
+        EXPECT_EQ(game.GetEngine().LoadSceneNow("Showcase"), testTypes);
+        // Every game type is there either way, under its class's own name.
+        for (const char* type : {"ZorviCtrl", "Cam1Ctrl", "UIButtonsManager", "BoxCollider"}) {
+            ASSERT_NE(game.GetEngine().Types().Find(type), nullptr) << type;
+            EXPECT_EQ(game.GetEngine().Types().Find(type)->name, type);
+        }
+    }
+    std::error_code ignored;
+    std::filesystem::remove(prefs, ignored);
+}
+
+TEST(TestTypes, ABaseClassFieldIsListedOnceAndComesFirst) {
+    std::vector<std::string> names;
+    for (const FieldInfo& f : BoxCollider::StaticType().fields) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"center", "solid", "size"}));
+    names.clear();
+    for (const FieldInfo& f : Slider::StaticType().fields) names.push_back(f.name);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "interactable");
+    EXPECT_EQ(names[1], "pressed");
+    EXPECT_EQ(std::count(names.begin(), names.end(), "interactable"), 1);
 }

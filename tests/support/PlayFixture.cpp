@@ -15,6 +15,7 @@ void PlayFixture::Load(const std::string& scene) {
     std::filesystem::create_directories(folder_);
     Options options;
     options.headless = true;
+    options.testTypes = true;
     options.prefsFile = (folder_ / "prefs.json").string();
     game_ = std::make_unique<Game>(options);
     engine().log().SetEcho(false);

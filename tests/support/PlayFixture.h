@@ -9,8 +9,7 @@
 #include <string>
 
 #include "app/Game.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/HostApi.h"
 
 namespace zorvi::test {
 

@@ -42,9 +42,9 @@ TEST_F(Sources, PlayRunsForTheClipsLengthAndIsRecorded) {
     EXPECT_TRUE(s->IsPlaying());
     engine.Tick();
     EXPECT_FALSE(s->IsPlaying());  // real time, whatever the time scale
-    ASSERT_EQ(engine.PlayedSounds().size(), 1u);
-    EXPECT_EQ(engine.PlayedSounds()[0].name, "beep");
-    EXPECT_EQ(engine.PlayedSounds()[0].tick, 0);
+    ASSERT_EQ(audio->PlayedSounds().size(), 1u);
+    EXPECT_EQ(audio->PlayedSounds()[0].name, "beep");
+    EXPECT_EQ(audio->PlayedSounds()[0].tick, 0);
 }
 
 TEST_F(Sources, PlayOnAwakeLoopStopAndDisabledSources) {
@@ -59,7 +59,7 @@ TEST_F(Sources, PlayOnAwakeLoopStopAndDisabledSources) {
     s->SetEnabled(false);
     s->Play();  // a disabled source neither plays nor records
     EXPECT_FALSE(s->IsPlaying());
-    EXPECT_EQ(engine.PlayedSounds().size(), 1u);
+    EXPECT_EQ(audio->PlayedSounds().size(), 1u);
     // Destroying the object stops its sound.
     s->SetEnabled(true);
     s->Play();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ void Frames(AudioSystem& audio, int count) {
 }
 
 enum class Output { Null, OpenAl };
+
+// Failure messages name the output instead of dumping its bytes.
+void PrintTo(Output output, std::ostream* out) {
+    *out << (output == Output::Null ? "NullDevice" : "OpenAl");
+}
 
 std::unique_ptr<AudioDevice> MakeDevice(Output output, int slots) {
 #ifdef ZORVI_HAVE_OPENAL

@@ -1,10 +1,9 @@
 #include "platform/backends/headless/HeadlessRunner.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/backends/headless/ScriptPlayer.h"
+#include "platform/backends/headless/ScriptRecorder.h"
 #include "platform/core/Engine.h"
 
 namespace zorvi {
@@ -23,37 +22,34 @@ std::vector<std::string> PicturesAt(const Script& script, int64_t tick) {
 
 int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     Script script;
+    std::string error;
     if (!options.inputFile.empty()) {
-        std::error_code ec;
-        if (std::filesystem::is_directory(options.inputFile, ec)) {
-            engine.log().Write(LogKind::Error,
-                               "the input script " + options.inputFile + " is a folder");
+        auto loaded = LoadScript(options.inputFile, &error);
+        if (!loaded) {
+            engine.log().Write(LogKind::Error, error);
             return 2;
         }
-        std::ifstream in(options.inputFile, std::ios::binary);
-        if (!in) {
-            engine.log().Write(LogKind::Error, "cannot read the input script " + options.inputFile);
+        script = std::move(*loaded);
+    }
+    std::unique_ptr<ScriptRecorder> recorder;
+    if (!options.recordFile.empty()) {
+        recorder = ScriptRecorder::Open(options.recordFile, options.recordNote, &error);
+        if (!recorder) {
+            engine.log().Write(LogKind::Error, error);
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        auto parsed = ParseScript(text.str(), &error);
-        if (!parsed) {
-            engine.log().Write(LogKind::Error, options.inputFile + ": " + error);
-            return 2;
-        }
-        script = std::move(*parsed);
     }
     const bool hasScript = !script.commands.empty();
     const int64_t lastTick = options.ticks ? *options.ticks : hasScript ? INT64_MAX : kDefaultTicks;
     ScriptPlayer player(engine, std::move(script));
+    player.SetRecorder(recorder.get());
 
     engine.LoadScene(options.scene);
     engine.Tick();  // the boot tick; the first scene loads at its end
     if (engine.ActiveSceneName() != options.scene) return 1;
 
     int pictureFaults = 0;
+    int64_t ran = 0;
     for (int64_t tick = 1; tick <= lastTick; ++tick) {
         player.BeforeTick(tick);
         const bool picture = player.WantsPicture(tick);
@@ -67,6 +63,7 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
             }
         }
         engine.Tick();
+        ran = tick;
         const bool scriptQuit = player.AfterTick(tick);
         if (picture) {
             engine.SetDrawing(wasDrawing);
@@ -81,8 +78,13 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
         // Without a tick count the script's end is the run's end, a tick after its last line.
         if (!options.ticks && hasScript && tick > player.GetScript().LastTick()) break;
     }
-    if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) return 2;
-    return player.Faults() > 0 || pictureFaults > 0 ? 2 : 0;
+    int code = player.Faults() > 0 || pictureFaults > 0 ? 2 : 0;
+    if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) code = 2;
+    if (recorder && !recorder->Finish(ran, &error)) {
+        engine.log().Write(LogKind::Error, error);
+        code = 2;
+    }
+    return code;
 }
 
 }  // namespace zorvi

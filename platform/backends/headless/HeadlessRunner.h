@@ -15,6 +15,8 @@ struct HeadlessOptions {
     std::optional<int64_t> ticks;  // without it: until the game or the script quits
     std::string inputFile;
     std::string dumpFile;
+    std::string recordFile;  // the run's input written as a script
+    std::string recordNote;  // the first (comment) line of the recording: how to replay it
 };
 
 /// Boots `engine` into the first scene and runs it; returns the process exit code

@@ -1,10 +1,14 @@
 #include "platform/backends/headless/Script.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <sstream>
 
-#include "platform/input/InputEvent.h"
+#include "platform/input/KeyNames.h"
 
 namespace zorvi {
 
@@ -16,14 +20,17 @@ std::string Trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-bool ReadInt(std::istringstream& in, int64_t& out) {
+// Digits only (a sign at most): from_chars refuses what does not fit instead of saturating.
+bool ReadWhole(std::istringstream& in, int64_t& out, bool* tooLarge = nullptr) {
     std::string word;
     if (!(in >> word)) return false;
-    char* end = nullptr;
-    const long long v = std::strtoll(word.c_str(), &end, 10);
-    if (*end != '\0' || word.empty()) return false;
-    out = v;
-    return true;
+    const size_t digits = word[0] == '-' ? 1 : 0;
+    if (word.size() == digits || word.find_first_not_of("0123456789", digits) != std::string::npos)
+        return false;
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, out);
+    if (ec == std::errc::result_out_of_range && tooLarge) *tooLarge = true;
+    return ec == std::errc() && ptr == end;
 }
 
 bool ReadFloat(std::istringstream& in, float& out) {
@@ -41,17 +48,45 @@ std::string Rest(std::istringstream& in) {
     std::getline(in, rest);
     return Trim(rest);
 }
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+bool IsTouch(const InputEvent& e) {
+    return e.type == InputEventType::TouchDown || e.type == InputEventType::TouchMove ||
+           e.type == InputEventType::TouchUp || e.type == InputEventType::TouchCancel;
+}
+
+bool IsKey(const InputEvent& e) {
+    return e.type == InputEventType::KeyDown || e.type == InputEventType::KeyUp;
+}
+
+constexpr const char* kVerbs =
+    "an input event (touchDown, touchMove, touchUp, touchCancel, keyDown, keyUp, focusLost) or "
+    "one of press, release, click, size, dump, picture, quit";
 }  // namespace
+
+int Script::LargestFinger() const {
+    int largest = -1;
+    for (const ScriptCommand& c : commands)
+        if (c.kind == ScriptCommand::Kind::Event && IsTouch(c.event))
+            largest = std::max(largest, c.event.fingerId);
+    return largest;
+}
 
 std::optional<Script> ParseScript(const std::string& text, std::string* error) {
     Script script;
     std::istringstream lines(text);
     std::string raw;
     int number = 0;
-    auto fail = [&](const std::string& expected) {
-        if (error) *error = "line " + std::to_string(number) + ": expected " + expected;
+    auto failAt = [&](int line, const std::string& message) {
+        if (error) *error = "line " + std::to_string(line) + ": " + message;
         return std::nullopt;
     };
+    auto fail = [&](const std::string& expected) { return failAt(number, "expected " + expected); };
     while (std::getline(lines, raw)) {
         ++number;
         const size_t hash = raw.find('#');
@@ -60,28 +95,36 @@ std::optional<Script> ParseScript(const std::string& text, std::string* error) {
         std::istringstream in(line);
         ScriptCommand c;
         c.line = number;
-        if (!ReadInt(in, c.tick) || c.tick < 1) return fail("a tick number of 1 or more first");
+        bool tooLarge = false;
+        if (!ReadWhole(in, c.tick, &tooLarge) && !tooLarge)
+            return fail("a tick number of 1 or more first");
+        if (tooLarge || c.tick > kMaxScriptTick)
+            return failAt(number,
+                          "the tick is out of range (1 to " + std::to_string(kMaxScriptTick) + ")");
+        if (c.tick < 1) return fail("a tick number of 1 or more first");
         std::string verb;
         in >> verb;
+        c.kind = ScriptCommand::Kind::Event;
         int64_t finger = 0;
         if (verb == "down" || verb == "move") {
-            c.kind = verb == "down" ? ScriptCommand::Kind::Down : ScriptCommand::Kind::Move;
-            if (!ReadInt(in, finger) || finger < 0 || finger > 1000000 || !ReadFloat(in, c.x) ||
-                !ReadFloat(in, c.y) || !Rest(in).empty())
-                return fail("\"" + verb + " ID X Y\" with a finger id of 0 or more");
+            float x = 0, y = 0;
+            if (!ReadWhole(in, finger) || finger < 0 || finger > kMaxScriptFinger ||
+                !ReadFloat(in, x) || !ReadFloat(in, y) || !Rest(in).empty())
+                return fail("\"" + verb + " ID X Y\" with a finger id from 0 to " +
+                            std::to_string(kMaxScriptFinger));
+            c.event = verb == "down" ? InputEvent::TouchDown(int(finger), x, y)
+                                     : InputEvent::TouchMove(int(finger), x, y);
         } else if (verb == "up") {
-            c.kind = ScriptCommand::Kind::Up;
-            if (!ReadInt(in, finger) || finger < 0 || finger > 1000000 || !Rest(in).empty())
+            if (!ReadWhole(in, finger) || finger < 0 || finger > kMaxScriptFinger ||
+                !Rest(in).empty())
                 return fail("\"up ID\"");
+            c.event = InputEvent::TouchUp(int(finger));
         } else if (verb == "key") {
-            c.kind = ScriptCommand::Kind::Key;
-            std::string state;
-            if (!(in >> c.text >> state) || (state != "down" && state != "up") || !Rest(in).empty())
+            std::string name, state;
+            if (!(in >> name >> state) || (state != "down" && state != "up") || !Rest(in).empty())
                 return fail("\"key NAME down\" or \"key NAME up\"");
-            std::transform(c.text.begin(), c.text.end(), c.text.begin(),
-                           [](unsigned char ch) { return char(std::tolower(ch)); });
-            if (!IsValidKeyName(c.text)) return fail("a key name such as a, space, escape or left");
-            c.keyDown = state == "down";
+            c.event =
+                state == "down" ? InputEvent::KeyDown(Lower(name)) : InputEvent::KeyUp(Lower(name));
         } else if (verb == "press" || verb == "release" || verb == "click" || verb == "dump" ||
                    verb == "picture") {
             c.kind = verb == "press"     ? ScriptCommand::Kind::Press
@@ -93,18 +136,73 @@ std::optional<Script> ParseScript(const std::string& text, std::string* error) {
             const bool isPath = verb == "press" || verb == "release" || verb == "click";
             if (c.text.empty() || (isPath && c.text[0] != '/'))
                 return fail(isPath ? "an object path beginning with '/'" : "a file name");
+        } else if (verb == "size") {
+            c.kind = ScriptCommand::Kind::Size;
+            int64_t w = 0, h = 0;
+            if (!ReadWhole(in, w) || !ReadWhole(in, h) || w < 1 || h < 1 || w > 16384 ||
+                h > 16384 || !Rest(in).empty())
+                return fail("\"size WIDTH HEIGHT\" in pixels, from 1 to 16384");
+            c.width = int(w);
+            c.height = int(h);
         } else if (verb == "quit") {
             c.kind = ScriptCommand::Kind::Quit;
             if (!Rest(in).empty()) return fail("nothing after \"quit\"");
         } else {
-            return fail("one of down, move, up, key, press, release, click, dump, picture, quit");
+            std::string message;
+            auto event = ParseInputEvent(verb + " " + Rest(in), &message);
+            if (!event) {
+                if (message.rfind("unknown input event", 0) == 0) return fail(kVerbs);
+                return failAt(number, message);
+            }
+            if (IsTouch(*event) && (event->fingerId < 0 || event->fingerId > kMaxScriptFinger))
+                return failAt(number, "finger id " + std::to_string(event->fingerId) +
+                                          " is out of range (0 to " +
+                                          std::to_string(kMaxScriptFinger) + ")");
+            if (IsKey(*event)) event->key = Lower(event->key);
+            c.event = *event;
         }
-        c.finger = int(finger);
+        if (c.kind == ScriptCommand::Kind::Event && IsKey(c.event) && !IsKnownKeyName(c.event.key))
+            return failAt(number, "unknown key name \"" + c.event.key +
+                                      "\" (key names are such as a, 5, space, escape, left, "
+                                      "f11; see docs/headless.md)");
         script.commands.push_back(std::move(c));
     }
     std::stable_sort(
         script.commands.begin(), script.commands.end(),
         [](const ScriptCommand& a, const ScriptCommand& b) { return a.tick < b.tick; });
+
+    // A path is held by one scripted finger at a time: a second press would leave the first
+    // finger down for good.
+    std::map<std::string, int> held;  // path -> line of its press
+    for (const ScriptCommand& c : script.commands) {
+        if (c.kind == ScriptCommand::Kind::Press) {
+            if (auto it = held.find(c.text); it != held.end())
+                return failAt(c.line, c.text + " is already pressed (line " +
+                                          std::to_string(it->second) + "); release it first");
+            held[c.text] = c.line;
+        } else if (c.kind == ScriptCommand::Kind::Release) {
+            if (held.erase(c.text) == 0) return failAt(c.line, "nothing is pressed at " + c.text);
+        }
+    }
+    return script;
+}
+
+std::optional<Script> LoadScript(const std::string& file, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        if (error) *error = file + ": is a folder, not an input script";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    if (!in) {
+        if (error) *error = file + ": cannot read the input script";
+        return std::nullopt;
+    }
+    std::string message;
+    auto script = ParseScript(text.str(), &message);
+    if (!script && error) *error = file + ": " + message;
     return script;
 }
 

@@ -1,29 +1,39 @@
-// The input script of headless runs: one event per line, each at the input phase of a tick.
+// Input scripts: one line per input event, each at the input phase of a tick. The same form
+// replays a headless run, replays on the desktop, and is what --record writes.
 //
 //   # comment
-//   12 down 3 640 360      finger 3 down at pixel (640, 360), origin bottom-left
-//   13 move 3 700 360
-//   20 up 3
-//   30 key escape down     (and "up")
-//   40 click /Canvas/Pause Button   a finger on that user-interface object; lifted next tick
-//   41 press PATH / release PATH, dump FILE, picture FILE, quit
+//   12 touchDown 3 640 360     an input event in its text form (see platform/input)
+//   20 touchUp 3
+//   30 keyDown escape
+//   40 click /Canvas/Pause Button   script-only: a finger on that object, lifted next tick
+//   41 press PATH / release PATH, size W H, dump FILE, picture FILE, quit
+//
+// Older scripts' "down ID X Y", "move ID X Y", "up ID" and "key NAME down|up" still read.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/input/InputEvent.h"
+
 namespace zorvi {
+
+/// The last tick a script may name: far beyond any run (over 500 years at 60 ticks a second),
+/// yet clear of overflow in tick arithmetic.
+constexpr int64_t kMaxScriptTick = 1'000'000'000'000;
+/// The largest finger id a script may use.
+constexpr int kMaxScriptFinger = 1'000'000;
 
 /// One line of an input script.
 struct ScriptCommand {
-    enum class Kind { Down, Move, Up, Key, Press, Release, Click, Dump, Picture, Quit };
+    enum class Kind { Event, Press, Release, Click, Size, Dump, Picture, Quit };
     int64_t tick = 1;  // counted from 1, the first tick of the first scene
     Kind kind = Kind::Quit;
-    int finger = 0;
-    float x = 0, y = 0;
-    bool keyDown = false;
-    std::string text;  // key name, object path or file; paths and files run to the end of the line
+    InputEvent event;           // Event
+    int width = 0, height = 0;  // Size
+    std::string text;           // object path or file; both run to the end of the line
     int line = 0;
 };
 
@@ -31,9 +41,15 @@ struct ScriptCommand {
 struct Script {
     std::vector<ScriptCommand> commands;
     int64_t LastTick() const { return commands.empty() ? 0 : commands.back().tick; }
+    /// The largest finger id of the script's own touch events; -1 without any.
+    int LargestFinger() const;
 };
 
-/// Parses a script; on a fault returns nothing and sets `error` to "line N: expected ...".
+/// Parses a script; on a fault returns nothing and sets `error` to "line N: ...".
 std::optional<Script> ParseScript(const std::string& text, std::string* error);
+
+/// Reads and parses the script in `file`; on a fault returns nothing and sets `error` to
+/// "FILE: ..." (unreadable, or the line at fault).
+std::optional<Script> LoadScript(const std::string& file, std::string* error);
 
 }  // namespace zorvi

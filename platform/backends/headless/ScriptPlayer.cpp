@@ -1,8 +1,10 @@
 #include "platform/backends/headless/ScriptPlayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
+#include "platform/backends/headless/ScriptRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/StateDump.h"
 
@@ -18,31 +20,46 @@ bool WriteStateDump(Engine& engine, const std::string& file) {
     return true;
 }
 
+ScriptPlayer::ScriptPlayer(Engine& engine, Script script)
+    : engine_(engine), script_(std::move(script)) {
+    nextFinger_ = std::max(1000, script_.LargestFinger() + 1);
+}
+
 void ScriptPlayer::Fault(const std::string& message) {
     ++faults_;
     engine_.log().Write(LogKind::Error, "input script: " + message);
 }
 
+void ScriptPlayer::Queue(int64_t tick, const InputEvent& event) {
+    engine_.input().Queue(event);
+    if (recorder_) recorder_->Event(tick, event);
+}
+
+void ScriptPlayer::Seek(int64_t tick) {
+    if (tick == at_) return;
+    const auto& commands = script_.commands;
+    begin_ = std::max(begin_, end_);
+    while (begin_ < commands.size() && commands[begin_].tick < tick) ++begin_;
+    end_ = begin_;
+    while (end_ < commands.size() && commands[end_].tick == tick) ++end_;
+    at_ = tick;
+}
+
 void ScriptPlayer::BeforeTick(int64_t tick) {
-    Input& input = engine_.input();
+    Seek(tick);
     if (auto it = liftAt_.find(tick); it != liftAt_.end()) {
-        for (int finger : it->second) input.Queue(InputEvent::TouchUp(finger));
+        for (int finger : it->second) Queue(tick, InputEvent::TouchUp(finger));
         liftAt_.erase(it);
     }
-    for (const ScriptCommand& c : script_.commands) {
-        if (c.tick != tick) continue;
+    for (std::size_t i = begin_; i < end_; ++i) {
+        const ScriptCommand& c = script_.commands[i];
         switch (c.kind) {
-            case ScriptCommand::Kind::Down:
-                input.Queue(InputEvent::TouchDown(c.finger, c.x, c.y));
+            case ScriptCommand::Kind::Event:
+                Queue(tick, c.event);
                 break;
-            case ScriptCommand::Kind::Move:
-                input.Queue(InputEvent::TouchMove(c.finger, c.x, c.y));
-                break;
-            case ScriptCommand::Kind::Up:
-                input.Queue(InputEvent::TouchUp(c.finger));
-                break;
-            case ScriptCommand::Kind::Key:
-                input.Queue(c.keyDown ? InputEvent::KeyDown(c.text) : InputEvent::KeyUp(c.text));
+            case ScriptCommand::Kind::Size:
+                engine_.SetScreenSize(c.width, c.height);
+                if (recorder_) recorder_->Size(tick, c.width, c.height);
                 break;
             case ScriptCommand::Kind::Press:
             case ScriptCommand::Kind::Click: {
@@ -51,13 +68,17 @@ void ScriptPlayer::BeforeTick(int64_t tick) {
                     Fault("line " + std::to_string(c.line) + ": no object at " + c.text);
                     break;
                 }
+                // Never two fingers on one pressed path (the script refuses it; this is the
+                // player's own guard).
+                const bool press = c.kind == ScriptCommand::Kind::Press;
+                if (press && pressedPaths_.count(c.text)) break;
                 const Vec2 p = engine_.ScreenPointOf(*target);
                 const int finger = nextFinger_++;
-                input.Queue(InputEvent::TouchDown(finger, p.x, p.y));
-                if (c.kind == ScriptCommand::Kind::Click)
-                    liftAt_[tick + 1].push_back(finger);
-                else
+                Queue(tick, InputEvent::TouchDown(finger, p.x, p.y));
+                if (press)
                     pressedPaths_[c.text] = finger;
+                else
+                    liftAt_[tick + 1].push_back(finger);
                 break;
             }
             case ScriptCommand::Kind::Release: {
@@ -66,7 +87,7 @@ void ScriptPlayer::BeforeTick(int64_t tick) {
                     Fault("line " + std::to_string(c.line) + ": nothing pressed at " + c.text);
                     break;
                 }
-                input.Queue(InputEvent::TouchUp(it->second));
+                Queue(tick, InputEvent::TouchUp(it->second));
                 pressedPaths_.erase(it);
                 break;
             }
@@ -77,15 +98,17 @@ void ScriptPlayer::BeforeTick(int64_t tick) {
 }
 
 bool ScriptPlayer::WantsPicture(int64_t tick) const {
-    for (const ScriptCommand& c : script_.commands)
-        if (c.tick == tick && c.kind == ScriptCommand::Kind::Picture) return true;
+    if (tick != at_) return false;
+    for (std::size_t i = begin_; i < end_; ++i)
+        if (script_.commands[i].kind == ScriptCommand::Kind::Picture) return true;
     return false;
 }
 
 bool ScriptPlayer::AfterTick(int64_t tick) {
+    Seek(tick);
     bool quit = false;
-    for (const ScriptCommand& c : script_.commands) {
-        if (c.tick != tick) continue;
+    for (std::size_t i = begin_; i < end_; ++i) {
+        const ScriptCommand& c = script_.commands[i];
         if (c.kind == ScriptCommand::Kind::Dump) {
             if (!WriteStateDump(engine_, c.text)) ++faults_;
         } else if (c.kind == ScriptCommand::Kind::Picture) {

@@ -3,26 +3,16 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/input/KeyNames.h"
+
 namespace zorvi {
 
-namespace {
-
-SdlInputEvent Touch(SdlInputKind kind, int finger, float x, float y) {
-    SdlInputEvent e;
-    e.kind = kind;
-    e.finger = finger;
-    e.x = x;
-    e.y = y;
-    return e;
+std::string SdlEventTranslator::KeyName(SDL_Keycode key) {
+    std::string name;
+    for (const char* c = SDL_GetKeyName(key); c && *c; ++c)
+        if (*c != ' ') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return IsKnownKeyName(name) ? name : std::string();
 }
-
-std::string KeyName(SDL_Keycode key) {
-    std::string name = SDL_GetKeyName(key);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
-}
-
-}  // namespace
 
 int SdlEventTranslator::FindFinger(SDL_FingerID id) const {
     for (int i = 0; i < kMaxFingers; ++i) {
@@ -31,20 +21,20 @@ int SdlEventTranslator::FindFinger(SDL_FingerID id) const {
     return -1;
 }
 
-void SdlEventTranslator::CancelAll(std::vector<SdlInputEvent>& out) {
+void SdlEventTranslator::CancelAll(std::vector<InputEvent>& out) {
     if (mouseDown_) {
-        out.push_back(Touch(SdlInputKind::TouchCancel, 0, mouseX_, mouseY_));
+        out.push_back(InputEvent::TouchCancel(0));
         mouseDown_ = false;
     }
     for (int i = 0; i < kMaxFingers; ++i) {
         if (!fingers_[i].used) continue;
-        out.push_back(Touch(SdlInputKind::TouchCancel, i + 1, fingers_[i].x, fingers_[i].y));
+        out.push_back(InputEvent::TouchCancel(i + 1));
         fingers_[i].used = false;
     }
 }
 
 void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize& size,
-                                   std::vector<SdlInputEvent>& out) {
+                                   std::vector<InputEvent>& out, SdlWindowSignals& signals) {
     const float dw = static_cast<float>(std::max(size.drawableWidth, 1));
     const float dh = static_cast<float>(std::max(size.drawableHeight, 1));
     const float sx = dw / static_cast<float>(std::max(size.windowWidth, 1));
@@ -64,14 +54,14 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize&
             if (down == mouseDown_) break;  // unmatched press or release
             mouseAt(event.button.x, event.button.y, mouseX_, mouseY_);
             mouseDown_ = down;
-            out.push_back(
-                Touch(down ? SdlInputKind::TouchDown : SdlInputKind::TouchUp, 0, mouseX_, mouseY_));
+            out.push_back(down ? InputEvent::TouchDown(0, mouseX_, mouseY_)
+                               : InputEvent::TouchUp(0));
             break;
         }
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
             mouseAt(event.motion.x, event.motion.y, mouseX_, mouseY_);
-            out.push_back(Touch(SdlInputKind::TouchMove, 0, mouseX_, mouseY_));
+            out.push_back(InputEvent::TouchMove(0, mouseX_, mouseY_));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -81,8 +71,7 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize&
             int slot = FindFinger(event.tfinger.fingerId);
             if (event.type == SDL_FINGERDOWN) {
                 if (slot >= 0) {  // a repeated down without an up: treat the old touch as ended
-                    out.push_back(
-                        Touch(SdlInputKind::TouchUp, slot + 1, fingers_[slot].x, fingers_[slot].y));
+                    out.push_back(InputEvent::TouchUp(slot + 1));
                     fingers_[slot].used = false;
                 }
                 // Lowest free id, so ids stay small and are reused once a finger lifts.
@@ -90,13 +79,17 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize&
                 }
                 if (slot == kMaxFingers) break;
                 fingers_[slot] = {event.tfinger.fingerId, x, y, true};
-                out.push_back(Touch(SdlInputKind::TouchDown, slot + 1, x, y));
+                out.push_back(InputEvent::TouchDown(slot + 1, x, y));
             } else if (slot >= 0) {
+                const bool up = event.type == SDL_FINGERUP;
+                // The lift's own position is the last move's: a finger that slid as it lifted
+                // still ends where it was.
+                if (up && (x != fingers_[slot].x || y != fingers_[slot].y))
+                    out.push_back(InputEvent::TouchMove(slot + 1, x, y));
                 fingers_[slot].x = x;
                 fingers_[slot].y = y;
-                const bool up = event.type == SDL_FINGERUP;
-                out.push_back(
-                    Touch(up ? SdlInputKind::TouchUp : SdlInputKind::TouchMove, slot + 1, x, y));
+                out.push_back(up ? InputEvent::TouchUp(slot + 1)
+                                 : InputEvent::TouchMove(slot + 1, x, y));
                 if (up) fingers_[slot].used = false;
             }
             break;
@@ -104,27 +97,37 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize&
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             if (event.key.repeat) break;  // held keys are tracked by the game, not by repeats
-            SdlInputEvent e;
-            e.kind = event.type == SDL_KEYDOWN ? SdlInputKind::KeyDown : SdlInputKind::KeyUp;
-            e.key = KeyName(event.key.keysym.sym);
-            if (!e.key.empty()) out.push_back(std::move(e));
+            // Ctrl+Q is the window's, like its close button; the game never sees that Q.
+            if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_q &&
+                (event.key.keysym.mod & KMOD_CTRL)) {
+                signals.quit = true;
+                break;
+            }
+            const std::string name = KeyName(event.key.keysym.sym);
+            if (name.empty()) break;
+            out.push_back(event.type == SDL_KEYDOWN ? InputEvent::KeyDown(name)
+                                                    : InputEvent::KeyUp(name));
             break;
         }
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                 event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                 CancelAll(out);
-                out.push_back(Touch(SdlInputKind::FocusLost, -1, 0.0f, 0.0f));
+                out.push_back(InputEvent::FocusLost());
             } else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                out.push_back(Touch(SdlInputKind::Resize, -1, dw, dh));
+                signals.resized = true;
+                signals.width = size.drawableWidth;
+                signals.height = size.drawableHeight;
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                signals.quit = true;
             }
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             CancelAll(out);
-            out.push_back(Touch(SdlInputKind::FocusLost, -1, 0.0f, 0.0f));
+            out.push_back(InputEvent::FocusLost());
             break;
         case SDL_QUIT:
-            out.push_back(Touch(SdlInputKind::Quit, -1, 0.0f, 0.0f));
+            signals.quit = true;
             break;
         default:
             break;

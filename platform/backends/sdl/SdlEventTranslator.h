@@ -5,7 +5,8 @@
 
 #include <SDL.h>
 
-#include "platform/backends/sdl/SdlInputEvent.h"
+#include "platform/backends/sdl/SdlWindow.h"
+#include "platform/input/InputEvent.h"
 
 namespace zorvi {
 
@@ -17,17 +18,22 @@ struct SdlSurfaceSize {
     int drawableHeight = 1;  // in pixels
 };
 
-// Turns SDL events into SdlInputEvents, keeping which touches and mouse press are held.
+// Turns SDL events into the engine's own input events (pixels from the bottom-left, the mouse
+// as finger 0, touches as fingers 1 up, known key names), keeping which touches and mouse
+// press are held. The window's close, Ctrl+Q and resizes become signals instead.
 class SdlEventTranslator {
 public:
     // Most touches tracked at once; further fingers are ignored until one lifts.
     static constexpr int kMaxFingers = 10;
 
-    // Appends what the SDL event means (possibly nothing) to out.
-    void Translate(const SDL_Event& event, const SdlSurfaceSize& size,
-                   std::vector<SdlInputEvent>& out);
+    // Appends what the SDL event means (possibly nothing) to out, or notes it in signals.
+    void Translate(const SDL_Event& event, const SdlSurfaceSize& size, std::vector<InputEvent>& out,
+                   SdlWindowSignals& signals);
     // Cancels every held touch and the mouse press, as when focus goes away.
-    void CancelAll(std::vector<SdlInputEvent>& out);
+    void CancelAll(std::vector<InputEvent>& out);
+    // The engine's name of an SDL key ("Left Shift" is "leftshift"); empty for a key the
+    // engine does not know.
+    static std::string KeyName(SDL_Keycode key);
 
 private:
     struct Finger {

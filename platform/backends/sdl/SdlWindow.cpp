@@ -3,7 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "platform/backends/sdl/SdlEventTranslator.h"
 
@@ -18,6 +22,63 @@ bool IsHeadlessDriver(const char* name) {
 }
 
 constexpr const char* kHeadlessHint = "; run with --headless to play without a window";
+
+// SDL's X11 start fails now and then on a busy machine with a display that is up; left to pick
+// a driver itself it then falls back to one with no window, so X11 is asked for by name.
+constexpr int kVideoStartAttempts = 5;
+constexpr auto kVideoStartPause = std::chrono::milliseconds(200);
+
+// Starts SDL's video: offscreen when asked, X11 when there is a display, else SDL's choice.
+// On failure the message carries SDL's own error.
+bool StartVideo(bool offscreen, std::string* error) {
+    const char* driver = nullptr;
+    const char* forced = SDL_getenv("SDL_VIDEODRIVER");
+    if (offscreen) {
+        driver = "offscreen";
+    } else if (forced && *forced) {
+        driver = forced;  // the user's explicit choice wins
+    } else if (const char* display = SDL_getenv("DISPLAY"); display && *display) {
+        driver = "x11";
+    }
+    if (driver) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    } else {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        if (attempt == kVideoStartAttempts) break;
+        std::this_thread::sleep_for(kVideoStartPause);
+    }
+    if (error) {
+        *error = std::string("cannot start SDL video") +
+                 (driver ? std::string(" (") + driver + ")" : "") + " after " +
+                 std::to_string(kVideoStartAttempts) + " tries: " + SDL_GetError();
+    }
+    return false;
+}
+
+// A small icon drawn here, so the window needs no file: a yellow disc ringed in dark on blue.
+void SetIcon(SDL_Window* window) {
+    constexpr int kSize = 32;
+    std::uint32_t pixels[kSize * kSize];
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = x + 0.5f - kSize / 2.0f, dy = y + 0.5f - kSize / 2.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            std::uint32_t rgba = 0x2850a0ff;    // background blue
+            if (r < 12.0f) rgba = 0x1a1a2aff;   // ring
+            if (r < 9.0f) rgba = 0xf0c040ff;    // disc
+            if (r >= 15.5f) rgba = 0x00000000;  // rounded corners
+            pixels[y * kSize + x] = rgba;
+        }
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceFrom(pixels, kSize, kSize, 32, kSize * 4, 0xff000000,
+                                                 0x00ff0000, 0x0000ff00, 0x000000ff);
+    if (!icon) return;  // a missing icon is no reason to stop
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
 
 }  // namespace
 
@@ -51,14 +112,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options, st
     // Touches and the mouse are told apart by the translator, so SDL must not mirror them.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (options.offscreen) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    } else {
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return fail(options.offscreen ? "cannot start SDL's offscreen video driver"
-                                      : "cannot start SDL video");
+    std::string videoError;
+    if (!StartVideo(options.offscreen, &videoError)) {
+        if (error) *error = videoError;
+        return nullptr;
     }
     auto impl = std::make_unique<Impl>();
     impl->offscreen = options.offscreen;
@@ -82,10 +139,19 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options, st
         flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    impl->window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         std::max(options.width, 1), std::max(options.height, 1), flags);
+    int width = std::max(options.width, 1), height = std::max(options.height, 1);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (!options.offscreen) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+            FitWindow(usable.w, usable.h, &width, &height);
+            x = SDL_WINDOWPOS_CENTERED_DISPLAY(0);
+            y = SDL_WINDOWPOS_CENTERED_DISPLAY(0);
+        }
+    }
+    impl->window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (!impl->window) return fail("cannot create the window");
+    if (!options.offscreen) SetIcon(impl->window);
     impl->context = SDL_GL_CreateContext(impl->window);
     if (!impl->context) return fail("cannot create an OpenGL ES 3.0 context");
     if (SDL_GL_MakeCurrent(impl->window, impl->context) != 0)
@@ -126,19 +192,19 @@ void SdlWindow::SetFullscreen(bool on) {
     SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-std::vector<SdlInputEvent> SdlWindow::PollEvents() {
-    std::vector<SdlInputEvent> out;
+SdlPoll SdlWindow::PollEvents() {
+    SdlPoll poll;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        const std::size_t before = out.size();
-        impl_->translator.Translate(event, impl_->Size(), out);
-        for (std::size_t i = before; i < out.size(); ++i) {
-            if (out[i].kind == SdlInputKind::KeyDown && out[i].key == "f11") {
+        const std::size_t before = poll.input.size();
+        impl_->translator.Translate(event, impl_->Size(), poll.input, poll.signals);
+        for (std::size_t i = before; i < poll.input.size(); ++i) {
+            if (poll.input[i].type == InputEventType::KeyDown && poll.input[i].key == "f11") {
                 SetFullscreen(!IsFullscreen());
             }
         }
     }
-    return out;
+    return poll;
 }
 
 std::string SdlWindow::GlVersion() const {
@@ -147,6 +213,15 @@ std::string SdlWindow::GlVersion() const {
     constexpr unsigned int kGlVersion = 0x1F02;
     const unsigned char* v = getString ? getString(kGlVersion) : nullptr;
     return v ? reinterpret_cast<const char*>(v) : "unknown";
+}
+
+void FitWindow(int usableWidth, int usableHeight, int* width, int* height) {
+    if (usableWidth <= 0 || usableHeight <= 0 || *width <= 0 || *height <= 0) return;
+    if (*width <= usableWidth && *height <= usableHeight) return;
+    // Shrink to the work area at the requested shape (16:9 by default).
+    const double scale = std::min(double(usableWidth) / *width, double(usableHeight) / *height);
+    *width = std::max(1, int(*width * scale));
+    *height = std::max(1, int(*height * scale));
 }
 
 bool SdlDisplayAvailable(std::string* message) {
@@ -158,10 +233,14 @@ bool SdlDisplayAvailable(std::string* message) {
     if (IsHeadlessDriver(forced)) {
         return no(std::string("SDL_VIDEODRIVER=") + forced + " selects no display");
     }
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return no(std::string("no display available (") + SDL_GetError() + ")");
+#if defined(__linux__)
+    // Without either variable SDL's probing only prints its own complaints before failing.
+    if (!forced && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+        return no("no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
+#endif
+    std::string error;
+    if (!StartVideo(false, &error)) return no("no display available (" + error + ")");
     const bool headless = IsHeadlessDriver(SDL_GetCurrentVideoDriver());
     const int displays = SDL_GetNumVideoDisplays();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -4,9 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/sdl/SdlInputEvent.h"
+#include "platform/input/InputEvent.h"
 
 namespace zorvi {
+
+// What the window itself reports besides input: the game does not see these as events.
+struct SdlWindowSignals {
+    bool quit = false;     // the window was closed, or Ctrl+Q pressed
+    bool resized = false;  // the drawable changed size to width x height pixels
+    int width = 0, height = 0;
+};
+
+// One drain of the window's queue: the engine's own input events, in order, and the signals.
+struct SdlPoll {
+    std::vector<InputEvent> input;
+    SdlWindowSignals signals;
+};
 
 // How to open the window.
 struct SdlWindowOptions {
@@ -39,8 +52,8 @@ public:
     bool IsFullscreen() const;
     // Switches desktop fullscreen on or off (no effect offscreen).
     void SetFullscreen(bool on);
-    // Drains SDL's queue into neutral events; F11 also toggles fullscreen here.
-    std::vector<SdlInputEvent> PollEvents();
+    // Drains SDL's queue into the engine's input events; F11 also toggles fullscreen here.
+    SdlPoll PollEvents();
     /// Shows or hides the mouse cursor and keeps it inside the window (a lock keeps the mouse
     /// usable as a finger, so it confines rather than freezing the pointer).
     void SetCursor(bool visible, bool confined);
@@ -52,6 +65,10 @@ private:
     explicit SdlWindow(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// Shrinks a window size that does not fit the screen's work area, keeping its shape; sizes
+// that fit (and nonsense areas) are left alone.
+void FitWindow(int usableWidth, int usableHeight, int* width, int* height);
 
 // True when a real window can be opened; otherwise false and a message saying why and
 // that --headless runs without one.

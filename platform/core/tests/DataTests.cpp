@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "platform/core/SceneBuilder.h"
 #include "platform/core/StateDump.h"
@@ -106,7 +107,7 @@ TEST_F(Data, TheDumpShowsEveryObjectAndFieldByName) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : dump.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"tick", "time", "realTime", "timeScale", "scene",
-                                              "objects", "prefs", "log", "sounds"}));
+                                              "objects", "prefs", "log", "logDropped", "sounds"}));
     EXPECT_EQ(dump["tick"], 1);
     EXPECT_EQ(dump["scene"], "Fixture");
     const Json& root = dump["objects"][0];
@@ -115,10 +116,11 @@ TEST_F(Data, TheDumpShowsEveryObjectAndFieldByName) {
     EXPECT_EQ(dump["objects"][1]["path"], "/Root/Child");  // children right after their parent
     const Json& holder = root["components"][1];
     EXPECT_EQ(holder["type"], "Holder");
-    EXPECT_EQ(holder["fields"]["target"], "/Root/Child");
+    const Json child = dump["objects"][1];
+    EXPECT_EQ(holder["fields"]["target"], Json({{"id", child["id"]}, {"path", "/Root/Child"}}));
     EXPECT_EQ(holder["fields"]["spawn"], "Bullet");
     EXPECT_EQ(holder["fields"]["hidden"], 7.0);  // private fields too
-    EXPECT_EQ(holder["fields"]["items"][0]["where"], "/Other");
+    EXPECT_EQ(holder["fields"]["items"][0]["where"]["path"], "/Other");
     EXPECT_EQ(holder["fields"]["onPress"][0]["method"], "Press");
     EXPECT_NEAR(root["rotation"][1].get<double>(), 90.0, 1e-3);
 
@@ -129,6 +131,31 @@ TEST_F(Data, TheDumpShowsEveryObjectAndFieldByName) {
     const Json later = BuildStateDump(engine);
     EXPECT_TRUE(later["objects"][0]["components"][1]["fields"]["target"].is_null());
     EXPECT_EQ(later["objects"][0]["components"][1]["fields"]["hidden"], "Infinity");
+}
+
+TEST_F(Data, DumpIdsTellApartCopiesWhosePathsRepeat) {
+    engine.LoadScene("Fixture");
+    engine.Tick();
+    Object* root = engine.FindByPath("/Root");
+    Object& bullet = engine.LoadTemplate("Bullet");
+    Object* first = engine.Instantiate(bullet, root);
+    Object* second = engine.Instantiate(bullet, root);
+    ASSERT_EQ(first->Path(), second->Path());
+    root->GetComponent<Holder>()->target = second;
+    const Json dump = BuildStateDump(engine);
+    std::set<uint64_t> ids;
+    for (const Json& o : dump["objects"]) ids.insert(o["id"].get<uint64_t>());
+    EXPECT_EQ(ids.size(), dump["objects"].size());  // unique
+    EXPECT_EQ(dump["objects"][0]["components"][1]["fields"]["target"]["id"], second->Id());
+    EXPECT_GT(second->Id(), first->Id());  // creation numbers
+
+    // The same run gives the same ids.
+    Engine again{EngineConfig{ZORVI_TEST_ASSETS}};
+    again.log().SetEcho(false);
+    RegisterTestTypes(again);
+    again.LoadScene("Fixture");
+    again.Tick();
+    EXPECT_EQ(again.FindByPath("/Root/Child")->Id(), engine.FindByPath("/Root/Child")->Id());
 }
 
 TEST_F(Data, DamagedFilesGiveFaultsNeverCrashes) {

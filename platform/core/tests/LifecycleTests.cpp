@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <stdexcept>
 
 #include "platform/core/tests/TestComponents.h"
 
@@ -226,4 +228,97 @@ TEST_F(Fixture, TransformHierarchy) {
     EXPECT_EQ(child->Path(), "/Child");
     child->SetParent(root, false);
     EXPECT_NEAR(child->LocalPosition().z, 5.0f, 1e-5f);
+}
+
+namespace {
+/// Fails in its own way every update.
+class Thrower : public Component {
+    ZORVI_COMPONENT(Thrower)
+public:
+    int kind = 0;
+    int updates = 0;
+
+protected:
+    void Update() override {
+        ++updates;
+        if (kind == 0) throw std::runtime_error("bad state");
+        throw 42;  // not a std::exception
+    }
+};
+ZORVI_DEFINE_COMPONENT(Thrower)
+void Thrower::Describe(TypeBuilder<Thrower>&) {}
+}  // namespace
+
+TEST_F(Fixture, AFailingStepIsLoggedWithItsComponentAndTheFrameGoesOn) {
+    engine.Tick();
+    Object* o = engine.CreateObject("Broken");
+    auto* standard = o->AddComponent<Thrower>();
+    auto* other = o->AddComponent<Thrower>();
+    other->kind = 1;
+    auto* probe = o->AddComponent<Probe>();
+    engine.Tick();
+    engine.Tick();
+    EXPECT_EQ(standard->updates, 2);
+    EXPECT_EQ(other->updates, 2);
+    EXPECT_EQ(probe->updates, 2);  // later components still run
+    ASSERT_EQ(engine.log().History().size(), 4u);
+    const LogMessage& first = engine.log().History()[0];
+    EXPECT_EQ(first.kind, LogKind::Error);
+    EXPECT_EQ(first.source, "Thrower.Update");
+    EXPECT_EQ(first.stackTrace, "Thrower.Update");
+    EXPECT_NE(first.message.find("bad state"), std::string::npos);
+    EXPECT_NE(engine.log().History()[1].message.find("unknown exception"), std::string::npos);
+    // Outside any step the log names no component.
+    Log::Info("between frames");
+    EXPECT_EQ(engine.log().History().back().source, "engine");
+}
+
+TEST_F(Fixture, ALogWrittenAnywhereReachesTheRunningEnginesLog) {
+    // The engine installs its log once; module code that knows nothing of it writes there.
+    LogTo("render", LogKind::Error, "GL error 0x502");
+    ASSERT_EQ(engine.log().History().size(), 1u);
+    EXPECT_EQ(engine.log().History()[0].source, "render");
+    EXPECT_EQ(&Log::Current(), &engine.log());
+}
+
+namespace {
+/// Presses the bound event during the user-interface step, as a button would.
+struct PressEvents : Subsystem {
+    Event event;
+    std::function<void()> before;
+    void UiEventsPhase(Engine&) override {
+        if (before) before();
+        event.Invoke();
+    }
+};
+}  // namespace
+
+TEST_F(Fixture, PointerEventsWaitForTheTargetsStart) {
+    PressEvents ui;
+    engine.AddSubsystem(&ui);
+    engine.Tick();
+    Object* started = engine.CreateObject("Started");
+    auto* early = started->AddComponent<Holder>();
+    ui.event.Add({started, "Holder", "Press"});
+    Holder* late = nullptr;
+    ui.before = [&] {
+        // Made during the events step itself: it starts next frame, so it misses this press.
+        if (late) return;
+        Object* o = engine.CreateObject("Late");
+        late = o->AddComponent<Holder>();
+        ui.event.Add({o, "Holder", "Press"});
+    };
+    engine.Tick();  // `early` starts before the events of its first frame
+    EXPECT_EQ(early->presses, 1);
+    EXPECT_EQ(late->presses, 0);
+    engine.Tick();
+    EXPECT_EQ(early->presses, 2);
+    EXPECT_EQ(late->presses, 1);
+    // Outside the events step (a value set by code) the call goes through at once.
+    Object* fresh = engine.CreateObject("Fresh");
+    auto* direct = fresh->AddComponent<Holder>();
+    Event byCode;
+    byCode.Add({fresh, "Holder", "Press"});
+    byCode.Invoke();
+    EXPECT_EQ(direct->presses, 1);
 }

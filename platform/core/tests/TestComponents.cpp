@@ -29,7 +29,7 @@ void Holder::Describe(TypeBuilder<Holder>& t) {
         .Public(ZF(onPress))
         .Private(ZF(hidden))
         .Private(ZF(presses));
-    t.Method("Press", &Holder::Press).Method("Add", &Holder::Add);
+    t.Method(ZM(Press)).Method(ZM(Add));
 }
 
 ZORVI_DEFINE_COMPONENT(Sequencer)

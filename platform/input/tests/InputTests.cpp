@@ -257,6 +257,32 @@ TEST_F(InputTest, AxisFollowsRealDeltaTime) {
     EXPECT_EQ(input.GetAxis("Vertical"), 1.0f);
 }
 
+TEST_F(InputTest, KeyFingersArePointersButNeverTouches) {
+    // A key's finger with the same id as a real one is a different finger.
+    Tick({InputEvent::TouchDown(5, 1, 1), InputEvent::TouchDown(5, 9, 9).AsKeyFinger()});
+    ASSERT_EQ(input.TouchCount(), 1);
+    EXPECT_FALSE(input.GetTouch(0).keyFinger);
+    ASSERT_EQ(input.PointerCount(), 2);
+    EXPECT_TRUE(input.GetPointer(1).keyFinger);
+    EXPECT_EQ(input.GetPointer(1).position, glm::vec2(9, 9));
+    Tick({InputEvent::TouchUp(5).AsKeyFinger()});
+    EXPECT_EQ(input.GetTouch(0).phase, P::Stationary);
+    EXPECT_EQ(input.GetPointer(1).phase, P::Ended);
+
+    // Each kind has its own cap: a room full of real fingers leaves the keys theirs.
+    std::vector<InputEvent> storm;
+    for (int id = 10; id < 30; ++id) {
+        storm.push_back(InputEvent::TouchDown(id, 1, 1));
+        storm.push_back(InputEvent::TouchDown(id, 1, 1).AsKeyFinger());
+    }
+    Tick(storm);
+    EXPECT_EQ(input.TouchCount(), int(Input::kMaxTouches));
+    EXPECT_EQ(input.PointerCount(), int(Input::kMaxTouches + Input::kMaxKeyFingers));
+    // Focus loss takes the keys' fingers too.
+    Tick({InputEvent::FocusLost()});
+    for (const Touch& t : input.Pointers()) EXPECT_EQ(t.phase, P::Cancelled);
+}
+
 TEST_F(InputTest, StormOfTouchesIsCapped) {
     std::vector<InputEvent> storm;
     for (int id = 0; id < 15; ++id) storm.push_back(InputEvent::TouchDown(100 + id, 1, 1));

@@ -14,6 +14,7 @@ public:
     Vec3 lastNormal{0, 0, 0};
 
 protected:
+    void Start() override { events.push_back("start"); }
     void OnCollisionBegin(const Collision& c) override {
         events.push_back("begin:" + (c.other ? c.other->Name() : std::string("gone")));
         lastNormal = c.contacts.at(0).normal;
@@ -24,6 +25,20 @@ protected:
 };
 ZORVI_DEFINE_COMPONENT(ContactLog)
 void ContactLog::Describe(TypeBuilder<ContactLog>&) {}
+
+/// Switches its target on in its first update.
+class Switcher : public Component {
+    ZORVI_COMPONENT(Switcher)
+public:
+    Object* target = nullptr;
+
+protected:
+    void Update() override {
+        if (target && !target->ActiveSelf()) target->SetActive(true);
+    }
+};
+ZORVI_DEFINE_COMPONENT(Switcher)
+void Switcher::Describe(TypeBuilder<Switcher>&) {}
 
 struct PhysicsScene : testing::Test {
     Engine engine;
@@ -43,7 +58,12 @@ struct PhysicsScene : testing::Test {
         o->SetActive(true);
         return o;
     }
-    static std::vector<std::string>& Events(Object* o) {
+    static std::vector<std::string> Events(Object* o) {
+        std::vector<std::string> contacts = o->GetComponent<ContactLog>()->events;
+        std::erase(contacts, "start");
+        return contacts;
+    }
+    static const std::vector<std::string>& Steps(Object* o) {
         return o->GetComponent<ContactLog>()->events;
     }
 };
@@ -115,4 +135,23 @@ TEST_F(PhysicsScene, TheControllerStandsOnTheGroundAndMovesItsObject) {
     controller->SetEnabled(false);
     controller->SimpleMove({0, 0, 3});
     EXPECT_NEAR(hero->Position().z, 3.0f, 0.05f);
+}
+
+TEST_F(PhysicsScene, NoContactReachesAComponentBeforeItsStart) {
+    // Switched on during an update, overlapping a wall.
+    Object* wall = Box("Wall", {0, 0, 0}, {1, 1, 1}, true);
+    Object* late = Box("Late", {0.5f, 0, 0}, {1, 1, 1});
+    late->SetActive(false);
+    engine.CreateObject("Switch")->AddComponent<Switcher>()->target = late;
+    engine.Tick();  // wall starts; the switch turns Late on during its update
+    engine.Tick();
+    EXPECT_EQ(Steps(late), (std::vector<std::string>{"start", "begin:Wall"}));
+    EXPECT_EQ(Steps(wall), (std::vector<std::string>{"start", "begin:Late"}));
+
+    // A scene's first tick: everything created overlapping starts before it touches.
+    Object* a = Box("A", {10, 0, 0}, {1, 1, 1});
+    Object* b = Box("B", {10.5f, 0, 0}, {1, 1, 1});
+    engine.Tick();
+    EXPECT_EQ(Steps(a), (std::vector<std::string>{"start", "begin:B"}));
+    EXPECT_EQ(Steps(b), (std::vector<std::string>{"start", "begin:A"}));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/Log.h"
 #include "platform/physics/World.h"
 #include "platform/physics/tests/TestHelpers.h"
 
@@ -341,8 +342,9 @@ TEST(World, QueriesHonourTheirFilters) {
 
 TEST(World, BadNumbersAreLeftOutQuietly) {
     World world;
-    std::vector<std::string> log;
-    world.SetErrorLog([&](const std::string& m) { log.push_back(m); });
+    zorvi::Log log;
+    log.SetEcho(false);
+    zorvi::Log* outer = zorvi::Log::Install(&log);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 1));
     const BodyId bad = world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({nan, 0, 0}), 2));
@@ -355,7 +357,10 @@ TEST(World, BadNumbersAreLeftOutQuietly) {
     ASSERT_EQ(ev.begins.size(), 2u);  // 1-3 (the capsule reads as upright, radius 0.5) and 1-4
     EXPECT_EQ(ev.begins[0].second.key, 3u);
     EXPECT_EQ(ev.begins[1].second.key, 4u);
-    EXPECT_EQ(log.size(), 1u);
+    ASSERT_EQ(log.History().size(), 1u);
+    EXPECT_EQ(log.History()[0].source, "physics");
+    EXPECT_EQ(log.History()[0].kind, zorvi::LogKind::Error);
+    zorvi::Log::Install(outer);
     QueryHit hit;
     EXPECT_FALSE(world.Raycast({nan, 0, 0}, {1, 0, 0}, 10, {}, &hit));
     EXPECT_FALSE(world.Raycast({-5, 0, 0}, {0, 0, 0}, 10, {}, &hit));

@@ -1,4 +1,5 @@
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,11 @@ struct PrimitiveCase {
     std::function<MeshData()> make;
     glm::vec3 min, max;
 };
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const PrimitiveCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PrimitiveTest : public ::testing::TestWithParam<PrimitiveCase> {};
 

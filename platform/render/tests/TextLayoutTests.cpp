@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -109,7 +111,9 @@ TEST_F(TextLayoutTest, AlignsInsideTheRect) {
 }
 
 TEST(FontLibraryTest, MissingOrBrokenFontGivesAnErrorNotACrash) {
-    const auto dir = std::filesystem::temp_directory_path() / "zorvi_render_font_test";
+    // Per process: other test runs on the machine use the temporary folder at the same time.
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zorvi_render_font_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string junk = (dir / "junk.ttf").string();
     std::ofstream(junk) << "this is not a font";

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -58,8 +59,16 @@ TEST(AtomicWrite, KilledWriterLeavesTheOldOrTheNewStoreWhole) {
 
     std::mt19937 random(20240611);
     int seen[2] = {0, 0};
-    const int kills = 150;
-    for (int round = 0; round < kills; ++round) {
+    // Until both contents have turned up the kills go on, over a widening window: on a busy
+    // machine the writer may not get to run at all within the first windows.
+    const int minimumKills = 150, maximumKills = 3000;
+    int kills = 0;
+    for (int round = 0; round < maximumKills; ++round) {
+        if (round >= minimumKills) {
+            if (seen[0] > 0 && seen[1] > 0) break;
+            if (round % 50 == 0) window = std::min(2 * window, 2000000L);
+        }
+        ++kills;
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

@@ -43,14 +43,14 @@ inline const TypeInfo& Recorder::StaticType() {
     return info;
 }
 inline void Recorder::Describe(TypeBuilder<Recorder>& t) {
-    t.Method("ADown", &Recorder::ADown)
-        .Method("AUp", &Recorder::AUp)
-        .Method("AClick", &Recorder::AClick)
-        .Method("BDown", &Recorder::BDown)
-        .Method("BUp", &Recorder::BUp)
-        .Method("BClick", &Recorder::BClick)
-        .Method("Value", &Recorder::Value)
-        .Method("Index", &Recorder::Index);
+    t.Method(ZM(ADown))
+        .Method(ZM(AUp))
+        .Method(ZM(AClick))
+        .Method(ZM(BDown))
+        .Method(ZM(BUp))
+        .Method(ZM(BClick))
+        .Method(ZM(Value))
+        .Method(ZM(Index));
 }
 
 /// A folder under the system's temporary folder, removed afterwards.
@@ -82,7 +82,7 @@ struct UiTest : testing::Test {
 
     void SetUp() override {
         engine.log().SetEcho(false);
-        RegisterUiTypes(engine);
+        RegisterUiTypes(engine.Types());
         engine.Types().Register<Recorder>();
         engine.AddSubsystem(&ui);
         engine.SetScreenSize(800, 600);

@@ -182,11 +182,10 @@ int main(int argc, char** argv) {
         // Interactive look: runs until the window closes or Escape is pressed.
         float t = 0.0f;
         for (bool running = true; running;) {
-            for (const SdlInputEvent& e : window->PollEvents()) {
-                if (e.kind == SdlInputKind::Quit ||
-                    (e.kind == SdlInputKind::KeyDown && e.key == "escape"))
-                    running = false;
-            }
+            const SdlPoll poll = window->PollEvents();
+            if (poll.signals.quit) running = false;
+            for (const InputEvent& e : poll.input)
+                if (e.type == InputEventType::KeyDown && e.key == "escape") running = false;
             BuildScene(frame, meshes, window->DrawableWidth(), window->DrawableHeight(), t);
             renderer->Draw(frame);
             window->Swap();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/backends/sdl/SdlEventTranslator.h"
+#include "platform/input/KeyNames.h"
 
 namespace zorvi {
 namespace {
@@ -37,90 +40,149 @@ SDL_Event Key(Uint32 type, SDL_Keycode sym, int repeat = 0) {
 
 TEST(SdlEventTranslatorTest, LeftMouseButtonIsFingerZeroInBottomUpPixels) {
     SdlEventTranslator t;
-    std::vector<SdlInputEvent> out;
+    std::vector<InputEvent> out;
+    SdlWindowSignals signals;
     SDL_Event move{};
     move.type = SDL_MOUSEMOTION;
     move.motion.x = 10;
     move.motion.y = 10;
-    t.Translate(move, kSize, out);  // hovering is not a touch
-    t.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 0, 0), kSize, out);
+    t.Translate(move, kSize, out, signals);  // hovering is not a touch
+    t.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 0, 0), kSize, out, signals);
     move.motion.x = 399;
     move.motion.y = 299;
-    t.Translate(move, kSize, out);
-    t.Translate(MouseButton(SDL_MOUSEBUTTONUP, 399, 299), kSize, out);
-    t.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID), kSize, out);  // echo
+    t.Translate(move, kSize, out, signals);
+    t.Translate(MouseButton(SDL_MOUSEBUTTONUP, 399, 299), kSize, out, signals);
+    t.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 5, 5, SDL_TOUCH_MOUSEID), kSize, out,
+                signals);  // echo
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0].kind, SdlInputKind::TouchDown);
-    EXPECT_EQ(out[0].finger, 0);
-    EXPECT_FLOAT_EQ(out[0].x, 1.0f);  // top-left point -> pixel centre near (0, 600)
-    EXPECT_FLOAT_EQ(out[0].y, 599.0f);
-    EXPECT_EQ(out[1].kind, SdlInputKind::TouchMove);
-    EXPECT_FLOAT_EQ(out[1].x, 799.0f);  // bottom-right point -> near (800, 0)
-    EXPECT_FLOAT_EQ(out[1].y, 1.0f);
-    EXPECT_EQ(out[2].kind, SdlInputKind::TouchUp);
+    EXPECT_EQ(out[0].type, InputEventType::TouchDown);
+    EXPECT_EQ(out[0].fingerId, 0);
+    EXPECT_FLOAT_EQ(out[0].position.x, 1.0f);  // top-left point -> pixel centre near (0, 600)
+    EXPECT_FLOAT_EQ(out[0].position.y, 599.0f);
+    EXPECT_EQ(out[1].type, InputEventType::TouchMove);
+    EXPECT_FLOAT_EQ(out[1].position.x, 799.0f);  // bottom-right point -> near (800, 0)
+    EXPECT_FLOAT_EQ(out[1].position.y, 1.0f);
+    EXPECT_EQ(out[2].type, InputEventType::TouchUp);
 }
 
 TEST(SdlEventTranslatorTest, FingersGetSmallStableIdsAndYIsFlipped) {
     SdlEventTranslator t;
-    std::vector<SdlInputEvent> out;
-    t.Translate(FingerEvent(SDL_FINGERDOWN, 9001, 0.25f, 0.25f), kSize, out);
-    t.Translate(FingerEvent(SDL_FINGERDOWN, 42, 0.5f, 0.5f), kSize, out);
-    t.Translate(FingerEvent(SDL_FINGERMOTION, 9001, 0.75f, 1.0f), kSize, out);
-    t.Translate(FingerEvent(SDL_FINGERUP, 9001, 0.75f, 1.0f), kSize, out);
-    t.Translate(FingerEvent(SDL_FINGERDOWN, 7, 0.0f, 0.0f), kSize, out);      // reuses id 1
-    t.Translate(FingerEvent(SDL_FINGERMOTION, 555, 0.1f, 0.1f), kSize, out);  // unknown: dropped
+    std::vector<InputEvent> out;
+    SdlWindowSignals signals;
+    t.Translate(FingerEvent(SDL_FINGERDOWN, 9001, 0.25f, 0.25f), kSize, out, signals);
+    t.Translate(FingerEvent(SDL_FINGERDOWN, 42, 0.5f, 0.5f), kSize, out, signals);
+    t.Translate(FingerEvent(SDL_FINGERMOTION, 9001, 0.75f, 1.0f), kSize, out, signals);
+    t.Translate(FingerEvent(SDL_FINGERUP, 9001, 0.75f, 1.0f), kSize, out, signals);
+    t.Translate(FingerEvent(SDL_FINGERDOWN, 7, 0.0f, 0.0f), kSize, out, signals);  // reuses id 1
+    t.Translate(FingerEvent(SDL_FINGERMOTION, 555, 0.1f, 0.1f), kSize, out,
+                signals);  // unknown: dropped
     ASSERT_EQ(out.size(), 5u);
-    EXPECT_EQ(out[0].finger, 1);
-    EXPECT_FLOAT_EQ(out[0].x, 200.0f);
-    EXPECT_FLOAT_EQ(out[0].y, 450.0f);
-    EXPECT_EQ(out[1].finger, 2);
-    EXPECT_EQ(out[2].kind, SdlInputKind::TouchMove);
-    EXPECT_EQ(out[2].finger, 1);
-    EXPECT_FLOAT_EQ(out[2].x, 600.0f);
-    EXPECT_FLOAT_EQ(out[2].y, 0.0f);
-    EXPECT_EQ(out[3].kind, SdlInputKind::TouchUp);
-    EXPECT_EQ(out[4].kind, SdlInputKind::TouchDown);
-    EXPECT_EQ(out[4].finger, 1);
-    EXPECT_FLOAT_EQ(out[4].y, 600.0f);
+    EXPECT_EQ(out[0].fingerId, 1);
+    EXPECT_FLOAT_EQ(out[0].position.x, 200.0f);
+    EXPECT_FLOAT_EQ(out[0].position.y, 450.0f);
+    EXPECT_EQ(out[1].fingerId, 2);
+    EXPECT_EQ(out[2].type, InputEventType::TouchMove);
+    EXPECT_EQ(out[2].fingerId, 1);
+    EXPECT_FLOAT_EQ(out[2].position.x, 600.0f);
+    EXPECT_FLOAT_EQ(out[2].position.y, 0.0f);
+    EXPECT_EQ(out[3].type, InputEventType::TouchUp);
+    EXPECT_EQ(out[4].type, InputEventType::TouchDown);
+    EXPECT_EQ(out[4].fingerId, 1);
+    EXPECT_FLOAT_EQ(out[4].position.y, 600.0f);
 }
 
 TEST(SdlEventTranslatorTest, TouchStormIsCappedAndFocusLossCancelsEverything) {
     SdlEventTranslator t;
-    std::vector<SdlInputEvent> out;
+    std::vector<InputEvent> out;
+    SdlWindowSignals signals;
     for (int i = 0; i < 50; ++i)
-        t.Translate(FingerEvent(SDL_FINGERDOWN, 100 + i, .5f, .5f), kSize, out);
+        t.Translate(FingerEvent(SDL_FINGERDOWN, 100 + i, .5f, .5f), kSize, out, signals);
     EXPECT_EQ(out.size(), static_cast<std::size_t>(SdlEventTranslator::kMaxFingers));
-    t.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 1, 1), kSize, out);
+    t.Translate(MouseButton(SDL_MOUSEBUTTONDOWN, 1, 1), kSize, out, signals);
     out.clear();
     SDL_Event focus{};
     focus.type = SDL_WINDOWEVENT;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    t.Translate(focus, kSize, out);
+    t.Translate(focus, kSize, out, signals);
     ASSERT_EQ(out.size(), SdlEventTranslator::kMaxFingers + 2u);
     for (std::size_t i = 0; i + 1 < out.size(); ++i)
-        EXPECT_EQ(out[i].kind, SdlInputKind::TouchCancel);
-    EXPECT_EQ(out.back().kind, SdlInputKind::FocusLost);
+        EXPECT_EQ(out[i].type, InputEventType::TouchCancel);
+    EXPECT_EQ(out.back().type, InputEventType::FocusLost);
     out.clear();
-    t.Translate(FingerEvent(SDL_FINGERUP, 100, .5f, .5f), kSize, out);  // already cancelled
+    t.Translate(FingerEvent(SDL_FINGERUP, 100, .5f, .5f), kSize, out,
+                signals);  // already cancelled
     EXPECT_TRUE(out.empty());
 }
 
 TEST(SdlEventTranslatorTest, KeysAreLowercaseNamesAndRepeatsAreDropped) {
     SdlEventTranslator t;
-    std::vector<SdlInputEvent> out;
-    const std::pair<SDL_Keycode, const char*> keys[] = {
-        {SDLK_a, "a"},         {SDLK_ESCAPE, "escape"}, {SDLK_LEFT, "left"},
-        {SDLK_SPACE, "space"}, {SDLK_F11, "f11"},       {SDLK_RETURN, "return"}};
+    std::vector<InputEvent> out;
+    SdlWindowSignals signals;
+    const std::pair<SDL_Keycode, const char*> keys[] = {{SDLK_a, "a"},
+                                                        {SDLK_ESCAPE, "escape"},
+                                                        {SDLK_LEFT, "left"},
+                                                        {SDLK_SPACE, "space"},
+                                                        {SDLK_F11, "f11"},
+                                                        {SDLK_RETURN, "return"},
+                                                        {SDLK_LSHIFT, "leftshift"},
+                                                        {SDLK_KP_0, "keypad0"},
+                                                        {SDLK_SLASH, "/"}};
     for (const auto& [sym, name] : keys) {
         out.clear();
-        t.Translate(Key(SDL_KEYDOWN, sym), kSize, out);
-        t.Translate(Key(SDL_KEYDOWN, sym, 1), kSize, out);
-        t.Translate(Key(SDL_KEYUP, sym), kSize, out);
+        t.Translate(Key(SDL_KEYDOWN, sym), kSize, out, signals);
+        t.Translate(Key(SDL_KEYDOWN, sym, 1), kSize, out, signals);
+        t.Translate(Key(SDL_KEYUP, sym), kSize, out, signals);
         ASSERT_EQ(out.size(), 2u) << name;
-        EXPECT_EQ(out[0].kind, SdlInputKind::KeyDown);
+        EXPECT_EQ(out[0].type, InputEventType::KeyDown);
         EXPECT_EQ(out[0].key, name);
-        EXPECT_EQ(out[1].kind, SdlInputKind::KeyUp);
+        EXPECT_EQ(out[1].type, InputEventType::KeyUp);
     }
+}
+
+TEST(SdlEventTranslatorTest, EveryKnownKeyNameHasAnSdlKey) {
+    // The engine's names are SDL's, lowered and without spaces: each one must be reachable.
+    std::set<std::string> reachable;
+    for (int c = 32; c < 127; ++c) reachable.insert(SdlEventTranslator::KeyName(c));
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc)
+        reachable.insert(SdlEventTranslator::KeyName(SDL_SCANCODE_TO_KEYCODE(sc)));
+    for (std::string_view name : KnownKeyNames())
+        EXPECT_TRUE(reachable.count(std::string(name))) << name;
+    EXPECT_EQ(SdlEventTranslator::KeyName(SDLK_APPLICATION), "");  // unknown: no event
+}
+
+TEST(SdlEventTranslatorTest, CloseAndCtrlQQuitResizeIsASignal) {
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        bool quit;
+    };
+    SDL_Event close{}, quit{}, ctrlQ{}, plainQ{}, resize{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    quit.type = SDL_QUIT;
+    ctrlQ = Key(SDL_KEYDOWN, SDLK_q);
+    ctrlQ.key.keysym.mod = KMOD_LCTRL;
+    plainQ = Key(SDL_KEYDOWN, SDLK_q);
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    for (const Case& c :
+         {Case{"close", close, true}, Case{"quit", quit, true}, Case{"ctrl+q", ctrlQ, true},
+          Case{"q", plainQ, false}, Case{"resize", resize, false}}) {
+        SdlEventTranslator t;
+        std::vector<InputEvent> out;
+        SdlWindowSignals signals;
+        t.Translate(c.event, kSize, out, signals);
+        EXPECT_EQ(signals.quit, c.quit) << c.what;
+        // Only the plain Q reaches the game (it turns the character round).
+        EXPECT_EQ(out.size(), c.quit || c.event.type == SDL_WINDOWEVENT ? 0u : 1u) << c.what;
+    }
+    SdlEventTranslator t;
+    std::vector<InputEvent> out;
+    SdlWindowSignals signals;
+    t.Translate(resize, kSize, out, signals);
+    EXPECT_TRUE(signals.resized);
+    EXPECT_EQ(signals.width, 800);
+    EXPECT_EQ(signals.height, 600);
 }
 
 }  // namespace

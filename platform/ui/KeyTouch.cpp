@@ -1,4 +1,4 @@
-#include "platform/input/KeyTouch.h"
+#include "platform/ui/KeyTouch.h"
 
 #include "platform/core/Fields.h"
 
@@ -11,8 +11,13 @@ void KeyTouch::Describe(TypeBuilder<KeyTouch>& t) {
 }
 
 int KeyTouch::Finger() const {
-    // Clear of real fingers (small numbers) and of scripted ones (1000 up), one per control.
+    // Key fingers are apart from real ones in the input anyway; a large id keeps them apart in
+    // logs and in the user interface's presses too.
     return 2'000'000 + int(Serial() % 1'000'000);
+}
+
+void KeyTouch::Send(const InputEvent& event) {
+    GetObject().GetEngine().input().Queue(event.AsKeyFinger());
 }
 
 void KeyTouch::Update() {
@@ -35,28 +40,28 @@ void KeyTouch::Update() {
 
     // The touch goes down on the centre and only then moves, as a thumb would.
     if (wanted && !down) {
-        input.Queue(InputEvent::TouchDown(Finger(), centre.x, centre.y));
+        Send(InputEvent::TouchDown(Finger(), centre.x, centre.y));
         down = true;
         moved = false;
         lastPoint = centre;
     } else if (wanted && (target != lastPoint || !moved) && keys.size() == 4) {
-        input.Queue(InputEvent::TouchMove(Finger(), target.x, target.y));
+        Send(InputEvent::TouchMove(Finger(), target.x, target.y));
         moved = true;
         lastPoint = target;
     } else if (!wanted && down) {
-        input.Queue(InputEvent::TouchUp(Finger()));
+        Send(InputEvent::TouchUp(Finger()));
         down = false;
     }
 }
 
 void KeyTouch::OnDisable() {
     if (!down) return;
-    GetObject().GetEngine().input().Queue(InputEvent::TouchUp(Finger()));
+    Send(InputEvent::TouchUp(Finger()));
     down = false;
 }
 
-void RegisterKeyTouchTypes(Engine& engine) {
-    engine.Types().Register<KeyTouch>();
+void RegisterKeyTouchTypes(TypeRegistry& types) {
+    types.Register<KeyTouch>();
 }
 
 }  // namespace zorvi

@@ -1,5 +1,6 @@
 // Keys that press on-screen controls: for desktop players, a key (or four for a stick) puts a
-// virtual finger on a user-interface object, through the same touch pipeline as a real finger.
+// virtual finger on a user-interface object. It presses the control as a finger would, but it
+// is no touch: the game's touch count and touch list never see it.
 #pragma once
 
 #include <string>
@@ -24,12 +25,13 @@ protected:
 
 private:
     int Finger() const;
+    void Send(const InputEvent& event);
 
     bool down = false;
     bool moved = false;
     Vec2 lastPoint{0, 0};
 };
 
-void RegisterKeyTouchTypes(Engine& engine);
+void RegisterKeyTouchTypes(TypeRegistry& types);
 
 }  // namespace zorvi

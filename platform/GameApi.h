@@ -1,0 +1,26 @@
+// Everything game code (player/, camera/, input/, enemies/, combat/, audio/, screens/, demo/)
+// needs from the engine, in one place: the game reaches the engine only through this header.
+// Hosts (app/, test fixtures, back ends) use platform/HostApi.h.
+#pragma once
+
+#include "platform/anim/Animator.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Collision.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Event.h"
+#include "platform/core/Fields.h"
+#include "platform/core/Sequence.h"
+#include "platform/graphics/Camera.h"
+#include "platform/graphics/Visuals.h"
+#include "platform/input/Input.h"
+#include "platform/log/Log.h"
+#include "platform/math/Math.h"
+#include "platform/math/Random.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/storage/Preferences.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
