@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio/AudioSource.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -1,7 +1,7 @@
 // The sound registry's component types (platform/audio has RegisterAudioTypes for its own).
 #pragma once
 
-#include "platform/core/Type.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -5,7 +5,7 @@
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "game/Tags.h"
-#include "platform/audio/AudioSource.h"
+#include "platform/GameApi.h"
 #include "player/ZorviCtrl.h"
 
 namespace zorvi {

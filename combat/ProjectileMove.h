@@ -1,9 +1,7 @@
 // Every bullet of both sides: straight flight, a 10 s life, and what each touched tag does to it.
 #pragma once
 
-#include "platform/core/Collision.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/storage/Preferences.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -1,9 +1,7 @@
 // The running score on screen, and the keeper of the stored high score.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
-#include "platform/ui/Text.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

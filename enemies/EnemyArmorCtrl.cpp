@@ -1,6 +1,6 @@
 #include "enemies/EnemyArmorCtrl.h"
 
-#include "platform/audio/AudioSource.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

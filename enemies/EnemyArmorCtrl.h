@@ -1,8 +1,7 @@
 // One of the four armor plates round a turret: a target of its own that breaks when used up.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

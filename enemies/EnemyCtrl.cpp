@@ -5,7 +5,7 @@
 
 #include "combat/ProjectileMove.h"
 #include "game/Tags.h"
-#include "platform/audio/AudioSource.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -2,8 +2,7 @@
 // fires. Also drives the extra gun mounted on some turrets.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

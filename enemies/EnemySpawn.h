@@ -1,8 +1,7 @@
 // Fills the play scene with turrets at a steady rate up to a cap, after a short opening burst.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 
