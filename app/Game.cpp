@@ -4,6 +4,7 @@
 #include "audio/SoundRegistryTypes.h"
 #include "camera/CameraTypes.h"
 #include "combat/CombatTypes.h"
+#include "demo/DemoTypes.h"
 #include "enemies/EnemiesTypes.h"
 #include "input/InputTypes.h"
 #include "platform/HostApi.h"
@@ -54,6 +55,7 @@ constexpr void (*kTypeLists[])(TypeRegistry&) = {
     RegisterSoundRegistryTypes,
     RegisterCombatTypes,
     RegisterEnemiesTypes,
+    RegisterDemoTypes,
 };
 
 void RegisterTypes(Engine& engine, bool testTypes) {
