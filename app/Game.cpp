@@ -4,6 +4,7 @@
 #include "audio/SoundRegistryTypes.h"
 #include "camera/CameraTypes.h"
 #include "combat/CombatTypes.h"
+#include "demo/DemoTypes.h"
 #include "enemies/EnemiesTypes.h"
 #include "input/InputTypes.h"
 #include "platform/HostApi.h"
@@ -30,7 +31,7 @@ struct Game::Services {
 };
 
 const char* Game::DefaultScene() {
-    return "GamePlay";
+    return "StartScreen";
 }
 
 std::shared_ptr<FontLibrary> Game::Fonts() const {
@@ -55,6 +56,7 @@ constexpr void (*kTypeLists[])(TypeRegistry&) = {
     RegisterSoundRegistryTypes,
     RegisterCombatTypes,
     RegisterEnemiesTypes,
+    RegisterDemoTypes,
     RegisterScreensTypes,
 };
 

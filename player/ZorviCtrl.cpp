@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "combat/HitScript.h"
 #include "combat/ProjectileMove.h"
+#include "player/ShotPatterns.h"
 #include "player/StateCode.h"
 #include "player/TurnMath.h"
 
@@ -46,6 +48,8 @@ void ZorviCtrl::Describe(TypeBuilder<ZorviCtrl>& t) {
 }
 
 namespace {
+// The health bar's fill below a quarter of her life.
+const Vec4 kLowLifeColour(1, 0, 12 / 255.0f, 130 / 255.0f);
 constexpr const char* kKickAreaPath = "BindJoints/PelvisRoot/Hips/Leg_R/Knee_R/Foot_R/KickArea";
 
 // Changes only the yaw of an object's world rotation, writing the other two angles back as read.
@@ -293,12 +297,209 @@ void ZorviCtrl::TurnAround(float t, float turnAmount) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Attacks, shooting and damage: not built yet.
+// Kicks
 
-void ZorviCtrl::Attack1() {}
-void ZorviCtrl::Attack2() {}
-void ZorviCtrl::Attack3() {}
-void ZorviCtrl::WinPose() {}
-void ZorviCtrl::TakeDamage(float) {}
+struct ZorviCtrl::Kick {
+    int code;
+    const char* attackType;
+    const char* sound;
+    Vec3 enlargement;
+    float invincibleFor;  // 0: none
+    float lungeFor;       // 0: none
+    bool soundBeforeInvincible;
+    float duration;
+};
+
+bool ZorviCtrl::Stunned() const {
+    return state == StateCode::HitReaction || state == StateCode::Dead;
+}
+
+bool ZorviCtrl::OnlyButton(bool UIButtonsManager::*button) const {
+    const UIButtonsManager& b = *uIButtonsManager;
+    bool UIButtonsManager::*const all[] = {
+        &UIButtonsManager::smallKickButtonPressed, &UIButtonsManager::jumpKickButtonPressed,
+        &UIButtonsManager::bigJumpKickButtonPressed, &UIButtonsManager::jumpButtonPressed,
+        &UIButtonsManager::shootButtonPressed};
+    for (auto flag : all)
+        if ((b.*flag) != (flag == button)) return false;
+    return true;
+}
+
+void ZorviCtrl::EndKickArea() {
+    if (Object* area = kickArea.Get()) {
+        if (auto* hit = area->GetComponent<HitScript>()) hit->attackType.clear();
+        area->SetActive(false);
+    }
+}
+
+Sequence ZorviCtrl::KickTime(const Kick& kick) {
+    SetState(kick.code);
+    Object* area = kickArea.Get();
+    if (area) {
+        area->SetActive(true);
+        area->SetLocalScale(area->LocalScale() + kick.enlargement);
+        if (auto* hit = area->GetComponent<HitScript>()) hit->attackType = kick.attackType;
+    }
+    const bool soundFirst = kick.soundBeforeInvincible;
+    if (soundFirst && audioManager) audioManager->Play(kick.sound);
+    if (kick.invincibleFor > 0) StartSequence(InvincibleTime(kick.invincibleFor));
+    if (!soundFirst && audioManager) audioManager->Play(kick.sound);
+    if (kick.lungeFor > 0) StartSequence(OkToJumpMoveTime(kick.lungeFor));
+    co_await WaitForSeconds(kick.duration);
+    // Taken off in every case, also after a hit or death.
+    if (Object* a = kickArea.Get()) a->SetLocalScale(a->LocalScale() - kick.enlargement);
+    if (Stunned()) co_return;
+    EndKickArea();
+    SetState(StateCode::Idle);
+}
+
+void ZorviCtrl::Attack1() {
+    if (OnlyButton(&UIButtonsManager::smallKickButtonPressed)) StartSequence(Attack1Time());
+}
+void ZorviCtrl::Attack2() {
+    if (OnlyButton(&UIButtonsManager::jumpKickButtonPressed)) StartSequence(Attack2Time());
+}
+void ZorviCtrl::Attack3() {
+    if (OnlyButton(&UIButtonsManager::bigJumpKickButtonPressed)) StartSequence(Attack3Time());
+}
+Sequence ZorviCtrl::Attack1Time() {
+    static const Kick small{
+        StateCode::SmallKick, kicks::kSmallKick, "smallKickVoice", Vec3(0), 0, 0.4f, true, 0.8f};
+    return KickTime(small);
+}
+Sequence ZorviCtrl::Attack2Time() {
+    static const Kick jump{StateCode::JumpKick,
+                           kicks::kJumpKick,
+                           "jumpKickVoice",
+                           Vec3(0, 0, 8),
+                           1.2f,
+                           0.6f,
+                           true,
+                           1.3f};
+    return KickTime(jump);
+}
+Sequence ZorviCtrl::Attack3Time() {
+    static const Kick big{StateCode::BigJumpKick,
+                          kicks::kBigJumpKick,
+                          "bigJumpKickVoice",
+                          Vec3(0, 3, 8),
+                          1.9f,
+                          0,
+                          false,
+                          2.0f};
+    return KickTime(big);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shooting
+
+void ZorviCtrl::WinPose() {
+    if (uIButtonsManager->shootButtonPressed) {
+        if (winPoseFinish && !okToShoot) StartSequence(WinPoseTime());
+    } else if (winPoseFinish && okToShoot) {
+        okToShoot = false;
+        SetState(StateCode::Idle);
+    }
+    if (shootType == "Homing")
+        SpawnBullet2();
+    else if (shootType == "Spread")
+        SpawnBullet1();
+    else
+        SpawnBullet0();  // "Laser", and any name it does not know
+}
+
+Sequence ZorviCtrl::WinPoseTime() {
+    SetState(StateCode::ShootingPose);
+    winPoseFinish = false;
+    StartSequence(SpawnBulletWaitTime());
+    if (audioManager) audioManager->Play("beamAttackVoice");
+    co_await WaitForSeconds(1.0);
+    if (Stunned() || winPoseFinish) co_return;
+    winPoseFinish = true;
+    if (uIButtonsManager->shootButtonPressed) co_return;  // held: the pose goes on firing
+    okToShoot = false;
+    SetState(StateCode::Idle);
+}
+
+Sequence ZorviCtrl::SpawnBulletWaitTime() {
+    co_await WaitForSeconds(0.6);
+    if (!Stunned() && !winPoseFinish) okToShoot = true;
+}
+
+void ZorviCtrl::SpawnBullet0() {
+    if (!bulletToSpawn || !firePoint) return;
+    if (!shots::Gate(okToShoot, timeOkToFire, shots::RapidInterval(fireRate))) return;
+    shots::SpawnLaser(*bulletToSpawn, *firePoint, 2.4f, true);
+}
+
+void ZorviCtrl::SpawnBullet1() {
+    if (!bulletToSpawn || !firePoint) return;
+    if (!shots::Gate(okToShoot, timeOkToFire, shots::RapidInterval(fireRate))) return;
+    shots::SpawnSpread(*bulletToSpawn, *firePoint, GetObject().GetEngine().random(), 2.5f, 2.0f);
+}
+
+void ZorviCtrl::SpawnBullet2() {
+    if (!bulletToSpawn || !firePoint1 || !firePoint2) return;
+    if (!shots::Gate(okToShoot, timeOkToFire, shots::HomingInterval(fireRate))) return;
+    DoubleSpawnHoming(bulletToSpawn, firePoint1.Get(), 0.2f, 1);
+    DoubleSpawnHoming(bulletToSpawn, firePoint2.Get(), 0.2f, -1);
+}
+
+void ZorviCtrl::DoubleSpawnHoming(const TemplateRef& bullet, Object* thisFirePoint,
+                                  float UpDownDistance, int right) {
+    shots::DoubleSpawnHoming(*bullet, *thisFirePoint, UpDownDistance, right);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damage and death
+
+void ZorviCtrl::TakeDamage(float damagePower) {
+    if (state == StateCode::Dead) return;
+    life -= damagePower;
+    okToShoot = false;
+    EndKickArea();
+    winPoseFinish = true;
+    if (life <= 0) {
+        life = 0;
+        if (Slider* bar = healthBar.Get()) bar->value = 0;
+        Die();
+    } else {
+        Slider* bar = healthBar.Get();
+        // A character that starts without life has no scale to draw the bar on.
+        if (bar && fullLife > 0) bar->value -= damagePower / fullLife;
+        if (life < fullLife * 25 / 100)
+            if (Image* fill = healthFill.Get()) fill->colour = kLowLifeColour;
+    }
+    if (!Stunned()) StartSequence(TakeDamageTime());
+}
+
+Sequence ZorviCtrl::TakeDamageTime() {
+    SetState(StateCode::HitReaction);
+    if (audioManager) audioManager->Play("damageVoice");
+    co_await WaitForSeconds(0.7);
+    if (state != StateCode::Dead) SetState(StateCode::Idle);
+}
+
+void ZorviCtrl::Die() {
+    if (audioManager) audioManager->Play("damageVoice");
+    SetState(StateCode::Dead);
+    // Bullets pass through her from now on, and not even the gravity step moves her.
+    if (auto* body = GetComponent<CapsuleCollider>()) body->SetEnabled(false);
+    if (CharacterController* controller = charaControl.Get()) controller->SetEnabled(false);
+    okToShoot = false;
+    EndKickArea();
+    winPoseFinish = true;
+    if (audioManager) audioManager->Play("dieVoice1");
+    StartSequence(DieTime());
+}
+
+Sequence ZorviCtrl::DieTime() {
+    co_await WaitForSeconds(3.0);
+    if (audioManager) audioManager->Play("dieVoice2");
+    if (Object* panel = gameOverScreen.Get()) panel->SetActive(true);
+    Input& input = GetObject().GetEngine().input();
+    input.SetCursorLockMode(CursorLockMode::None);
+    input.SetCursorVisible(true);
+}
 
 }  // namespace zorvi

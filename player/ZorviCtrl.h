@@ -1,4 +1,5 @@
-// The play scene's character: its state, its per-frame dispatch and its locomotion.
+// The play scene's character: its state, its per-frame dispatch, locomotion, kicks, shooting,
+// damage and death.
 #pragma once
 
 #include <string>
@@ -36,12 +37,30 @@ protected:
 private:
     Object* CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount, Vec3 moveAmount);
     void SetState(int code);
+    bool OnlyButton(bool UIButtonsManager::*button) const;
+    /// Shared by the three kicks: the area on, the sound, the flag sequences, the wait.
+    struct Kick;
+    Sequence KickTime(const Kick& kick);
+    void EndKickArea();
+    bool Stunned() const;
 
-    // Attacks, shooting and damage come with the combat work.
+    void Die();
+    Sequence DieTime();
+    Sequence TakeDamageTime();
     void Attack1();
+    Sequence Attack1Time();
     void Attack2();
+    Sequence Attack2Time();
     void Attack3();
+    Sequence Attack3Time();
     void WinPose();
+    Sequence WinPoseTime();
+    void SpawnBullet0();
+    void SpawnBullet1();
+    void SpawnBullet2();
+    void DoubleSpawnHoming(const TemplateRef& bulletToSpawn, Object* thisFirePoint,
+                           float UpDownDistance, int right);
+    Sequence SpawnBulletWaitTime();
 
     void Jump();
     Sequence JumpTime();

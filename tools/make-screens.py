@@ -238,16 +238,19 @@ def main():
         f.write(json.dumps(title_fixture(play), indent=1) + "\n")
     title = read("StartScreen")
     if title is not None:
-        replace_objects(title, title_ui())
+        owned = title_ui("StartScreenBullet")
+        # The title scene opens the run, so it brings the sound registry when it has none.
+        if not any(c["type"] == "AudioManager" for o in title["objects"]
+                   for c in o.get("components", [])):
+            owned = [o for o in play["objects"] if o["name"] == "AudioManager"] + owned
+        replace_objects(title, owned)
         write("StartScreen", title)
     return 0
 
 
-def title_ui():
+def title_ui(bullet="EnemyBullet"):
     host, comp = "/UI", "StartScreen"
     title = obj("StartScreen", [rect((-300, 0), (480, 620))], [
-        text("Title", "ZORVI", (0, 210), (480, 140), font=110, colour=WHITE, bold=True,
-             extra=[]),
         button("StartButton", "START", (0, 70), (380, 84), host, comp, "StartGame"),
         button("SettingButton", "SETTINGS", (0, -30), (380, 84), host, comp, "OpenSetting"),
         button("ManualButton", "MANUAL", (0, -130), (380, 84), host, comp, "OpenManual"),
@@ -280,8 +283,7 @@ def title_ui():
         h["components"][0] = rect(h["components"][0]["offset"], h["components"][0]["size"],
                                   (1, 1))
         h["components"][1]["shadowColour"] = [0, 0, 0, 0.7]
-    title["children"][0]["components"][1]["shadowColour"] = [0, 0, 0, 0.6]
-    ui = obj("UI", [canvas(5), {"type": "StartScreen", "enemyBullet": "EnemyBullet"},
+    ui = obj("UI", [canvas(5), {"type": "StartScreen", "enemyBullet": bullet},
                     {"type": "MenuFocus",
                      "roots": ["/UI/StartScreen", "/UI/SettingScreen", "/UI/ManualScreen"],
                      "frame": "/UI/FocusFrame"}],

@@ -52,11 +52,14 @@ for build in native node; do
     run "fixture-$build" Fixture "$fixtures/scripts/fixture.txt" "$fixtures/assets" "${cmd[@]}" \
         --test-types
     run "gameplay-$build" GamePlay "$fixtures/scripts/gameplay.txt" "$root/assets" "${cmd[@]}"
+    run "startscreen-$build" StartScreen "$fixtures/scripts/startscreen.txt" "$root/assets" \
+        "${cmd[@]}"
     faulty "misspelled-$build" Misspelled "${cmd[@]}"
     faulty "breaking-$build" Breaking "${cmd[@]}"
 done
 compare fixture final.json fixture-mid.json
 compare gameplay final.json
+compare startscreen final.json
 expect() {  # expect CASE STATUS: both builds ended with STATUS and logged the same errors
     local name="$1" want="$2"
     for build in native node; do
@@ -77,5 +80,5 @@ expect() {  # expect CASE STATUS: both builds ended with STATUS and logged the s
 expect misspelled 1
 expect breaking 0
 compare breaking final.json
-echo "portability check: native and node dumps are identical (fixture scene and play scene);"
+echo "portability check: native and node dumps are identical (fixture, play and title scenes);"
 echo "portability check: a faulty scene and a failing component end alike in both builds"

@@ -484,6 +484,20 @@ Separation Separate(const WorldShape& a, const WorldShape& b) {
     if (aBox && bBox) return BoxBox(a, b);
     if (aBox) return Flipped(SegmentBox(b, a));
     if (bBox) return SegmentBox(a, b);
+    if (a.type == ShapeType::Sphere && b.type == ShapeType::Sphere) {
+        // Bullets meeting bullets: the common case gets the plain formula.
+        const glm::vec3 d = a.center - b.center;
+        const float dist = std::sqrt(Length2(d));
+        if (dist > 1e-6f) {
+            const glm::vec3 n = d / dist;
+            Separation s;
+            s.distance = dist - a.radius - b.radius;
+            s.normal = n;
+            s.pointA = a.center - n * a.radius;
+            s.pointB = b.center + n * b.radius;
+            return s;
+        }
+    }
     return SegmentSegment(a, b);
 }
 
@@ -509,6 +523,22 @@ bool Sweep(const WorldShape& a, const glm::vec3& motion, const WorldShape& b, fl
     }
     const float length = std::sqrt(Length2(motion));
     if (!(length > 1e-9f) || start.distance > length) return false;
+    if (a.type == ShapeType::Sphere && b.type == ShapeType::Sphere) {
+        // Two spheres: the first time their centres come within the radii plus the tolerance,
+        // in the form that keeps its precision when the motion is long.
+        const glm::vec3 d = a.center - b.center;
+        const float reach = a.radius + b.radius + tolerance;
+        const float half = glm::dot(d, motion);
+        const float c = Length2(d) - reach * reach;
+        const float disc = half * half - Length2(motion) * c;
+        if (!(half < 0.0f) || !(disc >= 0.0f)) return false;
+        const float t = c / (-half + std::sqrt(disc));
+        if (!(t >= 0.0f) || t > 1.0f) return false;
+        out->fraction = t;
+        out->startedInside = false;
+        out->contact = Separate(a.Translated(motion * t), b);
+        return true;
+    }
     float t = 0.0f;
     Separation current = start;
     for (int i = 0; i < 64; ++i) {

@@ -9,52 +9,51 @@ PhysicsSystem* PhysicsSystem::Current() {
     return engine ? engine->GetSubsystem<PhysicsSystem>() : nullptr;
 }
 
-namespace {
-Collider* ColliderOf(const std::map<uint64_t, Ref<Collider>>& colliders, uint64_t key) {
-    auto it = colliders.find(key);
-    return it == colliders.end() ? nullptr : it->second.Get();
+Collider* PhysicsSystem::ColliderOf(const physics::ContactSide& side) const {
+    if (side.body.index >= colliders_.size()) return nullptr;
+    const Slot& slot = colliders_[side.body.index];
+    // The slot may have passed to a newer body while the old one's contacts were ending.
+    return slot.generation == side.body.generation ? slot.collider.Get() : nullptr;
 }
 
 // Runs a contact step on every enabled component of the collider's object.
-void Deliver(Collider* self, Collider* other, const physics::ContactSide& side, bool begin) {
+void PhysicsSystem::Deliver(Collider* self, Collider* other, const physics::ContactSide& side,
+                            bool begin) {
     if (!self) return;
-    Collision collision;
-    if (other) collision.other = &other->GetObject();
-    collision.contacts.push_back({side.point, side.normal});
+    collision_.other = other ? &other->GetObject() : nullptr;
+    collision_.contacts.clear();
+    collision_.contacts.push_back({side.point, side.normal});
     // Copy: a contact step may add or remove components.
-    const auto components = self->GetObject().Components();
-    for (const auto& c : components)
-        if (c->IsActiveAndEnabled()) c->GetObject().GetEngine().SendCollision(*c, collision, begin);
+    const auto& components = self->GetObject().Components();
+    components_.assign(components.begin(), components.end());
+    Engine& engine = self->GetObject().GetEngine();
+    for (const auto& c : components_)
+        if (c->IsActiveAndEnabled()) engine.SendCollision(*c, collision_, begin);
+    // Holding them on would keep destroyed components alive past their objects.
+    components_.clear();
 }
-}  // namespace
 
 void PhysicsSystem::PhysicsPhase(Engine&) {
     // Bodies follow their objects as the last frame left them.
-    for (auto it = colliders_.begin(); it != colliders_.end();) {
-        Collider* c = it->second.Get();
-        if (!c) {
-            it = colliders_.erase(it);
-            continue;
-        }
-        if (c->body_.IsSet()) world_.SetPose(c->body_, c->WorldPose());
-        ++it;
+    for (Slot& slot : colliders_) {
+        Collider* c = slot.collider.Get();
+        if (c && c->body_.IsSet()) world_.SetPose(c->body_, c->WorldPose());
     }
     const physics::StepEvents& events = world_.Step();
     // Copies: a contact step may create or destroy colliders.
-    const std::vector<physics::ContactEvent> begins = events.begins;
-    const std::vector<physics::ContactEvent> ends = events.ends;
-    for (const physics::ContactEvent& e : begins) {
-        Collider* a = ColliderOf(colliders_, e.first.key);
-        Collider* b = ColliderOf(colliders_, e.second.key);
-        Deliver(a, b, e.first, true);
-        Deliver(b, a, e.second, true);
+    begins_.assign(events.begins.begin(), events.begins.end());
+    ends_.assign(events.ends.begin(), events.ends.end());
+    for (const physics::ContactEvent& e : begins_) {
+        // Looked up again for each side: the first side's steps may destroy either collider.
+        Deliver(ColliderOf(e.first), ColliderOf(e.second), e.first, true);
+        Deliver(ColliderOf(e.second), ColliderOf(e.first), e.second, true);
     }
-    for (const physics::ContactEvent& e : ends) {
-        Collider* a = ColliderOf(colliders_, e.first.key);
-        Collider* b = ColliderOf(colliders_, e.second.key);
-        Deliver(a, b, e.first, false);
-        Deliver(b, a, e.second, false);
+    for (const physics::ContactEvent& e : ends_) {
+        // Looked up again for each side: the first side's steps may destroy either collider.
+        Deliver(ColliderOf(e.first), ColliderOf(e.second), e.first, false);
+        Deliver(ColliderOf(e.second), ColliderOf(e.first), e.second, false);
     }
+    collision_.other = nullptr;
 }
 
 physics::Pose Collider::WorldPose() const {
@@ -77,7 +76,8 @@ void Collider::OnEnable() {
         physics->World().Teleport(body_, desc.pose);
     } else {
         body_ = physics->World().Add(desc);
-        physics->colliders_[desc.key] = this;
+        if (physics->colliders_.size() <= body_.index) physics->colliders_.resize(body_.index + 1);
+        physics->colliders_[body_.index] = {this, body_.generation};
     }
 }
 

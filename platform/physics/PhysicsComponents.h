@@ -2,8 +2,8 @@
 // engine's physics step that reports contacts to the objects' components.
 #pragma once
 
-#include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/core/Collision.h"
 #include "platform/core/Engine.h"
@@ -26,8 +26,20 @@ public:
 
 private:
     friend class Collider;
-    std::map<uint64_t, Ref<Collider>> colliders_;  // by body key: creation order
+    Collider* ColliderOf(const physics::ContactSide& side) const;
+    void Deliver(Collider* self, Collider* other, const physics::ContactSide& side, bool begin);
+
+    struct Slot {
+        Ref<Collider> collider;
+        uint32_t generation = 0;  // of the body the collider was given
+    };
+    std::vector<Slot> colliders_;  // by body slot
     physics::World world_;
+    // Scratch of the physics phase, kept so that a steady flow of contacts allocates nothing.
+    std::vector<physics::ContactEvent> begins_;
+    std::vector<physics::ContactEvent> ends_;
+    std::vector<std::shared_ptr<Component>> components_;
+    Collision collision_;
 };
 
 /// A collider on an object; its shape follows the object's transform.

@@ -97,8 +97,12 @@ Aabb WorldShape::Bounds() const {
 }
 
 bool WorldShape::IsFinite() const {
-    return Finite(center) && Finite(p0) && Finite(p1) && Finite(halfSize) &&
-           std::isfinite(radius) && Finite(axes[0]) && Finite(axes[1]) && Finite(axes[2]);
+    // Only the fields its type uses: this runs for every body moved.
+    if (type == ShapeType::Box) {
+        return Finite(center) && Finite(halfSize) && Finite(axes[0]) && Finite(axes[1]) &&
+               Finite(axes[2]);
+    }
+    return Finite(center) && Finite(p0) && Finite(p1) && std::isfinite(radius);
 }
 
 glm::quat SafeRotation(const glm::quat& q) {

@@ -22,6 +22,10 @@ bool FinitePose(const Pose& p) {
            std::isfinite(p.rotation.z);
 }
 
+bool SameBox(const Aabb& a, const Aabb& b) {
+    return a.min == b.min && a.max == b.max;
+}
+
 // Nearest first; equal distances go to the lower key, then the lower slot.
 bool Nearer(const QueryHit& a, const QueryHit& b) {
     return std::tie(a.distance, a.key, a.body.index) < std::tie(b.distance, b.key, b.body.index);
@@ -29,15 +33,11 @@ bool Nearer(const QueryHit& a, const QueryHit& b) {
 
 }  // namespace
 
-bool World::PairRecord::operator<(const PairRecord& o) const {
-    const ContactSide& a1 = event.first;
-    const ContactSide& a2 = event.second;
-    const ContactSide& b1 = o.event.first;
-    const ContactSide& b2 = o.event.second;
-    return std::tie(a1.key, a2.key, a1.body.index, a1.body.generation, a2.body.index,
-                    a2.body.generation) < std::tie(b1.key, b2.key, b1.body.index,
-                                                   b1.body.generation, b2.body.index,
-                                                   b2.body.generation);
+bool World::PairKey::operator<(const PairKey& o) const {
+    return std::tie(firstKey, secondKey, firstIndex, firstGeneration, secondIndex,
+                    secondGeneration) < std::tie(o.firstKey, o.secondKey, o.firstIndex,
+                                                 o.firstGeneration, o.secondIndex,
+                                                 o.secondGeneration);
 }
 
 World::World(const WorldSettings& settings) : settings_(settings) {
@@ -86,6 +86,8 @@ BodyId World::Add(const BodyDesc& desc) {
         bodies_.emplace_back();
     }
     Body& b = bodies_[index];
+    // The static grid may still name the slot's last body.
+    if (b.inStaticGrid) staticDirty_ = true;
     const std::uint32_t generation = b.generation;
     b = Body{};
     b.generation = generation;
@@ -208,13 +210,15 @@ void World::Touch(std::uint32_t i, std::uint32_t j, const Separation& s) {
     const glm::vec3 point = s.Point();
     ContactSide sa{{i, a.generation}, a.desc.key, a.desc.owner, point, s.normal};
     ContactSide sb{{j, b.generation}, b.desc.key, b.desc.owner, point, -s.normal};
-    PairRecord r;
+    PairRecord& r = current_.emplace_back();
     if (std::tie(a.desc.key, i) < std::tie(b.desc.key, j)) {
         r.event = {sa, sb};
     } else {
         r.event = {sb, sa};
     }
-    current_.push_back(r);
+    const ContactSide& f = r.event.first;
+    const ContactSide& g = r.event.second;
+    r.order = {f.key, g.key, f.body.index, f.body.generation, g.body.index, g.body.generation};
 }
 
 void World::StepImpl() {
@@ -224,20 +228,46 @@ void World::StepImpl() {
     const std::size_t n = bodies_.size();
     motion_.assign(n, glm::vec3(0.0f));
 
-    // Each active body's motion since the last Step, and the bounds of its whole path.
+    // Each active body's motion since the last Step, and the bounds of its whole path. Static
+    // bodies stay in the broad phase's own grid until one of them changes.
     broadItems_.clear();
     for (std::uint32_t i = 0; i < n; ++i) {
         Body& b = bodies_[i];
-        if (!b.alive || !b.desc.enabled || !b.finite) continue;
+        const bool active = b.alive && b.desc.enabled && b.finite;
+        if (!active) {
+            if (b.inStaticGrid) staticDirty_ = true;
+            continue;
+        }
         glm::vec3 m(0.0f);
         if (b.hasPrevious && !b.skipSweep) m = b.placed.center - b.previousCenter;
         if (!FiniteVec(m)) m = glm::vec3(0.0f);
         motion_[i] = m;
-        broadItems_.push_back({b.bounds.Union(b.bounds.Translated(-m)), i});
+        const Aabb path = b.bounds.Union(b.bounds.Translated(-m));
+        if (b.desc.isStatic) {
+            if (!b.inStaticGrid || !SameBox(path, b.gridBox)) staticDirty_ = true;
+            b.gridBox = path;
+        } else {
+            if (b.inStaticGrid) staticDirty_ = true;
+            broadItems_.push_back({path, i});
+        }
+    }
+    if (staticDirty_) {
+        staticItems_.clear();
+        for (std::uint32_t i = 0; i < n; ++i) {
+            Body& b = bodies_[i];
+            b.inStaticGrid = b.alive && b.desc.enabled && b.finite && b.desc.isStatic;
+            if (b.inStaticGrid) staticItems_.push_back({b.gridBox, i});
+        }
+        broad_.SetStatic(staticItems_);
+        staticDirty_ = false;
     }
     broad_.FindPairs(broadItems_, candidates_);
 
-    for (const auto& [i, j] : candidates_) {
+    for (const auto& [p, q] : candidates_) {
+        // One way round whatever the grid's order, so that results never depend on it.
+        const std::uint32_t i = std::min(p, q);
+        const std::uint32_t j = std::max(p, q);
+        if (i == j) continue;
         const Body& bi = bodies_[i];
         const Body& bj = bodies_[j];
         if (bi.desc.isStatic && bj.desc.isStatic) continue;
@@ -272,14 +302,22 @@ void World::StepImpl() {
     }
 
     // Compare with the previous Step: both lists are in pair order.
-    std::sort(current_.begin(), current_.end());
+    sortEntries_.clear();
+    for (std::uint32_t r = 0; r < current_.size(); ++r)
+        sortEntries_.push_back({current_[r].order, r});
+    std::sort(sortEntries_.begin(), sortEntries_.end(),
+              [](const SortEntry& a, const SortEntry& b) { return a.order < b.order; });
+    sorted_.clear();
+    for (const SortEntry& e : sortEntries_) sorted_.push_back(current_[e.record]);
+    current_.swap(sorted_);
     std::size_t p = 0;
     std::size_t c = 0;
     while (p < previous_.size() || c < current_.size()) {
-        if (c < current_.size() && (p >= previous_.size() || current_[c] < previous_[p])) {
+        if (c < current_.size() &&
+            (p >= previous_.size() || current_[c].order < previous_[p].order)) {
             events_.begins.push_back(current_[c].event);
             ++c;
-        } else if (c >= current_.size() || previous_[p] < current_[c]) {
+        } else if (c >= current_.size() || previous_[p].order < current_[c].order) {
             events_.ends.push_back(previous_[p].event);
             ++p;
         } else {
@@ -308,8 +346,16 @@ void World::StepImpl() {
     std::sort(freeSlots_.begin(), freeSlots_.end(), std::greater<>());
 
     previous_.swap(current_);
-    contactEvents_.clear();
-    for (const PairRecord& r : previous_) contactEvents_.push_back(r.event);
+    contactEventsStale_ = true;
+}
+
+const std::vector<ContactEvent>& World::Contacts() const {
+    if (contactEventsStale_) {
+        contactEvents_.clear();
+        for (const PairRecord& r : previous_) contactEvents_.push_back(r.event);
+        contactEventsStale_ = false;
+    }
+    return contactEvents_;
 }
 
 bool World::Visible(const Body& b, const QueryFilter& f) const {

@@ -126,7 +126,9 @@ public:
     /// Step.
     const StepEvents& Step();
     /// Pairs touching at the last Step, in the order of their keys (as begin events).
-    const std::vector<ContactEvent>& Contacts() const { return contactEvents_; }
+    const std::vector<ContactEvent>& Contacts() const;
+    /// Number of pairs touching at the last Step.
+    std::size_t ContactCount() const { return previous_.size(); }
 
     /// The nearest body a ray enters (unit direction not needed; zero gives no hit).
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
@@ -152,14 +154,30 @@ private:
         bool hasPrevious = false;  // seen by a Step before
         bool skipSweep = true;
         bool warnedBadPose = false;
+        bool inStaticGrid = false;  // as `gridBox` in the broad phase's static grid
         WorldShape placed;
         Aabb bounds;
+        Aabb gridBox;
         glm::vec3 previousCenter{0.0f};
     };
+    // Total order of a pair: by keys first, then by handles for equal keys. Kept apart from
+    // the event so that sorting moves small records.
+    struct PairKey {
+        std::uint64_t firstKey;
+        std::uint64_t secondKey;
+        std::uint32_t firstIndex;
+        std::uint32_t firstGeneration;
+        std::uint32_t secondIndex;
+        std::uint32_t secondGeneration;
+        bool operator<(const PairKey& o) const;
+    };
     struct PairRecord {
+        PairKey order;
         ContactEvent event;
-        // Total order of a pair: by keys first, then by handles for equal keys.
-        bool operator<(const PairRecord& o) const;
+    };
+    struct SortEntry {
+        PairKey order;
+        std::uint32_t record;
     };
 
     Body* Find(BodyId id);
@@ -198,9 +216,15 @@ private:
     std::vector<BroadPhase::Item> broadItems_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> candidates_;
     std::vector<glm::vec3> motion_;
+    std::vector<BroadPhase::Item> staticItems_;
+    bool staticDirty_ = true;
     std::vector<PairRecord> current_;
     std::vector<PairRecord> previous_;
-    std::vector<ContactEvent> contactEvents_;
+    std::vector<PairRecord> sorted_;
+    std::vector<SortEntry> sortEntries_;
+    // Built from previous_ on the first call after a Step.
+    mutable std::vector<ContactEvent> contactEvents_;
+    mutable bool contactEventsStale_ = false;
     StepEvents events_;
 };
 

@@ -190,44 +190,85 @@ TEST(Collide, SweepReportsFirstTouchOnThinPlate) {
     EXPECT_FALSE(Sweep(Ball({0, 0, -5}, 0.1f), {0, 0, 4}, plate, 1e-4f, nullptr));
 }
 
-// The grid against brute force, with boxes from dust to ground-sized so that both the grid and
-// the large-box pass are used, including boxes far outside the usual range.
+// The grids against brute force: boxes from dust to ground-sized so that both grids and the
+// passes over boxes kept out of them are used, boxes far outside the usual range, some of them
+// static (never paired with each other), and a dense crowd that makes the moving grid switch to
+// its finer cells. Each scene is searched several times, so both grids get checked.
 TEST(BroadPhase, FindsExactlyTheOverlappingPairs) {
+    using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    struct Scene {
+        const char* name;
+        float spread;       // half width of the area the boxes stand in
+        float largeShare;   // of boxes 40 to 540 units long
+        float staticShare;  // of boxes that are static
+        bool crowded;       // the moving grid must switch to finer cells
+    };
+    const Scene scenes[] = {
+        {"mixed sizes", 30.0f, 0.05f, 0.0f, false},
+        {"mixed sizes, some static", 30.0f, 0.05f, 0.3f, false},
+        {"dense crowd among statics", 3.0f, 0.0f, 0.1f, true},
+        {"all static", 30.0f, 0.05f, 1.0f, false},
+    };
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> pos(-30.0f, 30.0f);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    BroadPhase broad;
-    for (int round = 0; round < 4; ++round) {
-        std::vector<BroadPhase::Item> items;
-        for (std::uint32_t i = 0; i < 600; ++i) {
-            const float r = unit(rng);
-            const float size = r < 0.6f    ? 0.05f + unit(rng)
-                               : r < 0.95f ? 2.0f + 6.0f * unit(rng)
-                                           : 40.0f + 500.0f * unit(rng);
-            const glm::vec3 c(pos(rng), pos(rng) * 0.2f, pos(rng));
-            const glm::vec3 half = glm::vec3(size, size * unit(rng), size * unit(rng)) * 0.5f;
-            items.push_back({{c - half, c + half}, i * 3 + 1});
-        }
-        items.push_back({{glm::vec3(1e7f), glm::vec3(1e7f + 1)}, 9000});
-        items.push_back({{glm::vec3(-1e7f), glm::vec3(-1e7f + 1)}, 9001});
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
-        broad.FindPairs(items, found);
-        for (auto& p : found) {
-            if (p.first > p.second) std::swap(p.first, p.second);
-        }
-        std::sort(found.begin(), found.end());
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> expected;
-        for (std::size_t a = 0; a < items.size(); ++a) {
-            for (std::size_t b = a + 1; b < items.size(); ++b) {
-                if (items[a].box.Overlaps(items[b].box)) {
-                    expected.emplace_back(std::min(items[a].id, items[b].id),
-                                          std::max(items[a].id, items[b].id));
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        BroadPhase broad;
+        for (int round = 0; round < 3; ++round) {
+            std::vector<BroadPhase::Item> moving;
+            std::vector<BroadPhase::Item> statics;
+            std::vector<bool> isStatic;
+            std::vector<BroadPhase::Item> all;
+            for (std::uint32_t i = 0; i < 600; ++i) {
+                const float r = unit(rng);
+                const float size = r < 1.0f - scene.largeShare - 0.35f ? 0.05f + unit(rng)
+                                   : r < 1.0f - scene.largeShare       ? 2.0f + 6.0f * unit(rng)
+                                                                       : 40.0f + 500.0f * unit(rng);
+                const glm::vec3 c((unit(rng) * 2 - 1) * scene.spread,
+                                  (unit(rng) * 2 - 1) * scene.spread * 0.2f,
+                                  (unit(rng) * 2 - 1) * scene.spread);
+                const glm::vec3 half = glm::vec3(size, size * unit(rng), size * unit(rng)) * 0.5f;
+                all.push_back({{c - half, c + half}, i * 3 + 1});
+                isStatic.push_back(unit(rng) < scene.staticShare);
+            }
+            all.push_back({{glm::vec3(1e7f), glm::vec3(1e7f + 1)}, 9000});
+            all.push_back({{glm::vec3(-1e7f), glm::vec3(-1e7f + 1)}, 9001});
+            isStatic.push_back(false);
+            isStatic.push_back(true);
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                (isStatic[i] ? statics : moving).push_back(all[i]);
+            }
+            Pairs expected;
+            for (std::size_t a = 0; a < all.size(); ++a) {
+                for (std::size_t b = a + 1; b < all.size(); ++b) {
+                    if (isStatic[a] && isStatic[b]) continue;
+                    if (all[a].box.Overlaps(all[b].box)) {
+                        expected.emplace_back(std::min(all[a].id, all[b].id),
+                                              std::max(all[a].id, all[b].id));
+                    }
                 }
             }
+            std::sort(expected.begin(), expected.end());
+            if (scene.staticShare < 1.0f) {
+                EXPECT_GT(expected.size(), 100u);
+            }
+
+            broad.SetStatic(statics);
+            float firstCell = 0.0f;
+            for (int search = 0; search < 2; ++search) {
+                Pairs found;
+                broad.FindPairs(moving, found);
+                for (auto& p : found) {
+                    if (p.first > p.second) std::swap(p.first, p.second);
+                }
+                std::sort(found.begin(), found.end());
+                EXPECT_EQ(found, expected) << "round " << round << ", search " << search;
+                if (search == 0) firstCell = broad.CellSize();
+            }
+            if (round == 0 && scene.crowded) {
+                EXPECT_LT(broad.CellSize(), firstCell);
+            }
         }
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(found, expected);  // no pair missing, none twice
-        EXPECT_GT(expected.size(), 100u);
     }
 }
 

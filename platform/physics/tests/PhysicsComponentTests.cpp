@@ -40,6 +40,24 @@ protected:
 ZORVI_DEFINE_COMPONENT(Switcher)
 void Switcher::Describe(TypeBuilder<Switcher>&) {}
 
+/// Creates an object with a collider the first time its object stops touching something.
+class SpawnOnEnd : public Component {
+    ZORVI_COMPONENT(SpawnOnEnd)
+protected:
+    void OnCollisionEnd(const Collision&) override {
+        if (spawned_) return;
+        spawned_ = true;
+        Object* o = GetObject().GetEngine().CreateObject("Spawned");
+        o->SetPosition({100, 0, 0});
+        o->AddComponent<BoxCollider>();
+    }
+
+private:
+    bool spawned_ = false;
+};
+ZORVI_DEFINE_COMPONENT(SpawnOnEnd)
+void SpawnOnEnd::Describe(TypeBuilder<SpawnOnEnd>&) {}
+
 struct PhysicsScene : testing::Test {
     Engine engine;
     PhysicsSystem physics;
@@ -117,6 +135,23 @@ TEST_F(PhysicsScene, SwitchedOffAndDestroyedCollidersEndTheirContacts) {
     engine.Tick();
     EXPECT_EQ(Events(a).back(), "begin:B");
     EXPECT_TRUE(Events(engine.FindByPath("/Roof")).empty());  // two statics never touch
+}
+
+// A collider made while the contacts of a destroyed one are still being delivered takes over
+// its body slot; the later contacts of the destroyed one must not name the newcomer.
+TEST_F(PhysicsScene, EndsOfADestroyedColliderNeverNameTheOneReusingItsSlot) {
+    Object* a = Box("A", {0, 0, 0}, {1, 1, 1});
+    a->AddComponent<SpawnOnEnd>();
+    Object* b = Box("B", {0, 0, 0}, {1, 1, 1});
+    Object* x = Box("X", {0, 0, 0}, {1, 1, 1});
+    engine.Tick();
+    ASSERT_EQ(Events(b).size(), 2u);
+    engine.Destroy(x);
+    engine.Tick();
+    engine.Tick();
+    ASSERT_NE(engine.FindByPath("/Spawned"), nullptr);
+    EXPECT_EQ(Events(a).back(), "end:gone");
+    EXPECT_EQ(Events(b).back(), "end:gone");
 }
 
 TEST_F(PhysicsScene, TheControllerStandsOnTheGroundAndMovesItsObject) {

@@ -171,6 +171,50 @@ TEST(World, SwitchedOffAndRemovedBodiesEndTheirContacts) {
     EXPECT_TRUE(world.Step().ends.empty());
 }
 
+// Static bodies live in a grid of their own between steps: every change to one of them must
+// still show at the next step, and a static slot handed to a moving body must not stay static.
+TEST(World, ChangesToStaticBodiesShowAtTheNextStep) {
+    World world;
+    const Shape cube = Shape::Box({0, 0, 0}, {1, 1, 1});
+    const BodyId wall = world.Add(Desc(cube, At({0, 0, 0}), 1, true));
+    const BodyId other = world.Add(Desc(cube, At({0.5f, 0, 0}), 2, true));
+    const BodyId ball = world.Add(Desc(Shape::Sphere({0, 0, 0}, 0.25f), At({5, 0, 0}), 3));
+    auto step = [&] {
+        const StepEvents& ev = world.Step();
+        std::string out;
+        for (const ContactEvent& e : ev.begins) {
+            out += "+" + std::to_string(e.first.key) + std::to_string(e.second.key) + " ";
+        }
+        for (const ContactEvent& e : ev.ends) {
+            out += "-" + std::to_string(e.first.key) + std::to_string(e.second.key) + " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(step(), "");  // two statics never touch
+    world.Teleport(wall, At({5, 0, 0}));
+    EXPECT_EQ(step(), "+13 ");
+    world.SetEnabled(wall, false);
+    EXPECT_EQ(step(), "-13 ");
+    world.SetEnabled(wall, true);
+    EXPECT_EQ(step(), "+13 ");
+    world.SetShape(wall, Shape::Box({0, 0, 0}, {0.1f, 0.1f, 0.1f}));
+    world.Teleport(wall, At({5, 2, 0}));
+    world.Teleport(other, At({5, 2.2f, 0}));
+    EXPECT_EQ(step(), "-13 ");
+    world.SetStatic(other, false);
+    EXPECT_EQ(step(), "+12 ");  // no longer static, so it touches the static wall
+    world.SetStatic(other, true);
+    EXPECT_EQ(step(), "-12 ");
+    ASSERT_TRUE(world.Remove(wall));
+    world.Step();
+    // The wall's slot comes back as a moving body beside the ball; the other static sits on it.
+    const BodyId moved = world.Add(Desc(cube, At({5, 1.3f, 0}), 4));
+    EXPECT_EQ(moved.index, wall.index);
+    EXPECT_EQ(step(), "+24 ");
+    world.SetPose(ball, At({5, 0.7f, 0}));
+    EXPECT_EQ(step(), "+34 ");
+}
+
 TEST(World, PairsThatNeverTouch) {
     const Shape ball = Shape::Sphere({0, 0, 0}, 1);
     World world;

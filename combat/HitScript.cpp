@@ -1,0 +1,101 @@
+#include "combat/HitScript.h"
+
+#include "combat/ProjectileGravity.h"
+#include "combat/ProjectileMove.h"
+#include "combat/ScoreBar.h"
+#include "enemies/EnemyArmorCtrl.h"
+#include "enemies/EnemyCtrl.h"
+#include "game/Tags.h"
+#include "platform/audio/AudioSource.h"
+
+namespace zorvi {
+
+ZORVI_DEFINE_COMPONENT(HitScript)
+void HitScript::Describe(TypeBuilder<HitScript>& t) {
+    t.Public(ZF(hitFlash))
+        .Public(ZF(damagePower))
+        .Public(ZF(attackType))
+        .Public(ZF(bulletToSpawn))
+        .Private(ZF(scoreBar));
+}
+
+namespace {
+struct Fountain {
+    int bullets;
+    float damageFactor;
+    float speedFactor;
+};
+
+Fountain FountainOf(const std::string& attackType) {
+    if (attackType == kicks::kBigJumpKick) return {20, 3, 1.3f};
+    if (attackType == kicks::kJumpKick) return {10, 2, 1};
+    return {0, 1, 1};
+}
+
+// Deals the kick to a turret or a plate; true when this contact left its life at exactly 0.
+// One already dying this frame takes nothing more and scores nothing more.
+template <class Target>
+bool Kick(Target& target, float damagePower) {
+    if (target.GetObject().DestroyRequested()) return false;
+    target.TakeDamage(damagePower);
+    return target.life == 0.0f;
+}
+}  // namespace
+
+void HitScript::Start() {
+    scoreBar = FindWithTag(tags::kScoreBar);
+}
+
+void HitScript::OnCollisionBegin(const Collision& collision) {
+    Object* other = collision.other.Get();
+    if (!other) return;
+    const bool isEnemy = other->CompareTag(tags::kEnemy);
+    if (!isEnemy && !other->CompareTag(tags::kEnemyArmor)) return;
+
+    const Vec3 point =
+        collision.contacts.empty() ? GetObject().Position() : collision.contacts.front().point;
+    const Vec3 normal =
+        collision.contacts.empty() ? Vec3(0, 1, 0) : collision.contacts.front().normal;
+    if (hitFlash) {
+        Object* flash = Instantiate(*hitFlash, point, math::FromToRotation(Vec3(0, 1, 0), normal));
+        const AudioSource* sound = flash->GetComponent<AudioSource>();
+        Destroy(flash, sound ? sound->ClipLength() : 0.0);
+    }
+
+    ScoreBar* bar = scoreBar ? scoreBar->GetComponent<ScoreBar>() : nullptr;
+    if (isEnemy) {
+        EnemyCtrl* turret = other->GetComponent<EnemyCtrl>();
+        if (!turret || !Kick(*turret, damagePower)) return;
+        if (bar) bar->SetScore(turret->point);
+        if (attackType == kicks::kBigJumpKick || attackType == kicks::kJumpKick)
+            SpawnBullet(*other);
+        return;
+    }
+    EnemyArmorCtrl* plate = other->GetComponent<EnemyArmorCtrl>();
+    if (plate && Kick(*plate, damagePower) && bar) bar->SetScore(plate->point);
+}
+
+void HitScript::SpawnBullet(Object& target) {
+    const Fountain fountain = FountainOf(attackType);
+    if (fountain.bullets == 0 || !bulletToSpawn) return;
+    Random& random = GetObject().GetEngine().random();
+    const Vec3 base = target.EulerAngles() + Vec3(-20, 0, 0);  // tilted upwards
+    for (int i = 0; i < fountain.bullets; ++i) {
+        const float a = random.Range(-1.0f, 1.0f);
+        const float b = random.Range(-0.2f, 0.2f);
+        const float c = random.Range(-0.2f, 0.2f);
+        const int p = random.Range(-20, 30);
+        const int y = random.Range(-180, 180);
+        Object* bullet = Instantiate(*bulletToSpawn, target.Position() + Vec3(a, b, c),
+                                     math::Euler(base + Vec3(float(p), float(y), 0)));
+        if (auto* gravity = bullet->GetComponent<ProjectileGravity>()) gravity->SetEnabled(true);
+        if (auto* move = bullet->GetComponent<ProjectileMove>()) {
+            move->notHitPlayerBullet = true;
+            move->damagePower *= fountain.damageFactor;
+            move->speed *= fountain.speedFactor;
+            move->TurnOffMuzzleSound();
+        }
+    }
+}
+
+}  // namespace zorvi
