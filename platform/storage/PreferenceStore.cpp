@@ -210,32 +210,43 @@ bool PreferenceStore::Parse(const std::string& text, std::map<std::string, Prefe
 }
 
 void PreferenceStore::Load() {
-    StorageRead read = backend->ReadAll(kMaxDocumentBytes);
-    if (read.status == StorageRead::Status::Missing) return;
+    if (LoadFrom(backend->ReadAll(kMaxDocumentBytes))) return;
+    // Found bad: read it again under the lock before setting it aside, so that of two copies
+    // starting at once one sets it aside and the other reads what that one writes after.
+    std::string lockError;
+    const bool locked = backend->Lock(&lockError);
+    StorageRead again = backend->ReadAll(kMaxDocumentBytes);
+    std::string why = again.error;
+    if (!LoadFrom(again, &why)) SetAsideBad(why);
+    if (locked) backend->Unlock();
+}
+
+bool PreferenceStore::LoadFrom(const StorageRead& read, std::string* whyBad) {
+    if (read.status == StorageRead::Status::Missing) return true;
     if (read.status == StorageRead::Status::Failed ||
         read.status == StorageRead::Status::NotAFile) {
         // The stored values may be fine: neither set them aside nor write over them this run.
         detached = true;
         log("preferences: cannot read " + backend->Describe() + " (" + read.error +
             "); leaving it untouched and keeping changes in memory until the game quits");
-        return;
+        return true;
     }
-    std::string why = read.error;
-    if (read.status == StorageRead::Status::Ok) {
-        std::vector<std::string> skipped;
-        if (ParseDocument(read.bytes, &values, &unusable, &why, &skipped)) {
-            if (!skipped.empty()) {
-                std::string list;
-                for (std::size_t i = 0; i < skipped.size() && i < kMaxSkippedNamed; ++i)
-                    list += (i ? "; " : "") + skipped[i];
-                if (skipped.size() > kMaxSkippedNamed) list += "; ...";
-                log("preferences: " + backend->Describe() + ": " + std::to_string(skipped.size()) +
-                    " unusable value(s) read as their defaults (" + list + "); the rest is kept");
-            }
-            return;
-        }
+    if (read.status != StorageRead::Status::Ok) return false;
+    std::vector<std::string> skipped;
+    std::string why;
+    if (!ParseDocument(read.bytes, &values, &unusable, &why, &skipped)) {
+        if (whyBad) *whyBad = why;
+        return false;
     }
-    SetAsideBad(why);
+    if (!skipped.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < skipped.size() && i < kMaxSkippedNamed; ++i)
+            list += (i ? "; " : "") + skipped[i];
+        if (skipped.size() > kMaxSkippedNamed) list += "; ...";
+        log("preferences: " + backend->Describe() + ": " + std::to_string(skipped.size()) +
+            " unusable value(s) read as their defaults (" + list + "); the rest is kept");
+    }
+    return true;
 }
 
 bool PreferenceStore::SetAsideBad(const std::string& why) {

@@ -94,6 +94,8 @@ private:
     using Change = std::function<bool(Values&)>;
 
     void Load();
+    // Takes what was read; false when it is a bad document (why says what is wrong).
+    bool LoadFrom(const StorageRead& read, std::string* whyBad = nullptr);
     bool Store(const std::string& key, PreferenceValue value);
     bool Commit(const Change& change);
     bool SetAsideBad(const std::string& why);
