@@ -68,7 +68,8 @@ void RegisterTypes(Engine& engine) {
 }
 }  // namespace
 
-Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
+Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage)
+    : services_(std::make_unique<Services>()) {
     EngineConfig config;
     config.assetsDir = options.assetsDir.empty() ? ZORVI_ASSETS_DIR : options.assetsDir;
     config.seed = options.seed;
@@ -80,8 +81,9 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
     auto log = [&engine](const std::string& m) { engine.log().Write(LogKind::Warning, m); };
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs =
-        std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath, log));
+    services_->prefs = std::make_unique<Preferences>(
+        storage ? std::make_unique<PreferenceStore>(std::move(storage), log)
+                : std::make_unique<PreferenceStore>(prefsPath, log));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.

@@ -10,11 +10,13 @@ namespace zorvi {
 class Engine;
 class FontLibrary;
 class Renderer;
+class StorageBackend;
 
 /// The engine and the services of one run, made and torn down together.
 class Game {
 public:
-    explicit Game(const Options& options);
+    /// `storage` holds the preferences (the browser's); null for the file the options name.
+    explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr);
     ~Game();
     Engine& GetEngine() { return *engine_; }
     /// The fonts, shared by text measurement and the renderer.
