@@ -142,7 +142,13 @@ export class Fingers {
   async start(id, p) { this.down.set(id, p); await this.send("touchStart"); }
   async move(moves) { for (const [id, p] of Object.entries(moves)) this.down.set(Number(id), p);
                       await this.send("touchMove"); }
-  async end(id) { this.down.delete(id); await this.send("touchEnd"); }
+  // The protocol's touchEnd lifts the points it lists.
+  async end(id) {
+    const p = this.down.get(id);
+    this.down.delete(id);
+    await (await this.cdp()).send("Input.dispatchTouchEvent",
+                                  { type: "touchEnd", touchPoints: [{ id, x: p.x, y: p.y }] });
+  }
   async cancel() { this.down.clear(); await this.send("touchCancel"); }
 }
 
