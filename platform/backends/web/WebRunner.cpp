@@ -12,6 +12,7 @@
 #include "platform/backends/headless/ScriptPlayer.h"
 #include "platform/backends/web/WebInputMap.h"
 #include "platform/core/Engine.h"
+#include "platform/storage/Preferences.h"
 
 // clang-format off
 EM_JS(void, zorvi_page_canvas_box, (double* out), {
@@ -466,6 +467,11 @@ EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
     const double y = m.cssTop + (m.bufferHeight - p.y) * m.cssHeight / m.bufferHeight;
     text = std::to_string(x) + " " + std::to_string(y);
     return text.c_str();
+}
+
+// Stores a float setting through the game's own preference store, as a settings screen does.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_set_float(const char* key, double value) {
+    if (zorvi::gRunner && zorvi::gRunner->GetEngine()) zorvi::Prefs::SetFloat(key, float(value));
 }
 
 // Asks the game to quit, as its own quit operation would.
