@@ -152,6 +152,11 @@ export class Fingers {
   async cancel() { this.down.clear(); await this.send("touchCancel"); }
 }
 
+export function keep(name, png) {
+  fs.mkdirSync(shots, { recursive: true });
+  fs.writeFileSync(path.join(shots, name + ".png"), png);
+}
+
 export async function screenshot(page, name) {
   fs.mkdirSync(shots, { recursive: true });
   const file = path.join(shots, name + ".png");
