@@ -80,7 +80,27 @@ export async function launch(options = phone) {
 
 // Waits for a condition in the page; conditions, never fixed sleeps.
 export async function until(page, fn, arg, timeout = 60000) {
-  await page.waitForFunction(fn, arg, { timeout, polling: 20 });
+  try {
+    if (fn.constructor.name === "AsyncFunction") {
+      // waitForFunction takes a promise for a true value; these are polled from here instead.
+      const end = Date.now() + timeout;
+      while (!(await page.evaluate(fn, arg))) {
+        if (Date.now() > end) throw new Error("page.evaluate: Timeout " + timeout + "ms exceeded.");
+        await new Promise((ok) => setTimeout(ok, 20));
+      }
+    } else {
+      await page.waitForFunction(fn, arg, { timeout, polling: 20 });
+    }
+  } catch (e) {
+    // What the page was doing, for the failure's message.
+    const state = await page.evaluate(async () => JSON.stringify({
+      zorvi: { ...window.zorvi, audioContexts: undefined, log: window.zorvi?.log?.slice(-10) },
+      controlled: !!navigator.serviceWorker?.controller, caches: await caches.keys(),
+      url: location.href,
+    })).catch((why) => String(why));
+    e.message += "\nwaiting for " + fn.toString() + "\npage: " + state;
+    throw e;
+  }
 }
 
 // Waits until `count` more frames have been drawn.
