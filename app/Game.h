@@ -4,13 +4,13 @@
 #include <memory>
 
 #include "app/Options.h"
+#include "platform/storage/StorageBackend.h"
 
 namespace zorvi {
 
 class Engine;
 class FontLibrary;
 class Renderer;
-class StorageBackend;
 
 /// The engine and the services of one run, made and torn down together.
 class Game {
