@@ -5,7 +5,9 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/../../platform/backends/web/build.sh"
 cd "$here"
-if ! cmp -s package-lock.json node_modules/.package-lock.json 2>/dev/null; then
+pinned="$(node -p 'require("./package.json").devDependencies["playwright-core"]')"
+installed="$(node -p 'require("./node_modules/playwright-core/package.json").version' 2>/dev/null || true)"
+if [ "$pinned" != "$installed" ]; then
     npm ci --no-audit --no-fund --loglevel=error
 fi
 # Two browsers at a time: each renders in software.
