@@ -35,8 +35,10 @@ test("dragging the mouse on a stick steers, and letting go releases it", async (
 });
 
 test("keys press the controls and do not scroll the page", async () => {
+  // A stick takes a finger only while at most two are down: the sticks first, then the button.
   await page.keyboard.down("w");
   await page.keyboard.down("ArrowRight");
+  await h.frames(page, 2);
   await page.keyboard.down("k");
   await h.frames(page, 4);
   const held = await controls();

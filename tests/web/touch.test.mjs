@@ -98,6 +98,47 @@ test("two fingers move her and the camera in the same frames, and a third presse
   assert.equal(cancelled.cameraJoystickY, 0);
 });
 
+test("a storm of fingers leaves the game running and the sticks still answering", async () => {
+  const fingers = new h.Fingers(page);
+  // The protocol's most: 16 at once, more than the game keeps.
+  for (let id = 1; id <= 16; ++id) await fingers.start(id, { x: 20 + id * 48, y: 40 + (id % 5) * 60 });
+  for (let round = 0; round < 40; ++round) {
+    const moves = {};
+    for (let id = 1; id <= 16; ++id)
+      moves[id] = { x: 20 + id * 48 + (round % 7) * 3, y: 40 + (id % 5) * 60 + (round % 3) * 4 };
+    await fingers.move(moves);
+  }
+  for (let id = 1; id <= 16; ++id) await fingers.end(id);
+  // Then a page's worth of odd identifiers that never end, and one cancel for all of them.
+  await page.evaluate(() => {
+    const canvas = document.getElementById("canvas");
+    const ids = [2147483647, -1, 0, -2147483648];
+    for (let i = 0; i < 200; ++i) ids.push(1000 + i * 7919);
+    const all = ids.map((identifier, i) => new Touch({ identifier, target: canvas,
+                                                       clientX: i % 800, clientY: i % 380 }));
+    for (const t of all)
+      canvas.dispatchEvent(new TouchEvent("touchstart", { bubbles: true, cancelable: true,
+                                                          touches: [t], changedTouches: [t] }));
+    canvas.dispatchEvent(new TouchEvent("touchcancel", { bubbles: true, cancelable: true,
+                                                         touches: [], changedTouches: all }));
+  });
+  await h.frames(page, 3);
+  const calm = controls(await h.dump(page));
+  assert.equal(calm.vertiSimu, 0);
+  assert.equal(calm.cameraJoystickX, 0);
+  assert.equal(calm.shootButtonPressed, false);
+  // No finger slot stayed taken: a new thumb still steers.
+  const stick = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
+  await fingers.start(1, stick);
+  await fingers.move({ 1: { x: stick.x, y: stick.y - 60 } });
+  await h.frames(page, 3);
+  assert.ok(controls(await h.dump(page)).vertiSimu > 0, JSON.stringify(controls(await h.dump(page))));
+  await fingers.end(1);
+  await h.frames(page, 2);
+  assert.equal(await page.evaluate(() => window.zorvi.error), null);
+  assert.deepEqual(browser.errors, []);
+});
+
 test("the page keeps its gestures: no scrolling, zooming, selection or long-press menu",
      async () => {
   const result = await page.evaluate(() => {

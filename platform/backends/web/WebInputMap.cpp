@@ -1,5 +1,6 @@
 #include "platform/backends/web/WebInputMap.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 
@@ -7,25 +8,42 @@ namespace zorvi {
 
 std::optional<int> FingerIds::Begin(long identifier) {
     if (Find(identifier)) return std::nullopt;
-    for (int i = 0; i < kMaxFingers; ++i) {
-        if (!slots_[i]) {
-            slots_[i] = identifier;
-            return i + 1;
+    auto free = std::find_if(slots_.begin(), slots_.end(), [](const auto& s) { return !s; });
+    if (free == slots_.end()) return std::nullopt;
+    const auto taken = [this](int id) {
+        return std::any_of(slots_.begin(), slots_.end(),
+                           [id](const auto& s) { return s && s->id == id; });
+    };
+    int id = last_;
+    do id = id % kIdRange + 1;
+    while (taken(id));
+    last_ = id;
+    *free = Slot{identifier, id};
+    return id;
+}
+
+std::optional<int> FingerIds::Find(long identifier) const {
+    for (const auto& s : slots_)
+        if (s && s->identifier == identifier) return s->id;
+    return std::nullopt;
+}
+
+std::optional<int> FingerIds::End(long identifier) {
+    for (auto& s : slots_) {
+        if (s && s->identifier == identifier) {
+            const int id = s->id;
+            s.reset();
+            return id;
         }
     }
     return std::nullopt;
 }
 
-std::optional<int> FingerIds::Find(long identifier) const {
-    for (int i = 0; i < kMaxFingers; ++i)
-        if (slots_[i] && *slots_[i] == identifier) return i + 1;
-    return std::nullopt;
-}
-
-std::optional<int> FingerIds::End(long identifier) {
-    auto id = Find(identifier);
-    if (id) slots_[*id - 1].reset();
-    return id;
+std::vector<long> FingerIds::Active() const {
+    std::vector<long> ids;
+    for (const auto& s : slots_)
+        if (s) ids.push_back(s->identifier);
+    return ids;
 }
 
 void FingerIds::Clear() {

@@ -6,16 +6,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
 namespace zorvi {
 
-/// Gives each browser touch identifier (any long, reused after the touch ends) a small finger id
-/// from 1 up, the lowest free one; 0 stays the mouse's.
+/// Gives each browser touch identifier (any long, reused after the touch ends) a finger id of its
+/// own; 0 stays the mouse's. Ids go round 1..kIdRange rather than reusing the lowest free one: the
+/// input model changes a finger at most once a tick, so a reused id would wait behind the ends
+/// of the touches that had it before.
 class FingerIds {
 public:
     static constexpr int kMaxFingers = 16;
+    static constexpr int kIdRange = 1024;
 
     /// The id for a touch that starts; nothing when every slot is taken or it is already down.
     std::optional<int> Begin(long identifier);
@@ -23,11 +27,18 @@ public:
     std::optional<int> Find(long identifier) const;
     /// Forgets the touch and returns its id; nothing for an unknown identifier.
     std::optional<int> End(long identifier);
-    /// Forgets every touch, e.g. when the page is hidden; returns nothing.
+    /// Forgets every touch, e.g. when the page is hidden.
     void Clear();
+    /// The identifiers of the touches that are down.
+    std::vector<long> Active() const;
 
 private:
-    std::array<std::optional<long>, kMaxFingers> slots_{};
+    struct Slot {
+        long identifier;
+        int id;
+    };
+    std::array<std::optional<Slot>, kMaxFingers> slots_{};
+    int last_ = 0;
 };
 
 /// The engine's key name for a KeyboardEvent's `key` ("a", "space", "left", "escape",

@@ -3,6 +3,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -30,6 +31,25 @@ EM_JS(void, zorvi_page_frame, (double tick, int width, int height, const char* s
 EM_JS(void, zorvi_page_event, (const char* kind, const char* detail), {
     if (Module.zorviEvent) Module.zorviEvent(UTF8ToString(kind), UTF8ToString(detail));
 });
+// Touches are read here rather than through html5.h, whose events hold at most 32 points: every
+// changed point reaches the game, and after each event the points the browser still lists.
+EM_JS(void, zorvi_page_listen_touches, (), {
+    var canvas = document.getElementById("canvas");
+    var kinds = { touchstart: 0, touchmove: 1, touchend: 2, touchcancel: 3 };
+    function handle(e) {
+        e.preventDefault();  // no scrolling, zooming, long-press menu or emulated mouse events
+        var r = canvas.getBoundingClientRect();
+        var kind = kinds[e.type];
+        for (var i = 0; i < e.changedTouches.length; ++i) {
+            var t = e.changedTouches[i];
+            _zorvi_web_touch(kind, t.identifier | 0, t.clientX - r.left, t.clientY - r.top);
+        }
+        _zorvi_web_touch_keep(-1, 0);
+        for (var j = 0; j < e.touches.length; ++j) _zorvi_web_touch_keep(0, e.touches[j].identifier | 0);
+        _zorvi_web_touch_keep(1, 0);
+    }
+    for (var type in kinds) canvas.addEventListener(type, handle, { passive: false });
+});
 // clang-format on
 
 namespace zorvi {
@@ -46,7 +66,11 @@ public:
     bool Start(std::string* error);
     void Frame();
 
-    void Touch(int type, const EmscriptenTouchEvent& e);
+    void Touch(int kind, long identifier, double x, double y);
+    // Between begin and end, the identifiers the browser still holds down; the rest are lost.
+    void KeepBegin() { kept_.clear(); }
+    void Keep(long identifier) { kept_.push_back(identifier); }
+    void KeepEnd();
     void Mouse(int type, const EmscriptenMouseEvent& e);
     bool Key(int type, const EmscriptenKeyboardEvent& e);
     void FocusLost();
@@ -80,6 +104,7 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     CanvasMapping mapping_;
     FingerIds fingers_;
+    std::vector<long> kept_;
     bool mouseDown_ = false;
     bool started_ = false;
     bool drewFirst_ = false;
@@ -260,31 +285,36 @@ void Runner::Resume() {
     if (engine.clock().timeScale == 0) engine.SetTimeScale(pausedScale_);
 }
 
-void Runner::Touch(int type, const EmscriptenTouchEvent& e) {
+void Runner::Touch(int kind, long identifier, double x, double y) {
     if (!game_ || script_) return;
     Input& input = game_->GetEngine().input();
-    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) Resume();
-    const int count = e.numTouches < 32 ? e.numTouches : 32;
-    for (int i = 0; i < count; ++i) {
-        const EmscriptenTouchPoint& t = e.touches[i];
-        if (!t.isChanged) continue;
-        const glm::vec2 p = mapping_.ToEngine(double(t.targetX), double(t.targetY));
-        switch (type) {
-            case EMSCRIPTEN_EVENT_TOUCHSTART:
-                if (auto id = fingers_.Begin(t.identifier))
-                    input.Queue(InputEvent::TouchDown(*id, p.x, p.y));
-                break;
-            case EMSCRIPTEN_EVENT_TOUCHMOVE:
-                if (auto id = fingers_.Find(t.identifier))
-                    input.Queue(InputEvent::TouchMove(*id, p.x, p.y));
-                break;
-            case EMSCRIPTEN_EVENT_TOUCHEND:
-                if (auto id = fingers_.End(t.identifier)) input.Queue(InputEvent::TouchUp(*id));
-                break;
-            case EMSCRIPTEN_EVENT_TOUCHCANCEL:
-                if (auto id = fingers_.End(t.identifier)) input.Queue(InputEvent::TouchCancel(*id));
-                break;
-        }
+    const glm::vec2 p = mapping_.ToEngine(x + mapping_.cssLeft, y + mapping_.cssTop);
+    switch (kind) {
+        case 0:
+            Resume();
+            if (auto id = fingers_.Begin(identifier))
+                input.Queue(InputEvent::TouchDown(*id, p.x, p.y));
+            break;
+        case 1:
+            if (auto id = fingers_.Find(identifier))
+                input.Queue(InputEvent::TouchMove(*id, p.x, p.y));
+            break;
+        case 2:
+            if (auto id = fingers_.End(identifier)) input.Queue(InputEvent::TouchUp(*id));
+            break;
+        case 3:
+            if (auto id = fingers_.End(identifier)) input.Queue(InputEvent::TouchCancel(*id));
+            break;
+    }
+}
+
+void Runner::KeepEnd() {
+    // A touch whose end never came (a lost event, a page that missed it) must not hold a
+    // control down for ever.
+    for (long identifier : fingers_.Active()) {
+        if (std::find(kept_.begin(), kept_.end(), identifier) != kept_.end()) continue;
+        if (auto id = fingers_.End(identifier); id && game_ && !script_)
+            game_->GetEngine().input().Queue(InputEvent::TouchCancel(*id));
     }
 }
 
@@ -374,10 +404,6 @@ void FrameThunk(void*) {
     }
 }
 
-EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* e, void*) {
-    gRunner->Touch(type, *e);
-    return EM_TRUE;  // no scrolling, zooming, long-press menu or emulated mouse events
-}
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
     gRunner->Mouse(type, *e);
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection by dragging
@@ -420,10 +446,7 @@ int StartWeb(WebGameFactory factory, const WebRunOptions& options) {
         return 1;
     }
     const char* canvas = "#canvas";
-    emscripten_set_touchstart_callback(canvas, nullptr, true, OnTouch);
-    emscripten_set_touchmove_callback(canvas, nullptr, true, OnTouch);
-    emscripten_set_touchend_callback(canvas, nullptr, true, OnTouch);
-    emscripten_set_touchcancel_callback(canvas, nullptr, true, OnTouch);
+    zorvi_page_listen_touches();
     emscripten_set_mousedown_callback(canvas, nullptr, true, OnMouse);
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnMouse);
@@ -442,6 +465,22 @@ int StartWeb(WebGameFactory factory, const WebRunOptions& options) {
 
 // The page's and the browser tests' way in.
 extern "C" {
+
+// One changed touch point: kind 0 start, 1 move, 2 end, 3 cancel; CSS pixels on the canvas.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_touch(int kind, int identifier, double x, double y) {
+    if (zorvi::gRunner) zorvi::gRunner->Touch(kind, identifier, x, y);
+}
+
+// -1 begins the list of touches still down, 0 adds one, 1 ends it.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_touch_keep(int step, int identifier) {
+    if (!zorvi::gRunner) return;
+    if (step < 0)
+        zorvi::gRunner->KeepBegin();
+    else if (step == 0)
+        zorvi::gRunner->Keep(identifier);
+    else
+        zorvi::gRunner->KeepEnd();
+}
 
 // The tap on "tap to start": the game runs from the next frame.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_start() {

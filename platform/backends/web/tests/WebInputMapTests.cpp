@@ -7,7 +7,7 @@
 
 namespace zorvi {
 
-TEST(FingerIds, GivesTheLowestFreeIdAndReusesIt) {
+TEST(FingerIds, GivesEachTouchAnIdOfItsOwn) {
     FingerIds ids;
     // Browsers hand out arbitrary identifiers (Safari's are large); ids stay small and never 0.
     EXPECT_EQ(ids.Begin(2147483647L), 1);
@@ -18,9 +18,21 @@ TEST(FingerIds, GivesTheLowestFreeIdAndReusesIt) {
     EXPECT_EQ(ids.End(2147483647L), 1);
     EXPECT_EQ(ids.End(2147483647L), std::nullopt);
     EXPECT_EQ(ids.Find(99), std::nullopt);
-    EXPECT_EQ(ids.Begin(7), 1);  // the freed slot first
+    // A new touch does not take the id that just ended: that finger's end may still be queued.
+    EXPECT_EQ(ids.Begin(2147483647L), 4);
+    EXPECT_EQ(ids.Active(), (std::vector<long>{2147483647L, -5, 0}));
     ids.Clear();
     EXPECT_EQ(ids.Find(-5), std::nullopt);
+}
+
+TEST(FingerIds, GoesRoundTheRangeSkippingIdsInUse) {
+    FingerIds ids;
+    EXPECT_EQ(ids.Begin(1), 1);  // held throughout
+    for (int i = 2; i <= FingerIds::kIdRange; ++i) {
+        ASSERT_EQ(ids.Begin(100), i);
+        ids.End(100);
+    }
+    EXPECT_EQ(ids.Begin(100), 2);  // round again, past the id still held
 }
 
 TEST(FingerIds, AStormOfTouchesFillsTheSlotsAndNoMore) {
@@ -28,7 +40,7 @@ TEST(FingerIds, AStormOfTouchesFillsTheSlotsAndNoMore) {
     for (long i = 0; i < FingerIds::kMaxFingers; ++i) EXPECT_EQ(ids.Begin(1000 + i), int(i) + 1);
     for (long i = 0; i < 1000; ++i) EXPECT_EQ(ids.Begin(5000 + i), std::nullopt);
     EXPECT_EQ(ids.End(1003), 4);
-    EXPECT_EQ(ids.Begin(42), 4);
+    EXPECT_EQ(ids.Begin(42), 17);
 }
 
 TEST(EngineKeyName, MapsBrowserKeysToTheDesktopNames) {
