@@ -11,4 +11,4 @@ if [ "$pinned" != "$installed" ]; then
     npm ci --no-audit --no-fund --loglevel=error
 fi
 # Two browsers at a time: each renders in software.
-node --test --test-concurrency=2 --test-reporter=spec
+node --test --test-concurrency=2
