@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     auto parsed = zorvi::ParseOptions(argc, argv, &error);
     if (!parsed) {
         std::fprintf(stderr, "zorvi: %s\n", error.c_str());
+        zorvi::ShowPageError("the address's options: " + error);
         return 2;
     }
     static zorvi::Options options = *parsed;

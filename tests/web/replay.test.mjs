@@ -116,3 +116,17 @@ test("a faulty scene stops with the native build's error; a failing component do
     await going.close();
   }
 });
+
+test("options in the address that make no sense are named on the page, not ignored", async () => {
+  for (const query of ["?seed=banana", "?ticks=-4", "?size=0x0", "?nonsense=1"]) {
+    const page = await inPage(query, {});
+    try {
+      await h.until(page, () => window.zorvi.error !== null);
+      assert.match(await page.evaluate(() => window.zorvi.error), /options/, query);
+      assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("error"))
+        .display), "flex", query);
+    } finally {
+      await page.close();
+    }
+  }
+});

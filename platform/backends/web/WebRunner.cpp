@@ -430,6 +430,10 @@ EM_BOOL OnContextRestored(int, const void*, void*) {
 
 }  // namespace
 
+void ShowPageError(const std::string& message) {
+    zorvi_page_event("error", message.c_str());
+}
+
 int StartWeb(WebGameFactory factory, const WebRunOptions& options) {
     static Runner runner(std::move(factory), options);
     gRunner = &runner;

@@ -41,6 +41,9 @@ struct WebRunOptions {
     int width = 1280, height = 720;
 };
 
+/// Tells the player on the page why the game cannot run (bad options in the address, say).
+void ShowPageError(const std::string& message);
+
 /// Opens the WebGL 2 context on the page's #canvas, boots the first scene and hands the loop to
 /// the browser; returns 0 once running, 1 when the game cannot start (the reason is logged and
 /// shown by the page).
