@@ -67,7 +67,8 @@ void RegisterTypes(Engine& engine, bool testTypes) {
 }
 }  // namespace
 
-Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
+Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage)
+    : services_(std::make_unique<Services>()) {
     EngineConfig config;
     config.assetsDir = options.assetsDir.empty() ? ZORVI_ASSETS_DIR : options.assetsDir;
     config.seed = options.seed;
@@ -78,7 +79,9 @@ Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
 
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs = std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath));
+    services_->prefs = std::make_unique<Preferences>(
+        storage ? std::make_unique<PreferenceStore>(std::move(storage))
+                : std::make_unique<PreferenceStore>(prefsPath));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Options.h"
+#include "platform/storage/StorageBackend.h"
 
 namespace zorvi {
 
@@ -14,7 +15,8 @@ class Renderer;
 /// The engine and the services of one run, made and torn down together.
 class Game {
 public:
-    explicit Game(const Options& options);
+    /// `storage` holds the preferences (the browser's); null for the file the options name.
+    explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr);
     ~Game();
     Engine& GetEngine() { return *engine_; }
     /// The fonts, shared by text measurement and the renderer.
