@@ -7,6 +7,7 @@
 
 #include "app/Game.h"
 #include "platform/anim/ClipSet.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 
 #ifndef ZORVI_ASSETS_DIR
@@ -47,19 +48,40 @@ void NamedClipSets(const Json& node, const fs::path& assets, std::vector<fs::pat
         for (const Json& value : node) NamedClipSets(value, assets, out, depth + 1);
     }
 }
+
+// A name the check may turn into a path (anything else is refused when it loads).
+bool SafeName(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos &&
+           name.find("..") == std::string::npos;
+}
 }  // namespace
 
 bool CheckRequiredData(const Options& options, std::string* error) {
     const fs::path assets = options.assetsDir.empty() ? ZORVI_ASSETS_DIR : options.assetsDir;
-    const std::string scene = options.scene.empty() ? Game::DefaultScene() : options.scene;
+    const std::string first = options.scene.empty() ? Game::DefaultScene() : options.scene;
+    // The game's flow reaches every one of its scenes, so each is needed from the start; any
+    // other first scene (a fixture, the showcase) stands alone.
+    std::vector<std::string> scenes;
+    const auto& flow = Game::Scenes();
+    if (std::find(flow.begin(), flow.end(), first) != flow.end())
+        scenes = flow;
+    else if (SafeName(first))
+        scenes = {first};
     std::vector<fs::path> clipSets = FilesOf(assets / "animations");
     try {
+        // Built for real in an engine of their own, never started: every field, template and
+        // asset name is checked exactly as the game will load it.
+        EngineConfig config;
+        config.assetsDir = assets.string();
+        Engine scratch(config);
+        scratch.log().SetEcho(false);
+        Game::RegisterTypes(scratch.Types(), options.testTypes);
         std::vector<Json> documents;
-        // The scene's own name is checked when it loads; a name that leaves the folder is not
-        // this check's to read.
-        if (scene.find('/') == std::string::npos && scene.find("..") == std::string::npos)
+        for (const std::string& scene : scenes) {
             documents.push_back(
                 SceneBuilder::ReadJsonFile((assets / "scenes" / (scene + ".json")).string()));
+            SceneBuilder(scratch).BuildScene(scene);
+        }
         for (const fs::path& file : FilesOf(assets / "templates"))
             documents.push_back(SceneBuilder::ReadJsonFile(file.string()));
         // An animator's clip set is needed even when its file is gone.

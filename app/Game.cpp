@@ -60,12 +60,19 @@ constexpr void (*kTypeLists[])(TypeRegistry&) = {
     RegisterScreensTypes,
 };
 
-void RegisterTypes(Engine& engine, bool testTypes) {
-    for (auto registerTypes : kTypeLists) registerTypes(engine.Types());
-    // The toy components exist only for fixture scenes and tools, never in a real run.
-    if (testTypes) RegisterTestingTypes(engine.Types());
-}
 }  // namespace
+
+void Game::RegisterTypes(TypeRegistry& types, bool testTypes) {
+    for (auto registerTypes : kTypeLists) registerTypes(types);
+    // The toy components exist only for fixture scenes and tools, never in a real run.
+    if (testTypes) RegisterTestingTypes(types);
+}
+
+const std::vector<std::string>& Game::Scenes() {
+    static const std::vector<std::string> scenes = {"StartScreen", "WaitScreen", "GamePlay",
+                                                    "AuthorScreen"};
+    return scenes;
+}
 
 Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage)
     : services_(std::make_unique<Services>()) {
@@ -75,7 +82,7 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage)
     engine_ = std::make_unique<Engine>(config);
     Engine& engine = *engine_;
     engine.SetScreenSize(options.width, options.height);
-    RegisterTypes(engine, options.testTypes);
+    RegisterTypes(engine.Types(), options.testTypes);
 
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;

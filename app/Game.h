@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Options.h"
 #include "platform/storage/StorageBackend.h"
@@ -11,6 +13,7 @@ namespace zorvi {
 class Engine;
 class FontLibrary;
 class Renderer;
+class TypeRegistry;
 
 /// The engine and the services of one run, made and torn down together.
 class Game {
@@ -25,6 +28,10 @@ public:
     void AttachRenderer(Renderer* renderer);
     /// The scene the game starts in unless --scene says otherwise.
     static const char* DefaultScene();
+    /// The scenes the game's flow goes through (title, loading, play, credits): each is needed.
+    static const std::vector<std::string>& Scenes();
+    /// Every component type of the game (and the toy test types with `testTypes`).
+    static void RegisterTypes(TypeRegistry& types, bool testTypes);
 
 private:
     struct Services;

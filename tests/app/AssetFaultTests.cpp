@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/Game.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,8 +36,9 @@ GameRun Play(const fs::path& assets, const fs::path& scratch) {
         ::dup2(err, 2);
         ::dup2(null, 1);
         ::setenv("ALSOFT_DRIVERS", "null", 1);
-        ::execl(ZORVI_EXECUTABLE, ZORVI_EXECUTABLE, "--headless", "--ticks", "30", "--assets",
-                assets.c_str(), "--prefs", prefs.c_str(), static_cast<char*>(nullptr));
+        ::execl(ZORVI_EXECUTABLE, ZORVI_EXECUTABLE, "--headless", "--scene", "GamePlay", "--ticks",
+                "30", "--assets", assets.c_str(), "--prefs", prefs.c_str(),
+                static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -59,9 +62,12 @@ class AssetFault : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AssetFault, RequiredFilesStopTheGameOnceAndClipsGoSilent) {
     const std::string name = GetParam();
-    // Sounds, and scenes the game is not started in (checked when they load).
-    const bool optional = name.rfind("sounds/", 0) == 0 ||
-                          (name.rfind("scenes/", 0) == 0 && name != "scenes/GamePlay.json");
+    // Sounds, and scenes outside the game's flow such as the showcase (checked when they load).
+    const bool flowScene =
+        std::any_of(zorvi::Game::Scenes().begin(), zorvi::Game::Scenes().end(),
+                    [&](const std::string& s) { return name == "scenes/" + s + ".json"; });
+    const bool optional =
+        name.rfind("sounds/", 0) == 0 || (name.rfind("scenes/", 0) == 0 && !flowScene);
     char pattern[] = "/tmp/zorvi_assets_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path scratch = pattern;
@@ -85,9 +91,10 @@ TEST_P(AssetFault, RequiredFilesStopTheGameOnceAndClipsGoSilent) {
         GameRun run = Play(assets, scratch);
         if (optional) {
             EXPECT_EQ(run.exit, 0) << run.errors;
-            if (name.rfind("sounds/", 0) == 0)
+            if (name.rfind("sounds/", 0) == 0) {
                 EXPECT_NE(run.errors.find(fs::path(name).stem().string()), std::string::npos)
                     << run.errors;
+            }
         } else {
             EXPECT_EQ(run.exit, 1) << run.errors;
             const auto lines = std::count(run.errors.begin(), run.errors.end(), '\n');
