@@ -182,10 +182,34 @@ def pause_ui():
     ui = obj("UI", [canvas(5),
                     {"type": "PauseMenu", "enemyBullet": "EnemyBullet", "enemy": "Turret",
                      "enemyExtraGun": "EnemyExtraGun", "spawnEnemyGround": "/Enemy Spawner"},
-                    {"type": "MenuFocus", "roots": ["/UI/PauseMenu"], "frame": "/UI/FocusFrame",
+                    {"type": "MenuFocus", "roots": ["/UI/PauseMenu", "/Canvas/Game Over"],
+                     "frame": "/UI/FocusFrame",
                      "backKeys": ["backspace"]}],
              [countdown, root, focus_frame(), fades(True, 0.5)])
     return [ui] + shared_objects()
+
+
+def game_over_panel():
+    """Shown by the character 3 s after her death; retry and quit are the pause menu's own."""
+    host, comp = "/UI", "PauseMenu"
+    dim = [0.05, 0.02, 0.04, 0.6]
+    return obj("Game Over", [fill(), {"type": "Image", "shape": "rect", "colour": dim}], [
+        text("Title", "GAME OVER", (0, 90), (800, 120), font=72, colour=[1, 0.35, 0.3, 1],
+             bold=True, extra=[]),
+        button("RetryButton", "RETRY", (-170, -60), (300, 84), host, comp, "Retry"),
+        button("QuitButton", "QUIT", (170, -60), (300, 84), host, comp, "QuitGame"),
+    ], active=False)
+
+
+def replace_child(scene, parent, child):
+    """Puts `child` last among the children of the top-level object `parent`, so it draws and
+    catches fingers above its siblings."""
+    for o in scene["objects"]:
+        if o["name"] == parent:
+            kids = [c for c in o.get("children", []) if c["name"] != child["name"]]
+            o["children"] = kids + [child]
+            return
+    raise SystemExit("no object " + parent)
 
 
 def typing_scene(comment, title, typed, scene_to_load, seconds_per_char):
@@ -224,6 +248,7 @@ def read(name):
 def main():
     play = read("GamePlay")
     replace_objects(play, pause_ui())
+    replace_child(play, "Canvas", game_over_panel())
     write("GamePlay", play)
     write("WaitScreen", typing_scene(
         "The loading screen between the title and the play scene.", "GET READY",
