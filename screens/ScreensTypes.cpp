@@ -4,6 +4,7 @@
 #include "screens/MenuFocus.h"
 #include "screens/PauseMenu.h"
 #include "screens/PrepareScreen.h"
+#include "screens/ShowWith.h"
 #include "screens/StartScreen.h"
 #include "screens/SystemSetting.h"
 #include "screens/UiTween.h"
@@ -22,6 +23,7 @@ void RegisterScreensTypes(TypeRegistry& types) {
     types.Register<UiTween>();
     types.Register<ValueLabel>();
     types.Register<MenuFocus>();
+    types.Register<ShowWith>();
 }
 
 }  // namespace zorvi

@@ -104,7 +104,7 @@ def settings_panel(name, base, host, component, back_method, active=False):
     children.append(page("EnemySetting2",
         slider_row(p + "EnemySetting2", "SpawnRate", "Spawns per second", 80, 0, 1, 2, host,
                    component, "SetSpawnRate") +
-        slider_row(p + "EnemySetting2", "MaxNumber", "Most enemies at once", -20, 1, 12, 1,
+        slider_row(p + "EnemySetting2", "MaxNumber", "Most enemies at once", -20, 1, 12, 0,
                    host, component, "SetMaxNumber")))
     children.append(page("PlayerSetting", [
         text("ShootTypeLabel", "Shot type", (-300, 60), (420, 70), align="middleLeft"),
@@ -150,8 +150,8 @@ def shared_objects():
     """The log overlay and the start-up volume: in every scene, the first of each wins."""
     return [
         obj("Log Overlay", [canvas(20), {"type": "DebugMessage"}], [
-            obj("DebugMessage", [rect((16, -16), (900, 300), (0, 1), pivot=(0, 1)),
-                                 {"type": "Text", "fontSize": 20, "colour": [1, 1, 0.6, 1],
+            obj("DebugMessage", [rect((16, -16), (900, 360), (0, 1), pivot=(0, 1)),
+                                 {"type": "Text", "fontSize": 30, "colour": [1, 1, 0.6, 1],
                                   "alignment": "upperLeft",
                                   "shadowColour": [0, 0, 0, 0.8]}], active=False)]),
         obj("System Setting", [{"type": "SystemSetting"}]),
@@ -182,10 +182,34 @@ def pause_ui():
     ui = obj("UI", [canvas(5),
                     {"type": "PauseMenu", "enemyBullet": "EnemyBullet", "enemy": "Turret",
                      "enemyExtraGun": "EnemyExtraGun", "spawnEnemyGround": "/Enemy Spawner"},
-                    {"type": "MenuFocus", "roots": ["/UI/PauseMenu"], "frame": "/UI/FocusFrame",
+                    {"type": "MenuFocus", "roots": ["/UI/PauseMenu", "/Canvas/Game Over"],
+                     "frame": "/UI/FocusFrame",
                      "backKeys": ["backspace"]}],
              [countdown, root, focus_frame(), fades(True, 0.5)])
     return [ui] + shared_objects()
+
+
+def game_over_panel():
+    """Shown by the character 3 s after her death; retry and quit are the pause menu's own."""
+    host, comp = "/UI", "PauseMenu"
+    dim = [0.05, 0.02, 0.04, 0.6]
+    return obj("Game Over", [fill(), {"type": "Image", "shape": "rect", "colour": dim}], [
+        text("Title", "GAME OVER", (0, 90), (800, 120), font=72, colour=[1, 0.35, 0.3, 1],
+             bold=True, extra=[]),
+        button("RetryButton", "RETRY", (-170, -60), (300, 84), host, comp, "Retry"),
+        button("QuitButton", "QUIT", (170, -60), (300, 84), host, comp, "QuitGame"),
+    ], active=False)
+
+
+def replace_child(scene, parent, child):
+    """Puts `child` last among the children of the top-level object `parent`, so it draws and
+    catches fingers above its siblings."""
+    for o in scene["objects"]:
+        if o["name"] == parent:
+            kids = [c for c in o.get("children", []) if c["name"] != child["name"]]
+            o["children"] = kids + [child]
+            return
+    raise SystemExit("no object " + parent)
 
 
 def typing_scene(comment, title, typed, scene_to_load, seconds_per_char):
@@ -196,7 +220,8 @@ def typing_scene(comment, title, typed, scene_to_load, seconds_per_char):
                                   "colour": [0.06, 0.07, 0.12, 1]}]),
         text("Title", title, (0, 230), (1000, 80), font=48, colour=[0.55, 0.75, 1, 1],
              bold=True),
-        text("Text", "", (0, -30), (1060, 400), font=34, colour=WHITE, align="middleLeft"),
+        # Typed from the top, so the lines already there stay put as new ones come.
+        text("Text", "", (0, -30), (1060, 400), font=34, colour=WHITE, align="upperLeft"),
         fades(False, 0.5),
     ])
     return {"comment": comment, "objects": [ui] + shared_objects()}
@@ -224,6 +249,7 @@ def read(name):
 def main():
     play = read("GamePlay")
     replace_objects(play, pause_ui())
+    replace_child(play, "Canvas", game_over_panel())
     write("GamePlay", play)
     write("WaitScreen", typing_scene(
         "The loading screen between the title and the play scene.", "GET READY",
@@ -238,7 +264,9 @@ def main():
         f.write(json.dumps(title_fixture(play), indent=1) + "\n")
     title = read("StartScreen")
     if title is not None:
-        owned = title_ui("StartScreenBullet")
+        named = any(c["name"] == "Title" for o in title["objects"] if o["name"] == "Canvas"
+                    for c in o.get("children", []))
+        owned = title_ui("StartScreenBullet", ["/Canvas/Title"] if named else [])
         # The title scene opens the run, so it brings the sound registry when it has none.
         if not any(c["type"] == "AudioManager" for o in title["objects"]
                    for c in o.get("components", [])):
@@ -248,7 +276,8 @@ def main():
     return 0
 
 
-def title_ui(bullet="EnemyBullet"):
+def title_ui(bullet="EnemyBullet", decorations=()):
+    """`decorations`: paths of the title panel's other parts (the game's name), hidden with it."""
     host, comp = "/UI", "StartScreen"
     title = obj("StartScreen", [rect((-300, 0), (480, 620))], [
         button("StartButton", "START", (0, 70), (380, 84), host, comp, "StartGame"),
@@ -273,10 +302,10 @@ def title_ui(bullet="EnemyBullet"):
         button("Back", "BACK", (0, -255), (260, 70), host, comp, "Back"),
     ], active=False)
     high = [
-        text("HighScoreLabel", "HIGH SCORE", (-330, -40), (600, 50), font=SMALL,
+        text("HighScoreLabel", "HIGH SCORE", (-310, -40), (560, 50), font=SMALL,
              colour=WHITE, bold=True, align="middleRight",
              extra=[]),
-        text("HighScoreBar", "00000000000000000000", (-330, -90), (600, 56), font=38,
+        text("HighScoreBar", "00000000000000000000", (-310, -95), (560, 56), font=38,
              colour=WHITE, bold=True, align="middleRight"),
     ]
     for h in high:
@@ -286,7 +315,9 @@ def title_ui(bullet="EnemyBullet"):
     ui = obj("UI", [canvas(5), {"type": "StartScreen", "enemyBullet": bullet},
                     {"type": "MenuFocus",
                      "roots": ["/UI/StartScreen", "/UI/SettingScreen", "/UI/ManualScreen"],
-                     "frame": "/UI/FocusFrame"}],
+                     "frame": "/UI/FocusFrame"},
+                    {"type": "ShowWith", "panel": "/UI/StartScreen",
+                     "objects": ["/UI/HighScoreLabel", "/UI/HighScoreBar"] + list(decorations)}],
              high + [title, settings_panel("SettingScreen", "/UI/SettingScreen", host, comp,
                                            "Back"),
                      manual, focus_frame(), fades(True, 2)])

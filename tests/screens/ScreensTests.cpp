@@ -305,6 +305,52 @@ TEST_F(Screens, EscapeDoesNothingDuringTheCountdownThenPausesAndResumes) {
     EXPECT_FALSE(Shown("/UI/PauseMenu/Setting"));
 }
 
+TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
+    struct Case {
+        const char* button;
+        bool byKeys;  // arrows and Enter, as a desktop player would
+        const char* scene;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {{"RetryButton", true, "GamePlay", {}},
+                          {"QuitButton", false, "AuthorScreen", {"quitGameVoice"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Start("GamePlay");
+        RunIntro();
+        At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
+        Ticks(60);
+        Key("escape");  // the pause control is ignored while she lies dead
+        EXPECT_FALSE(Shown("/UI/PauseMenu"));
+        EXPECT_EQ(Time::TimeScale(), 1.0f);
+        Ticks(179 - 62);
+        EXPECT_FALSE(Shown("/Canvas/Game Over"));
+        Ticks();
+        ASSERT_TRUE(Shown("/Canvas/Game Over"));
+        EXPECT_EQ(SoundsSince(SoundCount() - 1), std::vector<std::string>{"dieVoice2"});
+
+        const size_t before = SoundCount();
+        const std::string button = std::string("/Canvas/Game Over/") + c.button;
+        if (c.byKeys) {
+            Key("down");  // the first key only shows the focus
+            Key("right");
+            Key("left");
+            Key("return");
+        } else {
+            Click(button);
+        }
+        EXPECT_EQ(SoundsSince(before), c.sounds);
+        Ticks(31);  // the fade-out's half second
+        EXPECT_EQ(engine().ActiveSceneName(), c.scene);
+        EXPECT_EQ(Time::TimeScale(), c.scene == std::string("GamePlay") ? 0.0f : 1.0f);
+        if (c.scene != std::string("GamePlay")) continue;
+        // A fresh play scene: full life, no panel, the countdown again.
+        EXPECT_FLOAT_EQ(At("/Player").GetComponent<ZorviCtrl>()->life, 200.0f);
+        EXPECT_FALSE(Shown("/Canvas/Game Over"));
+        EXPECT_EQ(RunIntro(), kCountdown);
+    }
+}
+
 TEST_F(Screens, TheManualTypesWithSoundsSkipsOnAKeyAndTurnsItsPages) {
     Start("StartScreen");
     Ticks();
