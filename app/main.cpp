@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     }
     // A fault in data the game needs is said once, before a window opens.
     if (!zorvi::CheckRequiredData(*options, &error)) {
-        std::fprintf(stderr, "zorvi: %s\n", error.c_str());
+        std::fprintf(stderr, "zorvi: error: %s\n", error.c_str());
         return 1;
     }
     std::unique_ptr<zorvi::Runner> runner;

@@ -8,8 +8,15 @@ page="$root/platform/backends/web/page"
 export NODE_PATH=/usr/share/nodejs
 
 emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-# At most six jobs: the machine is shared.
-cmake --build "$out" --target zorvi_web -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
+# The fonts cut down to the characters the game can show (Latin-1, punctuation, arrows, shapes):
+# whole, they were most of what a phone downloads. Debian's python3-fonttools does the cutting.
+mkdir -p "$out/fonts"
+for font in DejaVuSans DejaVuSans-Bold; do
+    /usr/bin/python3 -m fontTools.subset "/usr/share/fonts/truetype/dejavu/$font.ttf" \
+        --unicodes="U+0020-007E,U+00A0-00FF,U+2010-2027,U+2190-2199,U+2212,U+25A0-25FF" \
+        --drop-tables+=FFTM --output-file="$out/fonts/$font.ttf"
+done
+cmake --build "$out" --target zorvi_web -j "${ZORVI_JOBS:-$(nproc)}"
 
 site="$out/site"
 cp "$page/index.html" "$page/manifest.webmanifest" "$site/"
