@@ -7,6 +7,7 @@
 
 namespace zorvi {
 
+class AudioDevice;
 class Engine;
 class FontLibrary;
 class Renderer;
@@ -15,6 +16,8 @@ class Renderer;
 class Game {
 public:
     explicit Game(const Options& options);
+    /// With a given sound output in place of the one the options would pick (device tests).
+    Game(const Options& options, std::unique_ptr<AudioDevice> audioDevice);
     ~Game();
     Engine& GetEngine() { return *engine_; }
     /// The fonts, shared by text measurement and the renderer.
