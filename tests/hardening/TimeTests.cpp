@@ -110,3 +110,17 @@ TEST(LongRun, TwelveHoursOfTicksKeepClocksAndWaitsOnTheTick) {
     const float now = float(engine.clock().gameTime);
     EXPECT_FLOAT_EQ(std::nextafter(now, 1e9f) - now, 1.0f / 256.0f);
 }
+
+TEST(LongRun, SoundHistoryKeepsTheLatestPlaysAndCountsTheRest) {
+    Engine engine;
+    AudioService audio(engine, std::make_unique<NullDevice>());
+    engine.AddSubsystem(&audio);
+    const size_t extra = 5;
+    for (size_t i = 0; i < AudioService::kMaxSoundRecords + extra; ++i)
+        audio.RecordSound("s" + std::to_string(i));
+    EXPECT_EQ(audio.PlayedSounds().size(), AudioService::kMaxSoundRecords);
+    EXPECT_EQ(audio.PlayedSounds().front().name, "s" + std::to_string(extra));
+    const Json dump = BuildStateDump(engine);
+    EXPECT_EQ(dump["soundsDropped"], extra);
+    EXPECT_EQ(dump["sounds"].size(), AudioService::kMaxSoundRecords);
+}
