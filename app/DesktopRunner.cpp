@@ -40,8 +40,13 @@ int DesktopRunner::Run(Game& game, const Options& options) {
         std::fprintf(stderr, "zorvi: cannot open the window: %s\n", message.c_str());
         return 1;
     }
+    // Phones pay for every pixel: the fill cost is chosen from the screen unless asked for.
+    const FillSettings fill =
+        ChooseFillSettings(window->PixelRatio(), options.msaaSamples, options.renderScale);
     GlesRendererOptions rendererOptions;
     rendererOptions.fonts = game.Fonts();
+    rendererOptions.msaaSamples = fill.msaaSamples;
+    rendererOptions.renderScale = fill.renderScale;
     auto renderer = GlesRenderer::Create(rendererOptions, &message);
     if (!renderer) {
         std::fprintf(stderr, "zorvi: cannot start the renderer: %s\n", message.c_str());
