@@ -74,7 +74,8 @@ const std::vector<std::string>& Game::Scenes() {
     return scenes;
 }
 
-Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage)
+Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
+           std::unique_ptr<AudioDevice> audioDevice)
     : services_(std::make_unique<Services>()) {
     EngineConfig config;
     config.assetsDir = options.assetsDir.empty() ? ZORVI_ASSETS_DIR : options.assetsDir;
@@ -92,9 +93,9 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage)
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.
-    services_->audio = options.headless
-                           ? std::make_unique<AudioService>(engine, std::make_unique<NullDevice>())
-                           : std::make_unique<AudioService>(engine);
+    if (!audioDevice && options.headless) audioDevice = std::make_unique<NullDevice>();
+    services_->audio = audioDevice ? std::make_unique<AudioService>(engine, std::move(audioDevice))
+                                   : std::make_unique<AudioService>(engine);
     engine.AddSubsystem(services_->audio.get());
 
     // In the frame's order: the user interface dispatches pointers, physics reports contacts,

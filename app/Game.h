@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Options.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/storage/StorageBackend.h"
 
 namespace zorvi {
@@ -19,7 +20,9 @@ class TypeRegistry;
 class Game {
 public:
     /// `storage` holds the preferences (the browser's); null for the file the options name.
-    explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr);
+    /// `audioDevice` replaces the sound output the options would pick (device tests).
+    explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr,
+                  std::unique_ptr<AudioDevice> audioDevice = nullptr);
     ~Game();
     Engine& GetEngine() { return *engine_; }
     /// The fonts, shared by text measurement and the renderer.

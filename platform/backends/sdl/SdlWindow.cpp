@@ -173,6 +173,12 @@ int SdlWindow::DrawableWidth() const {
 int SdlWindow::DrawableHeight() const {
     return impl_->Size().drawableHeight;
 }
+float SdlWindow::PixelRatio() const {
+    const SdlSurfaceSize s = impl_->Size();
+    // Minimised windows report no size: keep the ordinary ratio rather than dividing by 0.
+    if (s.windowWidth <= 0 || s.drawableWidth <= 0) return 1.0f;
+    return float(s.drawableWidth) / float(s.windowWidth);
+}
 void SdlWindow::Swap() {
     SDL_GL_SwapWindow(impl_->window);
 }
