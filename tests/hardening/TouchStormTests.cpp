@@ -168,9 +168,13 @@ TEST_P(TouchStorms, OneTickAfterTheLastFingerLiftsNoControlIsHeld) {
             EXPECT_EQ(Vec4(b->horiSimu, b->vertiSimu, b->cameraJoystickX, b->cameraJoystickY),
                       Vec4(0));
         }
-        EXPECT_EQ(engine().ActiveSceneName(), GetParam());
-        // The next storm starts on a scene that runs on: unpause a menu a storm opened.
+        // The next storm starts on the scene afresh: a storm over a menu may well have pressed
+        // its way to another scene, or paused this one.
         engine().SetTimeScale(1);
+        if (engine().ActiveSceneName() != GetParam()) {
+            Load(GetParam());
+            Ticks(3);
+        }
     }
 }
 
