@@ -15,7 +15,7 @@ class Renderer;
 /// The engine and the services of one run, made and torn down together.
 class Game {
 public:
-    /// `storage` holds the preferences (the browser's); null for the file the options name.
+    /// `storage` holds the preferences; null for this build's own (MakePreferenceStorage).
     explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr);
     ~Game();
     Engine& GetEngine() { return *engine_; }

@@ -8,7 +8,8 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import * as h from "./harness.mjs";
 
-const native = path.join(h.root, "build/release/app/zorvi");
+// The native build to compare with: the one ./zorvi test builds, or the release one by hand.
+const native = process.env.ZORVI_NATIVE || path.join(h.root, "build/release/app/zorvi");
 const fixtures = path.join(h.root, "tests/fixtures");
 let server, browser, work;
 before(async () => {
@@ -118,11 +119,13 @@ test("a faulty scene stops with the native build's error; a failing component do
 });
 
 test("options in the address that make no sense are named on the page, not ignored", async () => {
-  for (const query of ["?seed=banana", "?ticks=-4", "?size=0x0", "?nonsense=1"]) {
+  const faults = [["?seed=banana", /--seed needs/], ["?ticks=-4", /--ticks needs/],
+                  ["?size=0x0", /--size needs/], ["?nonsense=1", /unknown option --nonsense/]];
+  for (const [query, named] of faults) {
     const page = await inPage(query, {});
     try {
       await h.until(page, () => window.zorvi.error !== null);
-      assert.match(await page.evaluate(() => window.zorvi.error), /options/, query);
+      assert.match(await page.evaluate(() => window.zorvi.error), named, query);
       assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("error"))
         .display), "flex", query);
     } finally {

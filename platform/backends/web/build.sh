@@ -9,7 +9,7 @@ export NODE_PATH=/usr/share/nodejs
 
 emcmake cmake -S "$root" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # At most six jobs: the machine is shared.
-cmake --build "$out" --target zorvi_web -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
+cmake --build "$out" --target zorvi -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
 
 site="$out/site"
 cp "$page/index.html" "$page/manifest.webmanifest" "$site/"
