@@ -10,6 +10,9 @@
 namespace zorvi {
 
 namespace {
+// The scene a hidden page pauses: play, not the menus before it.
+constexpr const char* kPlayScene = "GamePlay";
+
 class PageGame final : public WebGame {
 public:
     explicit PageGame(std::unique_ptr<Game> game) : game_(std::move(game)) {}
@@ -30,7 +33,7 @@ public:
     int Run(GameFactory makeGame, const Options& options) override {
         WebRunOptions run;
         run.scene = options.scene.empty() ? Game::DefaultScene() : options.scene;
-        run.playScene = Game::DefaultScene();
+        run.playScene = kPlayScene;
         run.inputFile = options.inputFile;
         run.dumpFile = options.dumpFile;
         run.ticks = options.ticks;

@@ -34,7 +34,8 @@ function fixtureFiles() {
 
 async function inPage(query, files) {
   const page = await browser.context.newPage();
-  await page.addInitScript((f) => { window.ZORVI_FILES = f; }, files);
+  // Each run starts from no stored settings, as the native one does from a new file.
+  await page.addInitScript((f) => { localStorage.clear(); window.ZORVI_FILES = f; }, files);
   await page.goto(server.url + query);
   return page;
 }
@@ -115,6 +116,33 @@ test("a faulty scene stops with the native build's error; a failing component do
     assert.deepEqual(got, want);
   } finally {
     await going.close();
+  }
+});
+
+test("a broken template stops the game before it starts, said on the page as natively", async () => {
+  // The data check reads the page's own file system, folders and all.
+  const assets = path.join(work, "broken-assets");
+  fs.cpSync(path.join(fixtures, "assets/scenes"), path.join(assets, "scenes"), { recursive: true });
+  fs.mkdirSync(path.join(assets, "templates"));
+  const broken = '{ "name": broken\n';
+  fs.writeFileSync(path.join(assets, "templates/Broken.json"), broken);
+  const nativeRun = spawnSync(native, [
+    "--headless", "--test-types", "--assets", assets, "--scene", "Fixture", "--ticks", "1",
+    "--prefs", path.join(work, "broken-prefs.json")], { encoding: "utf8" });
+  assert.equal(nativeRun.status, 1);
+  const said = nativeRun.stderr.split("\n").filter((l) => l.startsWith("zorvi: "));
+  assert.equal(said.length, 1);
+  const want = said[0].slice("zorvi: ".length).split(assets).join("/fixtures");
+  assert.match(want, /Broken\.json/);
+
+  const files = { ...fixtureFiles(), "/fixtures/templates/Broken.json": broken };
+  const page = await inPage("?scene=Fixture&assets=/fixtures&test-types", files);
+  try {
+    await h.until(page, () => window.zorvi.error !== null);
+    assert.equal(await page.evaluate(() => window.zorvi.error), want);
+    assert.equal(await page.evaluate(() => window.zorvi.ready), false);
+  } finally {
+    await page.close();
   }
 });
 
