@@ -10,6 +10,7 @@ before(async () => {
   browser = await h.launch();
   page = browser.page;
   await h.open(page, server.url, "?scene=GamePlay");
+  await h.playing(page);
 });
 after(async () => {
   await browser?.close();
@@ -116,6 +117,6 @@ test("quitting starts over in the address's first scene without a reload", async
   const state = await h.dump(page);
   assert.equal(state.scene, "GamePlay");
   assert.ok(state.tick < before.tick, "a new run");
-  assert.ok(await h.colours(page, "after-quit") > 50);
+  await h.drawn(page, "after-quit");
   assert.deepEqual(browser.errors, []);
 });

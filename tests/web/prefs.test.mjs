@@ -49,16 +49,17 @@ test("settings are kept across 20 page reloads", async () => {
   assert.deepEqual(state.log.filter((m) => /prefer|store/i.test(m.message ?? m)), []);
 });
 
-test("a hostile stored value is set aside and the game starts from the defaults", async () => {
+test("a hostile stored value never stops the game, which starts from the defaults", async () => {
+  // An unreadable document is set aside whole; a bad value alone reads as its default.
   const cases = [
-    ["not JSON", "{\"version\": 1, \"values\": {"],
-    ["a lone surrogate", "\uD800"],
-    ["deep nesting", "[".repeat(100000)],
-    ["over a megabyte", "x".repeat(1100000)],
-    ["a wrong type", "{\"version\": 1, \"values\": {\"Volume\": {\"float\": \"loud\"}}}"],
+    ["not JSON", "{\"version\": 1, \"values\": {", true],
+    ["a lone surrogate", "\uD800", true],
+    ["deep nesting", "[".repeat(100000), true],
+    ["over a megabyte", "x".repeat(1100000), true],
+    ["a wrong type", "{\"version\": 1, \"values\": {\"Volume\": {\"float\": \"loud\"}}}", false],
   ];
   const defaults = await firstVisit();
-  for (const [name, value] of cases) {
+  for (const [name, value, setAside] of cases) {
     await page.evaluate((v) => { localStorage.clear(); localStorage.setItem("zorvi.prefs", v); },
                         value);
     const state = await start();
@@ -66,7 +67,10 @@ test("a hostile stored value is set aside and the game starts from the defaults"
     const kept = await page.evaluate(() => ({
       aside: localStorage.getItem("zorvi.prefs.corrupt-1"), left: localStorage.getItem("zorvi.prefs"),
     }));
-    assert.equal(kept.aside, value, `${name}: the bad value is kept, exactly, under another name`);
+    if (setAside)
+      assert.equal(kept.aside, value, `${name}: the bad value is kept, exactly, under another name`);
+    else
+      assert.equal(kept.aside, null, name);
     assert.equal(JSON.parse(kept.left).version, 1, `${name}: a good document replaced it`);
     // The store works afterwards: a write lands and is read back.
     await page.evaluate(() => Module.ccall("zorvi_web_set_float", null, ["string", "number"],
