@@ -12,6 +12,7 @@
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TickPacer.h"
+#include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
 
@@ -27,10 +28,13 @@ public:
                    "--headless (see docs/headless.md)";
         return false;
     }
-    int Run(Game& game, const Options& options) override;
+    int Run(GameFactory makeGame, const Options& options) override;
 };
 
-int DesktopRunner::Run(Game& game, const Options& options) {
+int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
+    // Made before the window, so that the window and renderer go first.
+    const std::unique_ptr<Game> owned = makeGame(options);
+    Game& game = *owned;
     std::string message;
     SdlWindowOptions windowOptions;
     windowOptions.width = options.width;
@@ -167,6 +171,14 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
     offscreen->renderer = GlesRenderer::Create(r, error);
     if (!offscreen->renderer) return nullptr;
     return offscreen;
+}
+
+std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string& file) {
+    return std::make_unique<FileStorageBackend>(file);
+}
+
+void ReportFatal(const std::string& message) {
+    std::fprintf(stderr, "zorvi: %s\n", message.c_str());
 }
 
 }  // namespace zorvi

@@ -87,9 +87,9 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
 
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs = std::make_unique<Preferences>(
-        storage ? std::make_unique<PreferenceStore>(std::move(storage))
-                : std::make_unique<PreferenceStore>(prefsPath));
+    if (!storage) storage = MakePreferenceStorage(prefsPath);
+    services_->prefs =
+        std::make_unique<Preferences>(std::make_unique<PreferenceStore>(std::move(storage)));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.

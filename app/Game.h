@@ -19,7 +19,7 @@ class TypeRegistry;
 /// The engine and the services of one run, made and torn down together.
 class Game {
 public:
-    /// `storage` holds the preferences (the browser's); null for the file the options name.
+    /// `storage` holds the preferences; null for this build's own (MakePreferenceStorage).
     /// `audioDevice` replaces the sound output the options would pick (device tests).
     explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr,
                   std::unique_ptr<AudioDevice> audioDevice = nullptr);

@@ -1,6 +1,9 @@
-// The back end of builds without a window or a renderer of their own (the node build, and the
-// browser until its runner comes): headless only, and no pictures.
+// The back end of builds without a window or a renderer of their own (the node build): headless
+// only, no pictures, and the preferences in a file as on the desktop.
+#include <cstdio>
+
 #include "app/Runner.h"
+#include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
 
@@ -12,6 +15,14 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int, int, std::shared_p
                                                          std::string* error) {
     if (error) *error = "this build has no renderer";
     return nullptr;
+}
+
+std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string& file) {
+    return std::make_unique<FileStorageBackend>(file);
+}
+
+void ReportFatal(const std::string& message) {
+    std::fprintf(stderr, "zorvi: %s\n", message.c_str());
 }
 
 }  // namespace zorvi

@@ -10,7 +10,8 @@ namespace {
 class HeadlessGameRunner : public Runner {
 public:
     bool Available(std::string*) override { return true; }
-    int Run(Game& game, const Options& options) override {
+    int Run(GameFactory makeGame, const Options& options) override {
+        const std::unique_ptr<Game> game = makeGame(options);
         HeadlessOptions run;
         run.scene = options.scene.empty() ? Game::DefaultScene() : options.scene;
         run.ticks = options.ticks;
@@ -18,7 +19,7 @@ public:
         run.dumpFile = options.dumpFile;
         run.recordFile = options.recordFile;
         run.recordNote = RecordNote(options, options.width, options.height);
-        return RunHeadless(game.GetEngine(), run);
+        return RunHeadless(game->GetEngine(), run);
     }
 };
 }  // namespace

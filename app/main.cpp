@@ -1,4 +1,5 @@
-// Zorvi: starts the game in a window, or headless for tests, replays and bots.
+// Zorvi: starts the game in a window (the desktop's or the browser page's), or headless for
+// tests, replays and bots. Every build has this one main; its back-end file says the rest.
 #include <cstdio>
 
 #include "app/DataCheck.h"
@@ -10,7 +11,8 @@ int main(int argc, char** argv) {
     std::string error;
     auto options = zorvi::ParseOptions(argc, argv, &error);
     if (!options) {
-        std::fprintf(stderr, "zorvi: %s\n%s", error.c_str(), zorvi::UsageText());
+        zorvi::ReportFatal(error);
+        std::fputs(zorvi::UsageText(), stderr);
         return 2;
     }
     if (options->help) {
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     }
     // A fault in data the game needs is said once, before a window opens.
     if (!zorvi::CheckRequiredData(*options, &error)) {
-        std::fprintf(stderr, "zorvi: error: %s\n", error.c_str());
+        zorvi::ReportFatal("error: " + error);
         return 1;
     }
     std::unique_ptr<zorvi::Runner> runner;
@@ -33,9 +35,9 @@ int main(int argc, char** argv) {
     if (!runner) runner = zorvi::MakeHeadlessRunner();
     // Before the game opens sound and display, whose libraries have their own say otherwise.
     if (!runner->Available(&error)) {
-        std::fprintf(stderr, "zorvi: %s\n", error.c_str());
+        zorvi::ReportFatal(error);
         return 1;
     }
-    zorvi::Game game(*options);
-    return runner->Run(game, *options);
+    return runner->Run([](const zorvi::Options& o) { return std::make_unique<zorvi::Game>(o); },
+                       *options);
 }

@@ -33,12 +33,13 @@ std::string HeadlessDump(Options options, const std::filesystem::path& folder) {
     options.headless = true;
     options.prefsFile = prefs.string();
     options.dumpFile = (folder / "dump.json").string();
-    int code = 0;
-    {
-        Game game(options);
-        game.GetEngine().log().SetEcho(false);
-        code = MakeHeadlessRunner()->Run(game, options);
-    }
+    const int code = MakeHeadlessRunner()->Run(
+        [](const Options& o) {
+            auto game = std::make_unique<Game>(o);
+            game->GetEngine().log().SetEcho(false);
+            return game;
+        },
+        options);
     EXPECT_EQ(code, 0) << "the run of " << options.inputFile << " failed";
     return ReadText(options.dumpFile);
 }

@@ -8,7 +8,7 @@ before(async () => {
   server = await h.serve();
   browser = await h.launch({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 });
   page = browser.page;
-  await page.goto(server.url);
+  await page.goto(server.url + "?scene=GamePlay");
   await h.until(page, () => window.zorvi.ready && window.zorvi.frames > 0);
   await page.click("#start");
   await h.until(page, () => window.zorvi.started && window.zorvi.tick > 2);

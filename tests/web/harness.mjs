@@ -109,6 +109,26 @@ export async function frames(page, count) {
   await until(page, (n) => window.zorvi.frames >= n, now + count);
 }
 
+// Waits until the game clock runs: the play scene starts frozen behind its fade-in and countdown.
+export async function playing(page) {
+  await until(page, () => {
+    if (!Module.ccall("zorvi_web_dump", "number", ["string"], ["/tmp/playing.json"])) return false;
+    return JSON.parse(FS.readFile("/tmp/playing.json", { encoding: "utf8" })).timeScale === 1;
+  });
+}
+
+// Takes screenshots until one shows more than `min` colours (a scene fades in from black); the
+// count.
+export async function drawn(page, name, min = 50, timeout = 60000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const seen = await colours(page, name);
+    if (seen > min) return seen;
+    if (Date.now() > end) throw new Error(`${name}: ${seen} colours after ${timeout} ms`);
+    await frames(page, 5);
+  }
+}
+
 // Opens the game and taps the start overlay; resolves at the first frame of play.
 export async function open(page, url, query = "") {
   await page.goto(url + query);

@@ -9,7 +9,8 @@ before(async () => {
   server = await h.serve();
   browser = await h.launch();
   page = browser.page;
-  await h.open(page, server.url);
+  await h.open(page, server.url, "?scene=GamePlay");
+  await h.playing(page);
 });
 after(async () => {
   await browser?.close();
@@ -108,7 +109,7 @@ test("20 lost GL contexts come back drawing the same running game", async () => 
   await cdp.detach();
 });
 
-test("quitting starts over in the first scene without a reload", async () => {
+test("quitting starts over in the address's first scene without a reload", async () => {
   const before = await h.dump(page);
   await page.evaluate(() => Module.ccall("zorvi_web_quit", null, [], []));
   await h.until(page, (t) => window.zorvi.tick < t, before.tick);
@@ -116,6 +117,6 @@ test("quitting starts over in the first scene without a reload", async () => {
   const state = await h.dump(page);
   assert.equal(state.scene, "GamePlay");
   assert.ok(state.tick < before.tick, "a new run");
-  assert.ok(await h.colours(page, "after-quit") > 50);
+  await h.drawn(page, "after-quit");
   assert.deepEqual(browser.errors, []);
 });

@@ -76,6 +76,6 @@ test("after one visit it starts with every request blocked, and takes a new buil
   assert.equal(await page.evaluate(() => window.zorvi.error), null);
   assert.ok(await isNew());
   await page.tap("#start");
-  await h.until(page, () => window.zorvi.scene === "GamePlay" && window.zorvi.tick > 3);
-  assert.ok(await h.colours(page, "offline-start") > 50);
+  await h.until(page, () => window.zorvi.scene === "StartScreen" && window.zorvi.tick > 3);
+  await h.drawn(page, "offline-start");
 });

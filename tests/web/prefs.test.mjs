@@ -22,11 +22,17 @@ async function start(url = server.url) {
   return await h.dump(page);
 }
 
+// A first visit: nothing stored, so the game stores the settings it starts with.
+async function firstVisit() {
+  await page.evaluate(() => localStorage.clear());
+  return (await start()).prefs;
+}
+
 test("settings are kept across 20 page reloads", async () => {
   await start();
-  await page.evaluate(() => localStorage.clear());
-  let state = await start();
-  assert.deepEqual(state.prefs, {});
+  const defaults = await firstVisit();
+  assert.ok(Object.keys(defaults).length > 0);
+  let state;
   for (let i = 1; i <= 20; ++i) {
     const value = i / 32;  // exact in a 32-bit float
     await page.evaluate(([n, v]) => {
@@ -38,28 +44,34 @@ test("settings are kept across 20 page reloads", async () => {
     assert.equal(state.prefs.Volume, value, `visit ${i}`);
     assert.equal(state.prefs["Visit" + i], i);
   }
-  assert.equal(Object.keys(state.prefs).length, 21);
+  const kept = new Set([...Object.keys(defaults), "Volume"]).size + 20;
+  assert.equal(Object.keys(state.prefs).length, kept);
   assert.deepEqual(state.log.filter((m) => /prefer|store/i.test(m.message ?? m)), []);
 });
 
-test("a hostile stored value is set aside and the game starts from the defaults", async () => {
+test("a hostile stored value never stops the game, which starts from the defaults", async () => {
+  // An unreadable document is set aside whole; a bad value alone reads as its default.
   const cases = [
-    ["not JSON", "{\"version\": 1, \"values\": {"],
-    ["a lone surrogate", "\uD800"],
-    ["deep nesting", "[".repeat(100000)],
-    ["over a megabyte", "x".repeat(1100000)],
-    ["a wrong type", "{\"version\": 1, \"values\": {\"Volume\": {\"float\": \"loud\"}}}"],
+    ["not JSON", "{\"version\": 1, \"values\": {", true],
+    ["a lone surrogate", "\uD800", true],
+    ["deep nesting", "[".repeat(100000), true],
+    ["over a megabyte", "x".repeat(1100000), true],
+    ["a wrong type", "{\"version\": 1, \"values\": {\"Volume\": {\"float\": \"loud\"}}}", false],
   ];
-  for (const [name, value] of cases) {
+  const defaults = await firstVisit();
+  for (const [name, value, setAside] of cases) {
     await page.evaluate((v) => { localStorage.clear(); localStorage.setItem("zorvi.prefs", v); },
                         value);
     const state = await start();
-    assert.deepEqual(state.prefs, {}, name);
+    assert.deepEqual(state.prefs, defaults, name);
     const kept = await page.evaluate(() => ({
       aside: localStorage.getItem("zorvi.prefs.corrupt-1"), left: localStorage.getItem("zorvi.prefs"),
     }));
-    assert.equal(kept.aside, value, `${name}: the bad value is kept, exactly, under another name`);
-    assert.equal(kept.left, null, name);
+    if (setAside)
+      assert.equal(kept.aside, value, `${name}: the bad value is kept, exactly, under another name`);
+    else
+      assert.equal(kept.aside, null, name);
+    assert.equal(JSON.parse(kept.left).version, 1, `${name}: a good document replaced it`);
     // The store works afterwards: a write lands and is read back.
     await page.evaluate(() => Module.ccall("zorvi_web_set_float", null, ["string", "number"],
                                            ["Volume", 0.25]));
@@ -81,7 +93,7 @@ test("a page that may not use localStorage still plays, from the defaults", asyn
     await h.frames(blocked, 3);
     const state = await h.dump(blocked);
     assert.equal(state.prefs.Volume, 0.5, "kept in memory for this visit");
-    assert.ok(state.scene === "GamePlay" && state.tick > 3);
+    assert.ok(state.scene === "StartScreen" && state.tick > 3);
   } finally {
     await blocked.close();
   }

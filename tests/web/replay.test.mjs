@@ -8,7 +8,8 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import * as h from "./harness.mjs";
 
-const native = path.join(h.root, "build/release/app/zorvi");
+// The native build to compare with: the one ./zorvi test builds, or the release one by hand.
+const native = process.env.ZORVI_NATIVE || path.join(h.root, "build/release/app/zorvi");
 const fixtures = path.join(h.root, "tests/fixtures");
 let server, browser, work;
 before(async () => {
@@ -33,7 +34,8 @@ function fixtureFiles() {
 
 async function inPage(query, files) {
   const page = await browser.context.newPage();
-  await page.addInitScript((f) => { window.ZORVI_FILES = f; }, files);
+  // Each run starts from no stored settings, as the native one does from a new file.
+  await page.addInitScript((f) => { localStorage.clear(); window.ZORVI_FILES = f; }, files);
   await page.goto(server.url + query);
   return page;
 }
@@ -117,12 +119,41 @@ test("a faulty scene stops with the native build's error; a failing component do
   }
 });
 
+test("a broken template stops the game before it starts, said on the page as natively", async () => {
+  // The data check reads the page's own file system, folders and all.
+  const assets = path.join(work, "broken-assets");
+  fs.cpSync(path.join(fixtures, "assets/scenes"), path.join(assets, "scenes"), { recursive: true });
+  fs.mkdirSync(path.join(assets, "templates"));
+  const broken = '{ "name": broken\n';
+  fs.writeFileSync(path.join(assets, "templates/Broken.json"), broken);
+  const nativeRun = spawnSync(native, [
+    "--headless", "--test-types", "--assets", assets, "--scene", "Fixture", "--ticks", "1",
+    "--prefs", path.join(work, "broken-prefs.json")], { encoding: "utf8" });
+  assert.equal(nativeRun.status, 1);
+  const said = nativeRun.stderr.split("\n").filter((l) => l.startsWith("zorvi: "));
+  assert.equal(said.length, 1);
+  const want = said[0].slice("zorvi: ".length).split(assets).join("/fixtures");
+  assert.match(want, /Broken\.json/);
+
+  const files = { ...fixtureFiles(), "/fixtures/templates/Broken.json": broken };
+  const page = await inPage("?scene=Fixture&assets=/fixtures&test-types", files);
+  try {
+    await h.until(page, () => window.zorvi.error !== null);
+    assert.equal(await page.evaluate(() => window.zorvi.error), want);
+    assert.equal(await page.evaluate(() => window.zorvi.ready), false);
+  } finally {
+    await page.close();
+  }
+});
+
 test("options in the address that make no sense are named on the page, not ignored", async () => {
-  for (const query of ["?seed=banana", "?ticks=-4", "?size=0x0", "?nonsense=1"]) {
+  const faults = [["?seed=banana", /--seed needs/], ["?ticks=-4", /--ticks needs/],
+                  ["?size=0x0", /--size needs/], ["?nonsense=1", /unknown option --nonsense/]];
+  for (const [query, named] of faults) {
     const page = await inPage(query, {});
     try {
       await h.until(page, () => window.zorvi.error !== null);
-      assert.match(await page.evaluate(() => window.zorvi.error), /options/, query);
+      assert.match(await page.evaluate(() => window.zorvi.error), named, query);
       assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("error"))
         .display), "flex", query);
     } finally {

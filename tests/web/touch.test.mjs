@@ -18,7 +18,7 @@ after(async () => {
 const controls = (state) => h.component(state, "/Canvas/Controls", "UIButtonsManager");
 
 test("the tap to start unlocks sound and asks for full screen in landscape", async () => {
-  await page.goto(server.url);
+  await page.goto(server.url + "?scene=GamePlay");
   await h.until(page, () => window.zorvi.frames > 0);
   // Behind the overlay one frame is drawn and the game waits for the tap.
   const waiting = await page.evaluate(() => ({
@@ -48,6 +48,7 @@ test("the tap to start unlocks sound and asks for full screen in landscape", asy
 
 test("two fingers move her and the camera in the same frames, and a third presses a button",
      async () => {
+  await h.playing(page);
   const move = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
   const look = await h.pointOf(page, "/Canvas/Camera Joystick Panel");
   const shoot = await h.pointOf(page, "/Canvas/Shoot Button");

@@ -16,7 +16,7 @@ for font in DejaVuSans DejaVuSans-Bold; do
         --unicodes="U+0020-007E,U+00A0-00FF,U+2010-2027,U+2190-2199,U+2212,U+25A0-25FF" \
         --drop-tables+=FFTM --output-file="$out/fonts/$font.ttf"
 done
-cmake --build "$out" --target zorvi_web -j "${ZORVI_JOBS:-$(nproc)}"
+cmake --build "$out" --target zorvi -j "${ZORVI_JOBS:-$(nproc)}"
 
 site="$out/site"
 cp "$page/index.html" "$page/manifest.webmanifest" "$site/"

@@ -1,0 +1,74 @@
+// The back end of the browser build: the page's animation frames run the game, the preferences
+// live in the page's localStorage and a fault is shown on the page, where the player looks.
+#include <cstdio>
+
+#include "app/Game.h"
+#include "app/Runner.h"
+#include "platform/backends/web/WebRunner.h"
+#include "platform/backends/web/WebStorageBackend.h"
+
+namespace zorvi {
+
+namespace {
+// The scene a hidden page pauses: play, not the menus before it.
+constexpr const char* kPlayScene = "GamePlay";
+
+class PageGame final : public WebGame {
+public:
+    explicit PageGame(std::unique_ptr<Game> game) : game_(std::move(game)) {}
+    Engine& GetEngine() override { return game_->GetEngine(); }
+    void AttachRenderer(Renderer* renderer) override { game_->AttachRenderer(renderer); }
+    std::shared_ptr<FontLibrary> Fonts() override { return game_->Fonts(); }
+
+private:
+    std::unique_ptr<Game> game_;
+};
+
+class PageRunner : public Runner {
+public:
+    // Whether the browser has WebGL 2 is known only once the page's context is asked for, which
+    // StartWeb does before it makes the game, and it says why on the page.
+    bool Available(std::string*) override { return true; }
+
+    int Run(GameFactory makeGame, const Options& options) override {
+        WebRunOptions run;
+        run.scene = options.scene.empty() ? Game::DefaultScene() : options.scene;
+        run.playScene = kPlayScene;
+        run.inputFile = options.inputFile;
+        run.dumpFile = options.dumpFile;
+        run.ticks = options.ticks;
+        run.width = options.width;
+        run.height = options.height;
+        // Scripted runs are silent, as headless ones are, so their dumps never depend on sound.
+        Options gameOptions = options;
+        gameOptions.headless = !options.inputFile.empty();
+        // The page runs on after this returns: the factory and the options go with it.
+        return StartWeb(
+            [makeGame = std::move(makeGame), gameOptions]() {
+                return std::make_unique<PageGame>(makeGame(gameOptions));
+            },
+            run);
+    }
+};
+}  // namespace
+
+std::unique_ptr<Runner> MakeWindowRunner() {
+    return std::make_unique<PageRunner>();
+}
+
+std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int, int, std::shared_ptr<FontLibrary>,
+                                                         std::string* error) {
+    if (error) *error = "the browser build draws only on its page";
+    return nullptr;
+}
+
+std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string&) {
+    return std::make_unique<WebStorageBackend>();
+}
+
+void ReportFatal(const std::string& message) {
+    std::fprintf(stderr, "zorvi: %s\n", message.c_str());
+    ShowPageError(message);
+}
+
+}  // namespace zorvi
