@@ -437,19 +437,24 @@ void Engine::Destroy(Component* component, double delay) {
 }
 
 void Engine::RequestDueDestroys() {
-    std::vector<DelayedDestroy> waiting;
-    for (DelayedDestroy& d : delayedDestroys_) {
-        auto component = d.component.lock();
-        if (!d.object && !component) continue;  // gone already
+    // Kept in place: every bullet and effect waits here, and a copy of the list on every tick
+    // cost an allocation and two reference counts per entry. Requests made below are immediate
+    // ones, which never add to this list.
+    size_t kept = 0;
+    for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
+        DelayedDestroy& d = delayedDestroys_[i];
+        const bool ofComponent = !d.component.expired();
+        if (!d.object && !ofComponent) continue;  // gone already
         if (clock_.gameTime < d.due - kWaitTolerance) {
-            waiting.push_back(d);
-        } else if (component) {
-            Destroy(component.get());
+            if (kept != i) delayedDestroys_[kept] = std::move(d);
+            ++kept;
+        } else if (ofComponent) {
+            Destroy(d.component.lock().get());
         } else {
             Destroy(d.object.Get());
         }
     }
-    delayedDestroys_ = std::move(waiting);
+    delayedDestroys_.erase(delayedDestroys_.begin() + std::ptrdiff_t(kept), delayedDestroys_.end());
 }
 
 void Engine::DestroyTree(Object* root) {
