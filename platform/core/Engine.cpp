@@ -458,8 +458,12 @@ void Engine::RequestDueDestroys() {
 }
 
 void Engine::DestroyTree(Object* root) {
-    std::vector<Object*> tree;
-    std::vector<Object*> stack{root};
+    // Lists kept from call to call: a bullet expires on most frames. Only the deferred destroys
+    // call this, never a destroy step, so one pair of lists serves.
+    std::vector<Object*>& tree = treeWalk_;
+    std::vector<Object*>& stack = treeStack_;
+    tree.clear();
+    stack.assign(1, root);
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
@@ -490,13 +494,14 @@ void Engine::RunDeferredDestroys() {
     // A destroy step may ask for more destroys; those go in this same frame.
     while (!pendingDestroys_.empty() || !pendingComponentDestroys_.empty()) {
         any = true;
-        auto objects = std::move(pendingDestroys_);
-        pendingDestroys_.clear();
-        for (ObjectRef& ref : objects)
+        // Swapped with lists kept from frame to frame, so that a steady flow of expiring bullets
+        // allocates nothing here; requests made meanwhile go to the emptied ones.
+        destroyWalk_.swap(pendingDestroys_);
+        for (ObjectRef& ref : destroyWalk_)
             if (Object* o = ref.Get()) DestroyTree(o);
-        auto components = std::move(pendingComponentDestroys_);
-        pendingComponentDestroys_.clear();
-        for (auto& weak : components) {
+        destroyWalk_.clear();
+        componentDestroyWalk_.swap(pendingComponentDestroys_);
+        for (auto& weak : componentDestroyWalk_) {
             auto c = weak.lock();
             if (!c || c->gone_) continue;
             if (c->awoken_ && c->object_->ActiveInHierarchy() && c->enabled_)
@@ -504,6 +509,7 @@ void Engine::RunDeferredDestroys() {
             if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
             c->gone_ = true;
         }
+        componentDestroyWalk_.clear();
     }
     if (!any) return;
     // End the sequences of what went, then let the last owners go.
