@@ -11,12 +11,11 @@
 #include "platform/backends/headless/ScriptRecorder.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
+#include "platform/core/TickPacer.h"
 
 namespace zorvi {
 
 namespace {
-constexpr int kMaxCatchUpTicks = 10;
-
 class DesktopRunner : public Runner {
 public:
     bool Available(std::string* why) override {
@@ -41,8 +40,13 @@ int DesktopRunner::Run(Game& game, const Options& options) {
         std::fprintf(stderr, "zorvi: cannot open the window: %s\n", message.c_str());
         return 1;
     }
+    // Phones pay for every pixel: the fill cost is chosen from the screen unless asked for.
+    const FillSettings fill =
+        ChooseFillSettings(window->PixelRatio(), options.msaaSamples, options.renderScale);
     GlesRendererOptions rendererOptions;
     rendererOptions.fonts = game.Fonts();
+    rendererOptions.msaaSamples = fill.msaaSamples;
+    rendererOptions.renderScale = fill.renderScale;
     auto renderer = GlesRenderer::Create(rendererOptions, &message);
     if (!renderer) {
         std::fprintf(stderr, "zorvi: cannot start the renderer: %s\n", message.c_str());
@@ -84,9 +88,8 @@ int DesktopRunner::Run(Game& game, const Options& options) {
     }
 
     using Clock = std::chrono::steady_clock;
-    const double tickSeconds = engine.clock().fixedRealDelta;
+    TickPacer pacer(engine.clock().fixedRealDelta);
     auto last = Clock::now();
-    double owed = 0;
     int64_t tick = 0;
     bool quit = false;
     bool cursorVisible = true, cursorConfined = false;
@@ -109,19 +112,12 @@ int DesktopRunner::Run(Game& game, const Options& options) {
             cursorConfined = confined;
         }
         const auto now = Clock::now();
-        owed += std::chrono::duration<double>(now - last).count();
+        const int due = pacer.Advance(std::chrono::duration<double>(now - last).count());
         last = now;
-        int due = int(owed / tickSeconds);
         if (due == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
         }
-        // Falling behind by more than ten ticks slows the game down rather than jumping.
-        if (due > kMaxCatchUpTicks) {
-            due = kMaxCatchUpTicks;
-            owed = due * tickSeconds;
-        }
-        owed -= due * tickSeconds;
         for (int i = 0; i < due && !engine.QuitRequested() && !quit; ++i) {
             ++tick;
             if (player) player->BeforeTick(tick);

@@ -9,6 +9,7 @@
 #include "input/InputTypes.h"
 #include "platform/HostApi.h"
 #include "player/PlayerTypes.h"
+#include "screens/ScreensTypes.h"
 
 #ifndef ZORVI_ASSETS_DIR
 #define ZORVI_ASSETS_DIR "assets"
@@ -30,7 +31,7 @@ struct Game::Services {
 };
 
 const char* Game::DefaultScene() {
-    return "GamePlay";
+    return "StartScreen";
 }
 
 std::shared_ptr<FontLibrary> Game::Fonts() const {
@@ -56,33 +57,45 @@ constexpr void (*kTypeLists[])(TypeRegistry&) = {
     RegisterCombatTypes,
     RegisterEnemiesTypes,
     RegisterDemoTypes,
+    RegisterScreensTypes,
 };
 
-void RegisterTypes(Engine& engine, bool testTypes) {
-    for (auto registerTypes : kTypeLists) registerTypes(engine.Types());
-    // The toy components exist only for fixture scenes and tools, never in a real run.
-    if (testTypes) RegisterTestingTypes(engine.Types());
-}
 }  // namespace
 
-Game::Game(const Options& options) : services_(std::make_unique<Services>()) {
+void Game::RegisterTypes(TypeRegistry& types, bool testTypes) {
+    for (auto registerTypes : kTypeLists) registerTypes(types);
+    // The toy components exist only for fixture scenes and tools, never in a real run.
+    if (testTypes) RegisterTestingTypes(types);
+}
+
+const std::vector<std::string>& Game::Scenes() {
+    static const std::vector<std::string> scenes = {"StartScreen", "WaitScreen", "GamePlay",
+                                                    "AuthorScreen"};
+    return scenes;
+}
+
+Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
+           std::unique_ptr<AudioDevice> audioDevice)
+    : services_(std::make_unique<Services>()) {
     EngineConfig config;
     config.assetsDir = options.assetsDir.empty() ? ZORVI_ASSETS_DIR : options.assetsDir;
     config.seed = options.seed;
     engine_ = std::make_unique<Engine>(config);
     Engine& engine = *engine_;
     engine.SetScreenSize(options.width, options.height);
-    RegisterTypes(engine, options.testTypes);
+    RegisterTypes(engine.Types(), options.testTypes);
 
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    services_->prefs = std::make_unique<Preferences>(std::make_unique<PreferenceStore>(prefsPath));
+    services_->prefs = std::make_unique<Preferences>(
+        storage ? std::make_unique<PreferenceStore>(std::move(storage))
+                : std::make_unique<PreferenceStore>(prefsPath));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.
-    services_->audio = options.headless
-                           ? std::make_unique<AudioService>(engine, std::make_unique<NullDevice>())
-                           : std::make_unique<AudioService>(engine);
+    if (!audioDevice && options.headless) audioDevice = std::make_unique<NullDevice>();
+    services_->audio = audioDevice ? std::make_unique<AudioService>(engine, std::move(audioDevice))
+                                   : std::make_unique<AudioService>(engine);
     engine.AddSubsystem(services_->audio.get());
 
     // In the frame's order: the user interface dispatches pointers, physics reports contacts,

@@ -2,19 +2,27 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/Options.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/storage/StorageBackend.h"
 
 namespace zorvi {
 
 class Engine;
 class FontLibrary;
 class Renderer;
+class TypeRegistry;
 
 /// The engine and the services of one run, made and torn down together.
 class Game {
 public:
-    explicit Game(const Options& options);
+    /// `storage` holds the preferences (the browser's); null for the file the options name.
+    /// `audioDevice` replaces the sound output the options would pick (device tests).
+    explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr,
+                  std::unique_ptr<AudioDevice> audioDevice = nullptr);
     ~Game();
     Engine& GetEngine() { return *engine_; }
     /// The fonts, shared by text measurement and the renderer.
@@ -23,6 +31,10 @@ public:
     void AttachRenderer(Renderer* renderer);
     /// The scene the game starts in unless --scene says otherwise.
     static const char* DefaultScene();
+    /// The scenes the game's flow goes through (title, loading, play, credits): each is needed.
+    static const std::vector<std::string>& Scenes();
+    /// Every component type of the game (and the toy test types with `testTypes`).
+    static void RegisterTypes(TypeRegistry& types, bool testTypes);
 
 private:
     struct Services;

@@ -30,7 +30,7 @@ bool ParseWhole(std::string_view text, uint64_t min, uint64_t max, uint64_t& out
 const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
            "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
-           "             [--assets DIR] [--test-types]\n"
+           "             [--assets DIR] [--test-types] [--msaa N] [--render-scale S]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator, 0 to 2^64-1 (default 1)\n"
@@ -41,7 +41,11 @@ const char* UsageText() {
            "  --record FILE  write the session's input as a script that replays it\n"
            "  --dump FILE    write a state dump at the end\n"
            "  --assets DIR   game data folder\n"
-           "  --test-types   also the toy test components (fixture scenes, the showcase)\n";
+           "  --test-types   also the toy test components (fixture scenes, the showcase)\n"
+           "  --msaa N       samples per pixel in the window: 0, 1, 2, 4 or 8 (default: 4, or\n"
+           "                 off on high-density screens)\n"
+           "  --render-scale S  draw S (0.25 to 1) of the window's pixels each way and stretch\n"
+           "                 them (default: 1, or 1.5 pixels a point on high-density screens)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
@@ -97,6 +101,16 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             if (!value(o.recordFile)) return fail("--record needs a file");
         } else if (arg == "--dump") {
             if (!value(o.dumpFile)) return fail("--dump needs a file");
+        } else if (arg == "--msaa") {
+            if (!value(v) || (v != "0" && v != "1" && v != "2" && v != "4" && v != "8"))
+                return fail("--msaa needs 0, 1, 2, 4 or 8 samples per pixel");
+            o.msaaSamples = std::stoi(v);
+        } else if (arg == "--render-scale") {
+            char* end = nullptr;
+            const float scale = value(v) ? std::strtof(v.c_str(), &end) : 0.0f;
+            if (!end || *end || !(scale >= 0.25f && scale <= 1.0f))
+                return fail("--render-scale needs a fraction from 0.25 to 1, such as 0.75");
+            o.renderScale = scale;
         } else if (arg == "--assets") {
             if (!value(o.assetsDir)) return fail("--assets needs a folder");
         } else {

@@ -20,6 +20,8 @@ struct Options {
     std::string dumpFile;    // a state dump written at the end
     std::string recordFile;  // the session's input, written as a script
     std::string assetsDir;   // the game data; the built-in folder when empty
+    int msaaSamples = -1;    // samples per pixel in a window; -1: chosen from the screen
+    float renderScale = -1;  // fraction of the window's pixels drawn; -1: chosen from the screen
 };
 
 /// Parses argv; on a fault returns nothing and sets `error`.

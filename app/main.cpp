@@ -1,6 +1,7 @@
 // Zorvi: starts the game in a window, or headless for tests, replays and bots.
 #include <cstdio>
 
+#include "app/DataCheck.h"
 #include "app/Game.h"
 #include "app/Options.h"
 #include "app/Runner.h"
@@ -15,6 +16,11 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(zorvi::UsageText(), stdout);
         return 0;
+    }
+    // A fault in data the game needs is said once, before a window opens.
+    if (!zorvi::CheckRequiredData(*options, &error)) {
+        std::fprintf(stderr, "zorvi: error: %s\n", error.c_str());
+        return 1;
     }
     std::unique_ptr<zorvi::Runner> runner;
     if (!options->headless) {

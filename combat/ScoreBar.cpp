@@ -23,7 +23,8 @@ void ScoreBar::SetScore(int a) {
     score = int(
         std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     Show();
-    if (Prefs::GetInt("HighScore", 0) < score) Prefs::SetInt("HighScore", score);
+    // Another copy of the game may have stored a higher one meanwhile; the store keeps the larger.
+    if (Prefs::GetInt("HighScore", 0) < score) Prefs::RaiseInt("HighScore", score);
 }
 
 void ScoreBar::Show() {

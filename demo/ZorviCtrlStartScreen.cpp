@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "combat/HitScript.h"
 #include "combat/ProjectileMove.h"
-#include "demo/DemoShots.h"
+#include "player/KickArea.h"
+#include "player/ShotPatterns.h"
 #include "player/StateCode.h"
 
 namespace zorvi {
@@ -41,8 +43,11 @@ void ZorviCtrlStartScreen::Describe(TypeBuilder<ZorviCtrlStartScreen>& t) {
 
 namespace {
 constexpr const char* kKickAreaPath = "BindJoints/PelvisRoot/Hips/Leg_R/Knee_R/Foot_R/KickArea";
-// The big jump kick's reach; the jump kick, unlike the player's, does not grow the area.
-const Vec3 kBigJumpKickGrowth(0, 3, 8);
+
+// Her laser is faster than the player's (2.5 against 2.4 times the template's speed) and keeps
+// the template's bouncing where the player's switches it on.
+constexpr float kLaserSpeedFactor = 2.5f;
+constexpr bool kLaserReflects = false;
 
 Input& In() {
     return Engine::Current().input();
@@ -260,7 +265,7 @@ void ZorviCtrlStartScreen::CharaJumpMove() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Kicks: the number of fingers picks one. No sounds and no lunge window.
+// Kicks: the number of fingers picks one.
 
 void ZorviCtrlStartScreen::Attack1() {
     if (Touches() == 2) StartSequence(Attack1Time());
@@ -272,41 +277,41 @@ void ZorviCtrlStartScreen::Attack3() {
     if (Touches() == 4) StartSequence(Attack3Time());
 }
 
-// Demo turrets are not the kick area's targets, so on the title screen only its switch and
-// size follow the kick.
-void ZorviCtrlStartScreen::StartKick(int code) {
-    SetState(code);
-    if (Object* area = kickArea.Get()) area->SetActive(true);
-}
+// Her kicks against the player's: silent and without a lunge window; the jump kick does not
+// grow the area, and the big jump kick keeps her safe for 1.8 s, not 1.9.
+struct ZorviCtrlStartScreen::Kick {
+    int code;
+    const char* attackType;
+    Vec3 enlargement;
+    float invincibleFor;  // 0: none
+    float duration;
+};
 
-void ZorviCtrlStartScreen::EndKick() {
-    if (Ends(state)) return;
-    if (Object* area = kickArea.Get()) area->SetActive(false);
+Sequence ZorviCtrlStartScreen::KickTime(const Kick& kick) {
+    SetState(kick.code);
+    kick_area::Open(kickArea.Get(), kick.enlargement, kick.attackType);
+    if (kick.invincibleFor > 0) StartSequence(InvincibleTime(kick.invincibleFor));
+    co_await WaitForSeconds(kick.duration);
+    // Taken off in every case, after a hit too.
+    kick_area::Shrink(kickArea.Get(), kick.enlargement);
+    if (Ends(state)) co_return;
+    kick_area::Close(kickArea.Get());
     SetState(StateCode::Idle);
 }
 
 Sequence ZorviCtrlStartScreen::Attack1Time() {
-    StartKick(StateCode::SmallKick);
-    co_await WaitForSeconds(0.8f);
-    EndKick();
+    static const Kick small{StateCode::SmallKick, kicks::kSmallKick, Vec3(0), 0, 0.8f};
+    return KickTime(small);
 }
 
 Sequence ZorviCtrlStartScreen::Attack2Time() {
-    StartKick(StateCode::JumpKick);
-    StartSequence(InvincibleTime(1.2f));
-    co_await WaitForSeconds(1.3f);
-    EndKick();
+    static const Kick jump{StateCode::JumpKick, kicks::kJumpKick, Vec3(0), 1.2f, 1.3f};
+    return KickTime(jump);
 }
 
 Sequence ZorviCtrlStartScreen::Attack3Time() {
-    StartKick(StateCode::BigJumpKick);
-    Object* area = kickArea.Get();
-    if (area) area->SetLocalScale(area->LocalScale() + kBigJumpKickGrowth);
-    StartSequence(InvincibleTime(1.8f));
-    co_await WaitForSeconds(2.0f);
-    // Taken off in every case, after a hit too.
-    if ((area = kickArea.Get())) area->SetLocalScale(area->LocalScale() - kBigJumpKickGrowth);
-    EndKick();
+    static const Kick big{StateCode::BigJumpKick, kicks::kBigJumpKick, Vec3(0, 3, 8), 1.8f, 2.0f};
+    return KickTime(big);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -345,29 +350,24 @@ Sequence ZorviCtrlStartScreen::SpawnBulletWaitTime() {
     if (!Ends(state) && !winPoseFinish) okToShoot = true;
 }
 
-bool ZorviCtrlStartScreen::ShotDue(float interval) {
-    const float now = Time::GameTime();
-    if (!okToShoot || !(now > timeOkToFire)) return false;
-    timeOkToFire = now + interval;
-    return true;
-}
-
-// Her laser is faster than the player's (2.5 against 2.4 times) and keeps the template's
-// bouncing.
 void ZorviCtrlStartScreen::SpawnBullet0() {
-    if (ShotDue(0.1f / fireRate)) demo::SpawnStraight(bulletToSpawn, firePoint.Get(), 2.5f);
+    if (!bulletToSpawn || !firePoint) return;
+    if (!shots::Gate(okToShoot, timeOkToFire, shots::RapidInterval(fireRate))) return;
+    shots::SpawnLaser(*bulletToSpawn, *firePoint, kLaserSpeedFactor, kLaserReflects);
 }
 
 void ZorviCtrlStartScreen::SpawnBullet1() {
-    if (ShotDue(0.1f / fireRate))
-        demo::SpawnSpread(bulletToSpawn, firePoint.Get(), GetObject().GetEngine().random(), 2.5f,
-                          2.0f);
+    if (!bulletToSpawn || !firePoint) return;
+    if (!shots::Gate(okToShoot, timeOkToFire, shots::RapidInterval(fireRate))) return;
+    shots::SpawnSpread(*bulletToSpawn, *firePoint, GetObject().GetEngine().random(),
+                       shots::kSpreadSpeedFactor, shots::kSpreadDamageFactor);
 }
 
+// On the title screen the homing copies steer near a demo turret and last a second.
 void ZorviCtrlStartScreen::SpawnBullet2() {
-    if (!ShotDue(5.0f / fireRate)) return;
-    demo::DoubleSpawnHoming(bulletToSpawn, firePoint1.Get(), 0.2f, 1);
-    demo::DoubleSpawnHoming(bulletToSpawn, firePoint2.Get(), 0.2f, -1);
+    if (!bulletToSpawn || !firePoint1 || !firePoint2) return;
+    if (!shots::Gate(okToShoot, timeOkToFire, shots::HomingInterval(fireRate))) return;
+    shots::SpawnHoming(*bulletToSpawn, *firePoint1, *firePoint2);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -378,7 +378,7 @@ void ZorviCtrlStartScreen::TakeDamage(float damagePower) {
     if (state == StateCode::Dead) return;
     life -= damagePower;
     okToShoot = false;
-    if (Object* area = kickArea.Get()) area->SetActive(false);
+    kick_area::Close(kickArea.Get());
     winPoseFinish = true;
     if (!Ends(state)) StartSequence(TakeDamageTime());
 }

@@ -54,7 +54,6 @@ private:
     void SpawnBullet0();
     void SpawnBullet1();
     void SpawnBullet2();
-    bool ShotDue(float interval);
 
     Sequence TakeDamageTime();
     Sequence Attack1Time();
@@ -67,8 +66,9 @@ private:
     Sequence NotOkToMoveTime(float t);
     Sequence OkToJumpMoveTime(float t);
 
-    void StartKick(int code);
-    void EndKick();
+    /// Shared by the three kicks: the area on, the invincibility, the wait.
+    struct Kick;
+    Sequence KickTime(const Kick& kick);
 
     // A hit subtracts from it and leaves it infinite: she never dies.
     float life = std::numeric_limits<float>::infinity();

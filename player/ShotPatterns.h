@@ -18,6 +18,10 @@ inline float HomingInterval(float fireRate) {
     return 5.0f / fireRate;
 }
 
+/// The spread's changes to each copy; the two characters' spreads are alike.
+inline constexpr float kSpreadSpeedFactor = 2.5f;
+inline constexpr float kSpreadDamageFactor = 2.0f;
+
 /// The gate every pattern passes: shots allowed and the fire timer run out. When it opens it
 /// sets the timer to now + `interval`.
 bool Gate(bool okToShoot, float& timeOkToFire, float interval);

@@ -4,6 +4,7 @@
 
 #include "combat/HitScript.h"
 #include "combat/ProjectileMove.h"
+#include "player/KickArea.h"
 #include "player/ShotPatterns.h"
 #include "player/StateCode.h"
 #include "player/TurnMath.h"
@@ -325,21 +326,9 @@ bool ZorviCtrl::OnlyButton(bool UIButtonsManager::*button) const {
     return true;
 }
 
-void ZorviCtrl::EndKickArea() {
-    if (Object* area = kickArea.Get()) {
-        if (auto* hit = area->GetComponent<HitScript>()) hit->attackType.clear();
-        area->SetActive(false);
-    }
-}
-
 Sequence ZorviCtrl::KickTime(const Kick& kick) {
     SetState(kick.code);
-    Object* area = kickArea.Get();
-    if (area) {
-        area->SetActive(true);
-        area->SetLocalScale(area->LocalScale() + kick.enlargement);
-        if (auto* hit = area->GetComponent<HitScript>()) hit->attackType = kick.attackType;
-    }
+    kick_area::Open(kickArea.Get(), kick.enlargement, kick.attackType);
     const bool soundFirst = kick.soundBeforeInvincible;
     if (soundFirst && audioManager) audioManager->Play(kick.sound);
     if (kick.invincibleFor > 0) StartSequence(InvincibleTime(kick.invincibleFor));
@@ -347,9 +336,9 @@ Sequence ZorviCtrl::KickTime(const Kick& kick) {
     if (kick.lungeFor > 0) StartSequence(OkToJumpMoveTime(kick.lungeFor));
     co_await WaitForSeconds(kick.duration);
     // Taken off in every case, also after a hit or death.
-    if (Object* a = kickArea.Get()) a->SetLocalScale(a->LocalScale() - kick.enlargement);
+    kick_area::Shrink(kickArea.Get(), kick.enlargement);
     if (Stunned()) co_return;
-    EndKickArea();
+    kick_area::Close(kickArea.Get());
     SetState(StateCode::Idle);
 }
 
@@ -435,7 +424,8 @@ void ZorviCtrl::SpawnBullet0() {
 void ZorviCtrl::SpawnBullet1() {
     if (!bulletToSpawn || !firePoint) return;
     if (!shots::Gate(okToShoot, timeOkToFire, shots::RapidInterval(fireRate))) return;
-    shots::SpawnSpread(*bulletToSpawn, *firePoint, GetObject().GetEngine().random(), 2.5f, 2.0f);
+    shots::SpawnSpread(*bulletToSpawn, *firePoint, GetObject().GetEngine().random(),
+                       shots::kSpreadSpeedFactor, shots::kSpreadDamageFactor);
 }
 
 void ZorviCtrl::SpawnBullet2() {
@@ -457,7 +447,7 @@ void ZorviCtrl::TakeDamage(float damagePower) {
     if (state == StateCode::Dead) return;
     life -= damagePower;
     okToShoot = false;
-    EndKickArea();
+    kick_area::Close(kickArea.Get());
     winPoseFinish = true;
     if (life <= 0) {
         life = 0;
@@ -487,7 +477,7 @@ void ZorviCtrl::Die() {
     if (auto* body = GetComponent<CapsuleCollider>()) body->SetEnabled(false);
     if (CharacterController* controller = charaControl.Get()) controller->SetEnabled(false);
     okToShoot = false;
-    EndKickArea();
+    kick_area::Close(kickArea.Get());
     winPoseFinish = true;
     if (audioManager) audioManager->Play("dieVoice1");
     StartSequence(DieTime());

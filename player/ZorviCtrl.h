@@ -41,7 +41,6 @@ private:
     /// Shared by the three kicks: the area on, the sound, the flag sequences, the wait.
     struct Kick;
     Sequence KickTime(const Kick& kick);
-    void EndKickArea();
     bool Stunned() const;
 
     void Die();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/math/Math.h"
 
 namespace zorvi {
 
@@ -38,9 +39,9 @@ void Bracket(const std::vector<Key>& keys, double time, std::size_t& a, std::siz
 
 glm::quat EulerDegreesToQuat(const glm::vec3& degrees) {
     const glm::vec3 r = glm::radians(degrees);
-    return glm::normalize(glm::angleAxis(r.y, glm::vec3(0, 1, 0)) *
-                          glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-                          glm::angleAxis(r.z, glm::vec3(0, 0, 1)));
+    return glm::normalize(math::AngleAxis(r.y, glm::vec3(0, 1, 0)) *
+                          math::AngleAxis(r.x, glm::vec3(1, 0, 0)) *
+                          math::AngleAxis(r.z, glm::vec3(0, 0, 1)));
 }
 
 glm::quat SlerpShorter(const glm::quat& a, const glm::quat& target, float t) {
@@ -55,9 +56,9 @@ glm::quat SlerpShorter(const glm::quat& a, const glm::quat& target, float t) {
         // Nearly the same rotation: a normalised straight blend avoids dividing by ~0.
         return glm::normalize(a * (1.0f - t) + b * t);
     }
-    float angle = std::acos(cosine);
-    float s = std::sin(angle);
-    return glm::normalize(a * (std::sin((1.0f - t) * angle) / s) + b * (std::sin(t * angle) / s));
+    float angle = math::Acos(cosine);
+    float s = math::Sin(angle);
+    return glm::normalize(a * (math::Sin((1.0f - t) * angle) / s) + b * (math::Sin(t * angle) / s));
 }
 
 int ClipSet::FindClip(std::string_view name) const {

@@ -58,6 +58,15 @@ void AudioService::AddToDump(Engine&, Json& dump) {
     Json sounds = Json::array();
     for (const SoundRecord& s : sounds_) sounds.push_back({{"tick", s.tick}, {"name", s.name}});
     dump["sounds"] = sounds;
+    if (droppedSounds_ > 0) dump["soundsDropped"] = droppedSounds_;
+}
+
+void AudioService::RecordSound(const std::string& name) {
+    if (sounds_.size() >= kMaxSoundRecords) {
+        sounds_.pop_front();
+        ++droppedSounds_;
+    }
+    sounds_.push_back({engine_.clock().tick, name});
 }
 
 void AudioService::EndOfTick(Engine& engine) {

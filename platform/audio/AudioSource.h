@@ -1,6 +1,7 @@
 // Sound on objects: the AudioSource component and the engine's audio service.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,9 +50,15 @@ public:
     /// Fills the dump's "sounds": every play of the run, with or without a device.
     void AddToDump(Engine& engine, Json& dump) override;
 
+    /// Sounds kept for the dump; older ones are dropped (and counted), so that hours of play
+    /// do not grow the memory without end.
+    static constexpr size_t kMaxSoundRecords = 20000;
     /// Records a played sound for the state dump.
-    void RecordSound(const std::string& name) { sounds_.push_back({engine_.clock().tick, name}); }
-    const std::vector<SoundRecord>& PlayedSounds() const { return sounds_; }
+    void RecordSound(const std::string& name);
+    /// The most recent kMaxSoundRecords plays, oldest first.
+    const std::deque<SoundRecord>& PlayedSounds() const { return sounds_; }
+    /// Plays that fell out of PlayedSounds().
+    uint64_t DroppedSounds() const { return droppedSounds_; }
 
     /// The running engine's service, or null.
     static AudioService* Current();
@@ -60,7 +67,8 @@ private:
     Engine& engine_;
     std::unique_ptr<AudioSystem> system_;
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
-    std::vector<SoundRecord> sounds_;
+    std::deque<SoundRecord> sounds_;
+    uint64_t droppedSounds_ = 0;
 };
 
 /// The master volume of everything (0 to 1).

@@ -106,12 +106,23 @@ void Engine::Guard(Component& component, const char* step, const std::function<v
 // ---------------------------------------------------------------------------------------------
 // The frame
 
+namespace {
+// Compensated summation: a plain running sum of 1/60 drifts by microseconds over a day of
+// ticks, more than the tolerance of a wait; this one stays within a rounding of the true sum.
+void AddCompensated(double& sum, double& carry, double x) {
+    const double y = x - carry;
+    const double t = sum + y;
+    carry = (t - sum) - y;
+    sum = t;
+}
+}  // namespace
+
 void Engine::AdvanceClocks() {
     ++clock_.tick;
     clock_.realDeltaTime = clock_.fixedRealDelta;
     clock_.deltaTime = clock_.realDeltaTime * clock_.timeScale;
-    clock_.realTime += clock_.realDeltaTime;
-    clock_.gameTime += clock_.deltaTime;
+    AddCompensated(clock_.realTime, realTimeCarry_, clock_.realDeltaTime);
+    AddCompensated(clock_.gameTime, gameTimeCarry_, clock_.deltaTime);
 }
 
 void Engine::Tick() {

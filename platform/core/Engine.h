@@ -234,6 +234,7 @@ private:
 
     EngineConfig config_;
     Clock clock_;
+    double realTimeCarry_ = 0, gameTimeCarry_ = 0;  // the clocks' rounding, owed back
     TypeRegistry types_;
     Log log_;
     Random random_;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Fields.h"
+#include "platform/math/Math.h"
 
 namespace zorvi {
 
@@ -27,7 +28,7 @@ Vec3 Camera::WorldToViewportPoint(const Vec3& world) const {
     const float depth = local.z;
     // A point in the camera's own plane has no projection; put it at infinity's edge.
     const float z = std::abs(depth) < 1e-6f ? (depth < 0 ? -1e-6f : 1e-6f) : depth;
-    const float tanHalf = std::tan(fieldOfView * 0.5f * 3.14159265358979f / 180.0f);
+    const float tanHalf = math::Tan(fieldOfView * 0.5f * 3.14159265358979f / 180.0f);
     const float ndcY = local.y / (z * tanHalf);
     const float ndcX = local.x / (z * tanHalf * Aspect());
     return Vec3(0.5f + 0.5f * ndcX, 0.5f + 0.5f * ndcY, depth);

@@ -6,13 +6,23 @@
 namespace zorvi::math {
 
 namespace {
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
+constexpr double kDegToRad = kPi / 180.0;
+
+// A non-finite angle turns nothing rather than filling a rotation with NaN.
+double FiniteOrZero(double v) {
+    return std::isfinite(v) ? v : 0.0;
+}
+}  // namespace
+
+Quat AngleAxis(float radians, const Vec3& axis) {
+    const double half = double(radians) * 0.5;
+    return Quat(float(Cos(half)), axis * float(Sin(half)));
 }
 
 Quat Euler(const Vec3& d) {
-    const Quat qy = glm::angleAxis(float(d.y * kDegToRad), Vec3(0, 1, 0));
-    const Quat qx = glm::angleAxis(float(d.x * kDegToRad), Vec3(1, 0, 0));
-    const Quat qz = glm::angleAxis(float(d.z * kDegToRad), Vec3(0, 0, 1));
+    const Quat qy = AngleAxis(float(FiniteOrZero(d.y) * kDegToRad), Vec3(0, 1, 0));
+    const Quat qx = AngleAxis(float(FiniteOrZero(d.x) * kDegToRad), Vec3(1, 0, 0));
+    const Quat qz = AngleAxis(float(FiniteOrZero(d.z) * kDegToRad), Vec3(0, 0, 1));
     return glm::normalize(qy * qx * qz);
 }
 
@@ -40,14 +50,14 @@ Vec3 ToEuler(const Quat& q) {
     const double m22 = 1.0 - s * (x * x + y * y);
 
     const double sinPitch = std::clamp(-m12, -1.0, 1.0);
-    double pitch = std::asin(sinPitch);
+    double pitch = Asin(sinPitch);
     double yaw, roll;
     if (std::abs(sinPitch) < 0.9999999) {
-        yaw = std::atan2(m02, m22);
-        roll = std::atan2(m10, m11);
+        yaw = Atan2(m02, m22);
+        roll = Atan2(m10, m11);
     } else {
         // Gimbal lock: yaw and roll turn about the same axis; put it all in the yaw.
-        yaw = std::atan2(-m20, m00);
+        yaw = Atan2(-m20, m00);
         roll = 0.0;
     }
     return Vec3(WrapAngle(float(pitch / kDegToRad)), WrapAngle(float(yaw / kDegToRad)),
@@ -65,15 +75,30 @@ Vec3 Up(const Quat& q) {
 }
 
 Quat Slerp(const Quat& a, const Quat& b, float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    Quat end = b;
-    if (glm::dot(a, b) < 0.0f) end = -b;
-    return glm::normalize(glm::slerp(a, end, t));
+    const double f = std::isfinite(t) ? std::clamp(double(t), 0.0, 1.0) : 0.0;
+    double sign = 1.0;
+    double c = double(a.w) * b.w + double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+    if (c < 0.0) {
+        sign = -1.0;
+        c = -c;
+    }
+    double wa = 1.0 - f, wb = f;  // nearly the same rotation: a straight blend, no 0/0
+    if (c < 1.0 - 1e-7) {
+        const double angle = Acos(c), s = Sin(angle);
+        wa = Sin((1.0 - f) * angle) / s;
+        wb = Sin(f * angle) / s;
+    }
+    wb *= sign;
+    const Quat q(float(wa * a.w + wb * b.w), float(wa * a.x + wb * b.x), float(wa * a.y + wb * b.y),
+                 float(wa * a.z + wb * b.z));
+    const float n = glm::length(q);
+    return std::isfinite(n) && n > 0.0f ? q / n : Quat(1, 0, 0, 0);
 }
 
 Quat LookRotation(const Vec3& direction, const Vec3& up) {
     const float len = glm::length(direction);
-    if (len < kEpsilon) return Quat(1, 0, 0, 0);
+    if (!(len >= kEpsilon) || !std::isfinite(len) || !std::isfinite(glm::dot(up, up)))
+        return Quat(1, 0, 0, 0);
     const Vec3 f = direction / len;
     Vec3 r = glm::cross(up, f);
     if (glm::length(r) < kEpsilon) {
@@ -94,7 +119,7 @@ Quat FromToRotation(const Vec3& from, const Vec3& to) {
     if (c < -0.999999f) {
         Vec3 axis = glm::cross(Vec3(1, 0, 0), a);
         if (glm::length(axis) < kEpsilon) axis = glm::cross(Vec3(0, 1, 0), a);
-        return glm::angleAxis(float(180.0 * kDegToRad), glm::normalize(axis));
+        return AngleAxis(float(180.0 * kDegToRad), glm::normalize(axis));
     }
     const Vec3 axis = glm::cross(a, b);
     return glm::normalize(Quat(1.0f + c, axis.x, axis.y, axis.z));
@@ -116,8 +141,8 @@ Vec3 Lerp(const Vec3& a, const Vec3& b, float t) {
 
 float Angle(const Vec3& a, const Vec3& b) {
     const float d = std::sqrt(glm::dot(a, a) * glm::dot(b, b));
-    if (d < 1e-15f) return 0.0f;
-    return float(std::acos(std::clamp(glm::dot(a, b) / d, -1.0f, 1.0f)) / kDegToRad);
+    if (!(d >= 1e-15f) || !std::isfinite(d)) return 0.0f;
+    return float(Acos(std::clamp(glm::dot(a, b) / d, -1.0f, 1.0f)) / kDegToRad);
 }
 
 double RoundHalfEven(double value) {

@@ -217,8 +217,10 @@ void BroadPhase::FindPairs(const std::vector<Item>& moving, std::vector<Pair>& p
     // of bullets look up the bullets, a level of wall pieces is looked up by the few bodies
     // moving through it.
     const std::size_t smallStatics = staticItems_.size() - static_.large.size();
-    const double staticCellsInMoving =
-        std::pow(static_.cell / kStaticCellScale / moving_.cell + 1.0, 3.0);
+    // A plain cube, not std::pow: libm's pow rounds differently between builds, and this choice
+    // decides the order in which pairs are found.
+    const double staticSpan = static_.cell / kStaticCellScale / moving_.cell + 1.0;
+    const double staticCellsInMoving = staticSpan * staticSpan * staticSpan;
     const bool staticsLookUp = static_cast<double>(smallStatics) * staticCellsInMoving <
                                static_cast<double>(moving.size() - moving_.large.size());
     const double movingMaxCells = MaxCells(moving.size());

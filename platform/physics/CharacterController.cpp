@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include "platform/math/Math.h"
 
 namespace zorvi::physics {
 
@@ -81,7 +82,7 @@ WorldShape CharacterController::Capsule() const {
 }
 
 bool CharacterController::Walkable(const glm::vec3& normal) const {
-    return normal.y >= std::cos(glm::radians(settings_.slopeLimit)) - 1e-4f;
+    return normal.y >= math::Cos(glm::radians(settings_.slopeLimit)) - 1e-4f;
 }
 
 bool CharacterController::Supported(const QueryHit& hit, const glm::vec3& centre) const {

@@ -1,5 +1,7 @@
 #include "platform/render/Font.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -44,6 +46,69 @@ bool Font::LoadFile(const std::string& path, std::string* error) {
     return true;
 }
 
+namespace {
+std::uint32_t Be(const std::vector<unsigned char>& d, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) v = (v << 8) | d[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// stb_truetype reads tables, glyph offsets and metrics where the file says they are, without
+// bounds checks: a damaged font must be refused before it gets there.
+bool TablesWithinFile(const std::vector<unsigned char>& d, std::size_t font, std::string* why) {
+    const std::size_t size = d.size();
+    if (font + 12 > size) return *why = "table directory past the end", false;
+    const std::size_t tables = Be(d, font + 4, 2);
+    if (font + 12 + tables * 16 > size) return *why = "table directory past the end", false;
+    std::size_t at[8] = {};
+    std::size_t length[8] = {};
+    const char* needed[8] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "cmap", nullptr};
+    for (std::size_t t = 0; t < tables; ++t) {
+        const std::size_t entry = font + 12 + t * 16;
+        const std::size_t offset = Be(d, entry + 8, 4), len = Be(d, entry + 12, 4);
+        if (offset > size || len > size - offset) return *why = "a table past the end", false;
+        for (int n = 0; needed[n]; ++n)
+            if (std::memcmp(&d[entry], needed[n], 4) == 0) at[n] = offset, length[n] = len;
+    }
+    for (int n = 0; needed[n]; ++n)
+        if (length[n] == 0) return *why = std::string("no ") + needed[n] + " table", false;
+    if (length[0] < 54 || length[1] < 36 || length[3] < 6)
+        return *why = "short header tables", false;
+    const std::size_t glyphs = Be(d, at[3] + 4, 2);
+    const bool longLoca = Be(d, at[0] + 50, 2) != 0;
+    const std::size_t metrics = Be(d, at[1] + 34, 2);
+    if (metrics == 0 || metrics * 4 > length[2] ||
+        (glyphs > metrics && length[2] < metrics * 4 + (glyphs - metrics) * 2))
+        return *why = "glyph metrics past their table", false;
+    if ((glyphs + 1) * (longLoca ? 4 : 2) > length[4])
+        return *why = "glyph offsets past their table", false;
+    // Character maps: each subtable, and a format 4 one's segment arrays, inside the table.
+    const std::size_t cmap = at[6], cmapLength = length[6];
+    if (cmapLength < 4) return *why = "short cmap table", false;
+    const std::size_t maps = Be(d, cmap + 2, 2);
+    if (4 + maps * 8 > cmapLength) return *why = "cmap records past their table", false;
+    for (std::size_t m = 0; m < maps; ++m) {
+        const std::size_t sub = Be(d, cmap + 4 + m * 8 + 4, 4);
+        if (sub + 8 > cmapLength) return *why = "a cmap subtable past its table", false;
+        const std::uint32_t format = Be(d, cmap + sub, 2);
+        const std::size_t subLength =
+            format >= 8 ? Be(d, cmap + sub + 4, 4) : Be(d, cmap + sub + 2, 2);
+        if (subLength > cmapLength - sub) return *why = "a cmap subtable past its table", false;
+        if (format == 4 && (subLength < 14 || 16 + Be(d, cmap + sub + 6, 2) * 4u > subLength))
+            return *why = "cmap segments past their subtable", false;
+        if (format == 12 && (subLength < 16 || Be(d, cmap + sub + 12, 4) > (subLength - 16) / 12))
+            return *why = "cmap groups past their subtable", false;
+    }
+    std::size_t previous = 0;
+    for (std::size_t g = 0; g <= glyphs; ++g) {
+        std::size_t o = longLoca ? Be(d, at[4] + g * 4, 4) : Be(d, at[4] + g * 2, 2) * 2u;
+        if (o < previous || o > length[5]) return *why = "a glyph past its table", false;
+        previous = o;
+    }
+    return true;
+}
+}  // namespace
+
 bool Font::LoadMemory(std::vector<unsigned char> bytes, std::string* error) {
     info_.reset();
     glyphs_.clear();
@@ -51,6 +116,12 @@ bool Font::LoadMemory(std::vector<unsigned char> bytes, std::string* error) {
     // stb_truetype trusts its input, so reject what is obviously not a font before handing it over.
     const int offset = data_.size() >= 12 ? stbtt_GetFontOffsetForIndex(data_.data(), 0) : -1;
     auto info = std::make_unique<stbtt_fontinfo>();
+    std::string why;
+    if (offset >= 0 && !TablesWithinFile(data_, static_cast<std::size_t>(offset), &why)) {
+        if (error) *error = "not a usable TrueType font (" + why + ")";
+        data_.clear();
+        return false;
+    }
     if (offset < 0 || !stbtt_InitFont(info.get(), data_.data(), offset)) {
         if (error) *error = "not a TrueType font";
         data_.clear();

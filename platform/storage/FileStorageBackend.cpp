@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -18,6 +19,11 @@ namespace zorvi {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Another copy holds the lock only while it writes, a few milliseconds; much longer means it
+// is stopped or stuck, and a write that fails is better than a game that hangs.
+constexpr int kLockTries = 200;
+constexpr useconds_t kLockPause = 10000;
 
 // Past this many set-aside copies something is badly wrong; stop looking for a free name.
 constexpr int kMaxSetAside = 10000;
@@ -74,7 +80,39 @@ FileStorageBackend::FileStorageBackend(std::string path) : path(std::move(path))
     fs::path p(this->path);
     folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
     tempPath = this->path + ".tmp-" + std::to_string(::getpid());
+    lockPath = this->path + ".lock";
+    // Past a file-size limit the write must fail with EFBIG, not kill the game with SIGXFSZ.
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
     RemoveStaleTemps();
+}
+
+FileStorageBackend::~FileStorageBackend() {
+    if (lockFd >= 0) ::close(lockFd);
+}
+
+bool FileStorageBackend::Lock(std::string* error) {
+    if (lockFd < 0) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);  // a first run has no data folder yet
+        lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // flock needs no write access: a lock file left by another user still serves.
+        if (lockFd < 0 && errno == EACCES)
+            lockFd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (lockFd < 0) return Fail(error, Why(("cannot open " + lockPath).c_str(), errno));
+    }
+    for (int attempt = 0; attempt < kLockTries; ++attempt) {
+        if (::flock(lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Fail(error, Why(("cannot lock " + lockPath).c_str(), errno));
+        ::usleep(kLockPause);
+    }
+    return Fail(error, lockPath + " is held by another copy of the game");
+}
+
+void FileStorageBackend::Unlock() {
+    if (lockFd >= 0) ::flock(lockFd, LOCK_UN);
 }
 
 std::string FileStorageBackend::DefaultPath() {

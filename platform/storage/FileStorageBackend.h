@@ -26,6 +26,11 @@ public:
     bool SetAside(std::string* movedTo, std::string* error) override;
     // The file's path.
     std::string Describe() const override { return path; }
+    // An advisory lock on "<file>.lock" (the file itself is replaced by every write, so it
+    // cannot carry the lock); gives up after a short wait rather than hang the game.
+    bool Lock(std::string* error) override;
+    void Unlock() override;
+    ~FileStorageBackend() override;
 
     // The file's path.
     const std::string& Path() const { return path; }
@@ -36,6 +41,8 @@ private:
     std::string path;
     std::string folder;
     std::string tempPath;
+    std::string lockPath;
+    int lockFd = -1;
 };
 
 }  // namespace zorvi

@@ -19,6 +19,9 @@ using Json = nlohmann::json;
 // A caller stuck in a loop with a bad key must not flood the log.
 constexpr int kMaxRefusalsLogged = 8;
 
+// Unsaved changes replayed onto the stored document at the next write.
+constexpr std::size_t kMaxPending = 256;
+
 // The double that prints as the float's shortest decimal ("0.7", not "0.699999988079071") yet
 // reads back as exactly the same float; the float's exact value when no such double exists.
 // (snprintf rather than std::to_chars: the web build's libc++ lacks the floating-point form.)
@@ -128,15 +131,21 @@ std::string PreferenceStore::DefaultPath() {
     return FileStorageBackend::DefaultPath();
 }
 
-bool PreferenceStore::Parse(const std::string& text, std::map<std::string, PreferenceValue>* parsed,
-                            std::string* why) {
+namespace {
+
+constexpr std::size_t kMaxSkippedNamed = 8;
+
+// The document's values: usable ones parsed, the others kept raw; false when the document as a
+// whole is not a store.
+bool ParseDocument(const std::string& text, std::map<std::string, PreferenceValue>* parsed,
+                   Json* unusable, std::string* why, std::vector<std::string>* skipped) {
     try {
-        if (text.size() > kMaxDocumentBytes) {
-            *why = "larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+        if (text.size() > PreferenceStore::kMaxDocumentBytes) {
+            *why = "larger than " + std::to_string(PreferenceStore::kMaxDocumentBytes) + " bytes";
             return false;
         }
-        if (!NestingWithin(text, kMaxNesting)) {
-            *why = "nested deeper than " + std::to_string(kMaxNesting) + " levels";
+        if (!NestingWithin(text, PreferenceStore::kMaxNesting)) {
+            *why = "nested deeper than " + std::to_string(PreferenceStore::kMaxNesting) + " levels";
             return false;
         }
         Json doc = Json::parse(text, nullptr, false);
@@ -156,8 +165,8 @@ bool PreferenceStore::Parse(const std::string& text, std::map<std::string, Prefe
         }
         auto version = doc.find("version");
         if (version == doc.end() || !version->is_number_integer() ||
-            version->get<std::int64_t>() != kFormatVersion) {
-            *why = "\"version\" is not " + std::to_string(kFormatVersion);
+            version->get<std::int64_t>() != PreferenceStore::kFormatVersion) {
+            *why = "\"version\" is not " + std::to_string(PreferenceStore::kFormatVersion);
             return false;
         }
         auto list = doc.find("values");
@@ -165,21 +174,27 @@ bool PreferenceStore::Parse(const std::string& text, std::map<std::string, Prefe
             *why = "\"values\" is not an object";
             return false;
         }
-        if (list->size() > kMaxKeys) {
-            *why = "more than " + std::to_string(kMaxKeys) + " keys";
+        if (list->size() > PreferenceStore::kMaxKeys) {
+            *why = "more than " + std::to_string(PreferenceStore::kMaxKeys) + " keys";
             return false;
         }
         std::map<std::string, PreferenceValue> result;
+        Json bad = Json::object();
         for (auto it = list->begin(); it != list->end(); ++it) {
-            if (it.key().size() > kMaxKeyBytes) {
-                *why = "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
-                return false;
-            }
             PreferenceValue value;
-            if (!ReadValue(it.key(), it.value(), &value, why)) return false;
-            result.emplace(it.key(), value);
+            std::string reason;
+            if (it.key().size() > PreferenceStore::kMaxKeyBytes) {
+                reason = "a key is longer than " + std::to_string(PreferenceStore::kMaxKeyBytes) +
+                         " bytes";
+            } else if (ReadValue(it.key(), it.value(), &value, &reason)) {
+                result.emplace(it.key(), value);
+                continue;
+            }
+            bad[it.key()] = it.value();
+            if (skipped) skipped->push_back(reason);
         }
         *parsed = std::move(result);
+        if (unusable) *unusable = std::move(bad);
         return true;
     } catch (const std::exception& e) {
         *why = std::string("cannot be read (") + e.what() + ")";
@@ -187,34 +202,64 @@ bool PreferenceStore::Parse(const std::string& text, std::map<std::string, Prefe
     }
 }
 
+}  // namespace
+
+bool PreferenceStore::Parse(const std::string& text, std::map<std::string, PreferenceValue>* parsed,
+                            std::string* why, std::vector<std::string>* skipped) {
+    return ParseDocument(text, parsed, nullptr, why, skipped);
+}
+
 void PreferenceStore::Load() {
-    StorageRead read = backend->ReadAll(kMaxDocumentBytes);
-    if (read.status == StorageRead::Status::Missing) return;
+    if (LoadFrom(backend->ReadAll(kMaxDocumentBytes))) return;
+    // Found bad: read it again under the lock before setting it aside, so that of two copies
+    // starting at once one sets it aside and the other reads what that one writes after.
+    std::string lockError;
+    const bool locked = backend->Lock(&lockError);
+    StorageRead again = backend->ReadAll(kMaxDocumentBytes);
+    std::string why = again.error;
+    if (!LoadFrom(again, &why)) SetAsideBad(why);
+    if (locked) backend->Unlock();
+}
+
+bool PreferenceStore::LoadFrom(const StorageRead& read, std::string* whyBad) {
+    if (read.status == StorageRead::Status::Missing) return true;
     if (read.status == StorageRead::Status::Failed ||
         read.status == StorageRead::Status::NotAFile) {
         // The stored values may be fine: neither set them aside nor write over them this run.
         detached = true;
         log("preferences: cannot read " + backend->Describe() + " (" + read.error +
             "); leaving it untouched and keeping changes in memory until the game quits");
-        return;
+        return true;
     }
-    std::string why = read.error;
-    if (read.status == StorageRead::Status::Ok) {
-        std::map<std::string, PreferenceValue> parsed;
-        if (Parse(read.bytes, &parsed, &why)) {
-            values = std::move(parsed);
-            return;
-        }
+    if (read.status != StorageRead::Status::Ok) return false;
+    std::vector<std::string> skipped;
+    std::string why;
+    if (!ParseDocument(read.bytes, &values, &unusable, &why, &skipped)) {
+        if (whyBad) *whyBad = why;
+        return false;
     }
+    if (!skipped.empty()) {
+        std::string list;
+        for (std::size_t i = 0; i < skipped.size() && i < kMaxSkippedNamed; ++i)
+            list += (i ? "; " : "") + skipped[i];
+        if (skipped.size() > kMaxSkippedNamed) list += "; ...";
+        log("preferences: " + backend->Describe() + ": " + std::to_string(skipped.size()) +
+            " unusable value(s) read as their defaults (" + list + "); the rest is kept");
+    }
+    return true;
+}
+
+bool PreferenceStore::SetAsideBad(const std::string& why) {
     std::string movedTo, error;
     std::string where = backend->Describe();
     if (backend->SetAside(&movedTo, &error)) {
         log("preferences: " + where + " is unreadable (" + why + "); moved it to " + movedTo +
             " and starting from the defaults");
-    } else {
-        log("preferences: " + where + " is unreadable (" + why + ") and could not be set aside (" +
-            error + "); starting from the defaults");
+        return true;
     }
+    log("preferences: " + where + " is unreadable (" + why + ") and could not be set aside (" +
+        error + "); starting from the defaults");
+    return false;
 }
 
 float PreferenceStore::GetFloat(const std::string& key, float fallback) const {
@@ -250,20 +295,22 @@ bool PreferenceStore::Store(const std::string& key, PreferenceValue value) {
             return Refuse("refused a key longer than " + std::to_string(kMaxKeyBytes) + " bytes");
         if (!ValidUtf8(key)) return Refuse("refused a key that is not valid UTF-8");
         auto it = values.find(key);
-        if (it == values.end()) {
-            if (values.size() >= kMaxKeys)
-                return Refuse("refused \"" + key + "\": the store already holds " +
-                              std::to_string(kMaxKeys) + " keys");
-            values.emplace(key, value);
-        } else {
+        if (it == values.end() && values.size() >= kMaxKeys)
+            return Refuse("refused \"" + key + "\": the store already holds " +
+                          std::to_string(kMaxKeys) + " keys");
+        if (it != values.end() && !lastSaveFailed) {
             bool same = it->second.index() == value.index() &&
                         (std::holds_alternative<std::int32_t>(value)
                              ? std::get<std::int32_t>(value) == std::get<std::int32_t>(it->second)
                              : Bits(std::get<float>(value)) == Bits(std::get<float>(it->second)));
-            if (same && !lastSaveFailed) return true;
-            it->second = value;
+            // Sliders set the value they hold on every frame: no write for those.
+            if (same) return true;
         }
-        return Save();
+        return Commit([key, value](Values& v) {
+            if (v.count(key) == 0 && v.size() >= kMaxKeys) return false;
+            v[key] = value;
+            return true;
+        });
     } catch (const std::bad_alloc&) {
         return Refuse("out of memory while storing \"" + key + "\"");
     }
@@ -278,25 +325,101 @@ bool PreferenceStore::SetInt(const std::string& key, std::int32_t value) {
     return Store(key, value);
 }
 
+bool PreferenceStore::RaiseInt(const std::string& key, std::int32_t value) {
+    if (key.size() > kMaxKeyBytes)
+        return Refuse("refused a key longer than " + std::to_string(kMaxKeyBytes) + " bytes");
+    if (!ValidUtf8(key)) return Refuse("refused a key that is not valid UTF-8");
+    // Always read again: another copy may have reset the store since this one last looked.
+    return Commit([key, value](Values& v) {
+        auto at = v.find(key);
+        if (at == v.end() && v.size() >= kMaxKeys) return false;
+        const std::int32_t* stored =
+            at == v.end() ? nullptr : std::get_if<std::int32_t>(&at->second);
+        if (stored && *stored >= value) return false;
+        v[key] = value;
+        return true;
+    });
+}
+
 bool PreferenceStore::DeleteKey(const std::string& key) {
-    if (values.erase(key) == 0 && !lastSaveFailed) return true;
-    return Save();
+    if (values.count(key) == 0 && unusable.count(key) == 0 && !lastSaveFailed) return true;
+    return Commit([this, key](Values& v) {
+        v.erase(key);
+        unusable.erase(key);
+        return true;
+    });
 }
 
 bool PreferenceStore::DeleteAll() {
-    if (values.empty() && !lastSaveFailed) return true;
-    values.clear();
-    return Save();
+    if (values.empty() && unusable.empty() && !lastSaveFailed) return true;
+    return Commit([this](Values& v) {
+        v.clear();
+        unusable = Json::object();
+        return true;
+    });
 }
 
-bool PreferenceStore::Save() {
-    if (detached) return false;  // said once, when the store opened
+bool PreferenceStore::Commit(const Change& change) {
+    if (detached) {
+        change(values);  // kept for this run, said once when the store opened
+        return false;
+    }
     std::string error;
     bool ok = false;
+    bool applied = false;
     try {
-        ok = backend->WriteAll(Serialize(), &error);
+        if (backend->Lock(&error)) {
+            // Another copy of the game may have written since this one read: start from what is
+            // stored now and replay this copy's unsaved changes on it, so that neither copy
+            // loses the other's changes.
+            StorageRead fresh = backend->ReadAll(kMaxDocumentBytes);
+            bool readable = true;
+            if (fresh.status == StorageRead::Status::Ok) {
+                Values stored;
+                Json storedUnusable;
+                std::string why;
+                if (ParseDocument(fresh.bytes, &stored, &storedUnusable, &why, nullptr)) {
+                    values = std::move(stored);
+                    unusable = std::move(storedUnusable);
+                    for (const Change& earlier : pending) earlier(values);
+                } else {
+                    SetAsideBad(why);  // this run's values are written in its place
+                }
+            } else if (fresh.status == StorageRead::Status::Unreadable) {
+                SetAsideBad(fresh.error);
+            } else if (fresh.status != StorageRead::Status::Missing) {
+                readable = false;
+                error = "cannot read it again before writing (" + fresh.error + ")";
+            }
+            bool changed = change(values) || !pending.empty();
+            applied = true;
+            if (!readable) {
+                ok = false;
+            } else if (!changed && fresh.status == StorageRead::Status::Ok) {
+                ok = true;  // storage already holds it
+            } else {
+                ok = backend->WriteAll(SerializeDocument(), &error);
+            }
+            backend->Unlock();
+        }
     } catch (const std::exception& e) {
+        backend->Unlock();
         error = e.what();
+        ok = false;
+    }
+    if (ok) {
+        pending.clear();
+    } else {
+        if (!applied) change(values);
+        pending.push_back(change);
+        if (pending.size() > kMaxPending) {
+            // A long outage: this copy's values as they are now stand for all its changes.
+            Values snapshot = values;
+            pending.assign(1, [snapshot](Values& v) {
+                for (const auto& [key, value] : snapshot) v[key] = value;
+                return true;
+            });
+        }
     }
     if (!ok && !lastSaveFailed) {
         log("preferences: cannot save to " + backend->Describe() + " (" + error +
@@ -329,6 +452,14 @@ Json PreferenceStore::ToJson() const {
 
 std::string PreferenceStore::Serialize() const {
     Json doc = {{"version", kFormatVersion}, {"values", ToJson()}};
+    return doc.dump(2) + "\n";
+}
+
+std::string PreferenceStore::SerializeDocument() const {
+    Json list = ToJson();
+    for (auto it = unusable.begin(); it != unusable.end(); ++it)
+        if (!list.contains(it.key())) list[it.key()] = it.value();
+    Json doc = {{"version", kFormatVersion}, {"values", list}};
     return doc.dump(2) + "\n";
 }
 

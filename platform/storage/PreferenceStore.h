@@ -30,8 +30,11 @@ struct PreferenceEntry {
 };
 
 // Float and integer settings by key, kept between runs. Every change is written through before
-// the call returns; a store read and found bad is set aside and the store starts empty; one that
-// cannot be read at all is left untouched and changes stay in memory.
+// the call returns, onto the document as it is on storage then (read again under the backend's
+// lock), so copies of the game running at once keep each other's changes. A value read and
+// found bad reads as its default while the rest is kept; a document that cannot be read as a
+// store is set aside and the store starts empty; one that cannot be read at all is left
+// untouched and changes stay in memory.
 class PreferenceStore {
 public:
     static constexpr int kFormatVersion = 1;                    // "version" in the document
@@ -61,6 +64,10 @@ public:
     bool SetFloat(const std::string& key, float value);
     // Stores an integer (replacing any value at key); false when refused or not saved.
     bool SetInt(const std::string& key, std::int32_t value);
+    // Stores value at key unless the stored integer is already as large, as read from storage
+    // now; so a high score never goes down, whichever copy of the game saves it. False when not
+    // saved.
+    bool RaiseInt(const std::string& key, std::int32_t value);
     // Removes key; false when the change could not be saved.
     bool DeleteKey(const std::string& key);
     // Removes every key; false when the change could not be saved.
@@ -75,19 +82,33 @@ public:
     // Where the values live.
     const StorageBackend& Backend() const { return *backend; }
 
-    // Parses a stored document; on failure returns false and says why. Exposed for tools.
+    // Parses a stored document; false and why when it cannot be read as a store at all.
+    // Values that are unusable on their own are left out of values and named in skipped when
+    // given. Exposed for tools.
     static bool Parse(const std::string& text, std::map<std::string, PreferenceValue>* values,
-                      std::string* why);
+                      std::string* why, std::vector<std::string>* skipped = nullptr);
 
 private:
+    using Values = std::map<std::string, PreferenceValue>;
+    // A change to the stored values; false when it leaves them as they are.
+    using Change = std::function<bool(Values&)>;
+
     void Load();
+    // Takes what was read; false when it is a bad document (why says what is wrong).
+    bool LoadFrom(const StorageRead& read, std::string* whyBad = nullptr);
     bool Store(const std::string& key, PreferenceValue value);
-    bool Save();
+    bool Commit(const Change& change);
+    bool SetAsideBad(const std::string& why);
     bool Refuse(const std::string& why);
+    std::string SerializeDocument() const;
 
     std::unique_ptr<StorageBackend> backend;
     StorageLogFn log;
-    std::map<std::string, PreferenceValue> values;
+    Values values;
+    // Entries read but unusable, written back as they were so that nothing is lost.
+    nlohmann::json unusable = nlohmann::json::object();
+    // Changes made while storage could not be written, in order.
+    std::vector<Change> pending;
     bool lastSaveFailed = false;
     bool detached = false;  // storage could not be read: values live in memory only
     int refusalsLogged = 0;

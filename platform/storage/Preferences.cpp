@@ -41,6 +41,9 @@ void Prefs::SetFloat(const std::string& key, float value) {
 void Prefs::SetInt(const std::string& key, int value) {
     if (PreferenceStore* s = CurrentStore()) s->SetInt(key, value);
 }
+void Prefs::RaiseInt(const std::string& key, int value) {
+    if (PreferenceStore* s = CurrentStore()) s->RaiseInt(key, value);
+}
 void Prefs::DeleteKey(const std::string& key) {
     if (PreferenceStore* s = CurrentStore()) s->DeleteKey(key);
 }

@@ -30,6 +30,8 @@ public:
     static bool HasKey(const std::string& key);
     static void SetFloat(const std::string& key, float value);
     static void SetInt(const std::string& key, int value);
+    /// Stores value unless the stored integer is already as large (see PreferenceStore).
+    static void RaiseInt(const std::string& key, int value);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
 };

@@ -38,6 +38,11 @@ public:
     virtual bool SetAside(std::string* movedTo, std::string* error) = 0;
     // Where the document lives, for messages.
     virtual std::string Describe() const = 0;
+    // Keeps other copies of the game from writing until Unlock, so that a read, change and
+    // write is one step; false and error when the lock cannot be had. Storage that only one
+    // copy can reach at a time needs none.
+    virtual bool Lock(std::string* /*error*/) { return true; }
+    virtual void Unlock() {}
 };
 
 }  // namespace zorvi

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/Fields.h"
+#include "platform/math/Math.h"
 
 namespace zorvi {
 
@@ -21,9 +22,9 @@ float CanvasScaleFor(Vec2 screen, Vec2 reference, float match) {
         return 1.0f;
     const float m = std::isfinite(match) ? std::clamp(match, 0.0f, 1.0f) : 0.0f;
     // Blending the logarithms keeps a screen twice as wide and half as tall at scale 1 for 0.5.
-    const float w = std::log2(screen.x / reference.x);
-    const float h = std::log2(screen.y / reference.y);
-    const float scale = std::exp2(w + (h - w) * m);
+    const float w = math::Log2(screen.x / reference.x);
+    const float h = math::Log2(screen.y / reference.y);
+    const float scale = math::Exp2(w + (h - w) * m);
     return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
 }
 

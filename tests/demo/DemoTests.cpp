@@ -9,6 +9,7 @@
 #include "demo/ZorviCtrlStartScreen.h"
 #include "game/Tags.h"
 #include "platform/audio/AudioSource.h"
+#include "screens/StartScreen.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;
@@ -23,10 +24,27 @@ const char* kKickArea =
 constexpr float kDt = 1.0f / 60.0f;
 
 struct Demo : PlayFixture {
-    void SetUp() override { Load("StartScreen"); }
+    void SetUp() override {
+        Load("StartScreen");
+        // The demo as the scene sets it up, without the title menu's stored settings.
+        At("/UI").GetComponent<StartScreen>()->SetEnabled(false);
+    }
 
     Json Of(const char* field) { return Field(kZorvi, "ZorviCtrlStartScreen", field); }
     int State() { return Of("state").get<int>(); }
+    ZorviCtrlStartScreen& Ctrl() { return *At(kZorvi).GetComponent<ZorviCtrlStartScreen>(); }
+    std::string AttackType() {
+        return Field(kKickArea, "HitScript", "attackType").get<std::string>();
+    }
+    int64_t Now() { return engine().clock().tick; }
+    void RunTo(int64_t tick) { Ticks(int(tick - Now())); }
+    /// Puts `n` fingers down for one tick; returns the tick in which they counted.
+    int64_t Tap(int n) {
+        Fingers(n, true);
+        Ticks(1);
+        Fingers(n, false);
+        return Now();
+    }
     float Tuning(const char* field) { return Of(field).get<float>(); }
     float PivotYaw() { return At(kPivot).EulerAngles().y; }
     std::vector<EnemyCtrlStartScreen*> Turrets() {
@@ -152,6 +170,96 @@ TEST_F(Demo, OneFingerShootsTwoToFourKickAndFiveDoNothing) {
     }
 }
 
+TEST_F(Demo, KicksNameThemselvesOnTheKickAreaAndKeepHerOwnWindows) {
+    SilenceTurrets();
+    Key("e", true);  // stand still
+    Ticks(10);
+    struct Case {
+        int fingers;
+        int code;
+        const char* attackType;
+        int invincibleTicks;  // 0: never
+        int durationTicks;
+    };
+    const Case cases[] = {
+        {2, 11, "SmallKick", 0, 48},
+        {3, 12, "JumpKick", 72, 78},
+        {4, 13, "BigJumpKick", 108, 120},  // safe for 1.8 s, not the player's 1.9
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attackType);
+        const int64_t start = Tap(c.fingers);
+        ASSERT_EQ(State(), c.code);
+        EXPECT_EQ(AttackType(), c.attackType);
+        EXPECT_FALSE(Of("okToJumpMove").get<bool>());  // no lunge window
+        EXPECT_EQ(Of("invincible").get<bool>(), c.invincibleTicks > 0);
+        if (c.invincibleTicks > 0) {
+            RunTo(start + c.invincibleTicks - 1);
+            EXPECT_TRUE(Of("invincible").get<bool>());
+            RunTo(start + c.invincibleTicks);
+            EXPECT_FALSE(Of("invincible").get<bool>());
+        }
+        RunTo(start + c.durationTicks - 1);
+        EXPECT_EQ(AttackType(), c.attackType);
+        RunTo(start + c.durationTicks);
+        EXPECT_EQ(State(), 0);
+        EXPECT_EQ(AttackType(), "");
+        EXPECT_FALSE(At(kKickArea).ActiveSelf());
+        Ticks(2);
+    }
+}
+
+TEST_F(Demo, AHitCutsABigJumpKickShortAndItsGrowthComesOffAtTheKicksEnd) {
+    SilenceTurrets();
+    Key("e", true);
+    Ticks(10);
+    const Vec3 baseScale = At(kKickArea).LocalScale();
+    const int64_t start = Tap(4);
+    RunTo(start + 110);  // past her invincibility, still kicking
+    Ctrl().TakeDamage(10);
+    EXPECT_EQ(State(), 21);
+    EXPECT_FALSE(At(kKickArea).ActiveSelf());
+    EXPECT_EQ(AttackType(), "");
+    EXPECT_EQ(At(kKickArea).LocalScale(), baseScale + Vec3(0, 3, 8));
+    RunTo(start + 120);
+    EXPECT_EQ(At(kKickArea).LocalScale(), baseScale);
+    EXPECT_EQ(State(), 21);
+    RunTo(start + 110 + 42);
+    EXPECT_EQ(State(), 0);
+}
+
+TEST_F(Demo, HerHomingShotsSteerNearADemoTurretAndLastOneSecond) {
+    SilenceTurrets();  // still there and tagged, only still
+    Key("e", true);
+    Ticks(10);
+    Ctrl().shootType = "Homing";
+    Ctrl().fireRate = 2;  // 2.5 s between shots: one shot in this test
+    Fingers(1, true);
+    int guard = 0;
+    while (engine().CountWithTag(tags::kPlayerBullet) == 0 && guard++ < 60) Ticks(1);
+    const std::vector<Object*> fired = engine().FindAllWithTag(tags::kPlayerBullet);
+    ASSERT_EQ(fired.size(), 4u);
+    std::set<std::string> turrets;
+    for (EnemyCtrlStartScreen* t : Turrets()) turrets.insert(t->GetObject().Path());
+    const TypeInfo& homing = *engine().Types().Find("HomingProjectile");
+    std::vector<ObjectRef> bullets;
+    for (Object* b : fired) {
+        EXPECT_TRUE(b->GetComponent(homing)->Enabled());
+        bullets.emplace_back(b);
+    }
+    const int64_t shot = Now();
+    Ticks(1);  // their start steps pick the target
+    for (const ObjectRef& b : bullets) {
+        ASSERT_NE(b.Get(), nullptr);
+        Component& steering = *b->GetComponent(homing);
+        const Json target = homing.FindField("targetEnemy")->dump(homing.self(steering), {});
+        ASSERT_TRUE(target.is_object()) << target.dump();
+        EXPECT_EQ(turrets.count(target.at("path").get<std::string>()), 1u) << target.dump();
+    }
+    RunTo(shot + 61);  // a second and a frame
+    for (const ObjectRef& b : bullets) EXPECT_EQ(b.Get(), nullptr);
+}
+
 TEST_F(Demo, AHeldFingerFiresFastSilentLasersFrom0Point6Seconds) {
     SilenceTurrets();
     Ticks(10);
@@ -185,7 +293,9 @@ TEST_F(Demo, AHeldFingerFiresFastSilentLasersFrom0Point6Seconds) {
                 EXPECT_FALSE(sound->Enabled());
             }
     ASSERT_NE(engine().GetSubsystem<AudioService>(), nullptr);
-    EXPECT_TRUE(engine().GetSubsystem<AudioService>()->PlayedSounds().empty());
+    // The title's theme plays through the registry; no flash or shot makes a sound.
+    for (const SoundRecord& r : engine().GetSubsystem<AudioService>()->PlayedSounds())
+        EXPECT_EQ(r.name, "themeSongStartScreen");
 }
 
 TEST_F(Demo, HitsShowTheReactionStopTheFiringAndNeverKill) {

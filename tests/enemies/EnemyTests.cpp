@@ -154,11 +154,11 @@ TEST_F(Enemies, TheSpawnerBurstsAtDoubleRateThenSteadies) {
     struct Case {
         float rate;
         int cap;
-        std::vector<int> gaps;  // ticks between turrets, from the scene load
+        std::vector<int> gaps;  // ticks between turrets, from the end of the countdown
     };
     const Case cases[] = {
-        {1, 100, {2, 6, 30, 30, 30, 30, 30, 30, 60, 60}},  // burst to 3.1 s, then 1 a second
-        {0, 100, {2, 6}},                                  // only the start and the burst's reset
+        {1, 100, {1, 6, 30, 30, 30, 30, 30, 30, 60, 60}},  // burst to 3.1 s, then 1 a second
+        {0, 100, {1, 6}},                                  // only the start and the burst's reset
         {5, 0, {}},                                        // a cap of 0: never one
     };
     for (const Case& c : cases) {
@@ -168,6 +168,8 @@ TEST_F(Enemies, TheSpawnerBurstsAtDoubleRateThenSteadies) {
         spawner = At("/Enemy Spawner").GetComponent<EnemySpawn>();
         spawner->spawnRate = c.rate;
         spawner->maxNumber = c.cap;
+        // As the spawner's start left it: the stored settings re-armed it after the fade-in.
+        spawner->timeOkToSpawn = Time::GameTime();
         for (int expected : c.gaps) {
             const int gap = TicksToNextTurret(100);
             // Float clocks may land a deadline on a frame boundary: one frame either way.

@@ -1,12 +1,21 @@
-// The play scene's controls laid out on phones and tablets: on screen, apart, and clear of the
-// sticks' capture circles, from the smallest landscape phone to large and 4:3 screens.
+// The play scene's controls and every scene's panels laid out on phones and tablets, from the
+// smallest landscape phone to large and 4:3 screens.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/render/Font.h"
+#include "platform/render/TextLayout.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
+#include "player/ZorviCtrl.h"
+#include "screens/ValueLabel.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;
@@ -97,5 +106,238 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartAndClearOfTheSticks) 
         // The handles still rest on their sticks' centres after the resize.
         for (size_t k = 0; k < sticks.size(); ++k)
             EXPECT_EQ(handles[k]->Position(), sticks[k]->Position()) << where;
+    }
+}
+
+namespace {
+// Every panel of every scene, opened as a player opens it: its controls and texts on screen and
+// apart, capitals readable on the smallest phone, each text inside its box, and every slider's
+// value shown beside it.
+const ScreenSize kPanelScreens[] = {{800, 360},   {1024, 576}, {1280, 720}, {1920, 1080},
+                                    {2400, 1080}, {1024, 768}, {2048, 1536}};
+constexpr float kMinCapitalPixels = 12;
+
+struct Item {
+    std::string path;
+    PixelRect rect;
+};
+
+struct Panels : PlayFixture {
+    using PlayFixture::At;
+    using PlayFixture::Ticks;
+    std::vector<Item> items;
+    std::vector<const Text*> texts;
+    std::vector<const Slider*> sliders;
+
+    void Click(const std::string& path) {
+        Down(7, ScreenPoint(path));
+        Ticks(1);
+        Up(7);
+        Ticks(1);
+    }
+    void Key(const char* name) {
+        engine().input().Queue(InputEvent::KeyDown(name));
+        Ticks(1);
+        engine().input().Queue(InputEvent::KeyUp(name));
+        Ticks(1);
+    }
+    void SetText(const std::string& path, const std::string& text) {
+        At(path).GetComponent<Text>()->text = text;
+    }
+    std::string Private(const char* path, const char* type, const char* field) {
+        return Field(path, type, field).get<std::string>();
+    }
+
+    void Collect(Object& o, bool insideControl) {
+        if (!o.ActiveInHierarchy()) return;
+        const UiRect* rect = o.GetComponent<UiRect>();
+        const Selectable* control = o.GetComponent<Selectable>();
+        const bool isControl = rect && control && control->Enabled();
+        const Text* text = o.GetComponent<Text>();
+        const bool hasText = rect && text && text->Enabled() && !text->text.empty();
+        if (hasText) texts.push_back(text);
+        if (!insideControl && (isControl || hasText)) items.push_back({o.Path(), rect->Rect()});
+        if (isControl)
+            if (const auto* s = dynamic_cast<const Slider*>(control)) sliders.push_back(s);
+        for (Object* child : o.Children()) Collect(*child, insideControl || isControl);
+    }
+    void CollectAll(const std::vector<std::string>& layers) {
+        items.clear(), texts.clear(), sliders.clear();
+        for (const std::string& layer : layers) Collect(At(layer), false);
+    }
+    /// The height of a capital at the size the text is drawn, in screen pixels.
+    float CapitalPixels(const Text& t) {
+        const Font* font = engine().GetSubsystem<UiSystem>()->Fonts().GetFont(t.bold);
+        if (!font) return 0;
+        // Measured on a large glyph, so the rounding of its bitmap hardly counts.
+        GlyphAtlas big(*font, FontLibrary::kMaxPixelSize);
+        const float ratio = float(big.Get(U'H').height) / float(FontLibrary::kMaxPixelSize);
+        return ratio * float(TextPixelSize(t.DrawnFontSize()));
+    }
+    const ValueLabel* LabelOf(const Slider* s) {
+        for (const ValueLabel* v : engine().FindObjectsOfType<ValueLabel>())
+            if (v->slider.Get() == s && v->GetObject().ActiveInHierarchy()) return v;
+        return nullptr;
+    }
+};
+
+std::string Formatted(const ValueLabel& v, float value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", v.decimals, double(value) * v.factor);
+    return buffer + v.suffix;
+}
+
+bool Inside(const PixelRect& r, int width, int height) {
+    const float slack = 0.5f;
+    return r.x >= -slack && r.y >= -slack && r.x + r.width <= float(width) + slack &&
+           r.y + r.height <= float(height) + slack;
+}
+
+struct View {
+    std::string name;
+    const char* scene;
+    std::function<void(Panels&)> open;  // from the scene as it loads
+    std::string shown;                  // on screen once open
+    std::vector<std::string> layers;    // where the panel's items are looked for
+    // Run again after every resize, for texts that the scene itself types out.
+    std::function<void(Panels&)> refill = [](Panels&) {};
+};
+
+const char* kTabs[] = {"EnemyTab", "SpawnTab", "PlayerTab", "SoundTab"};
+const char* kPages[] = {"EnemySetting", "EnemySetting2", "PlayerSetting", "SystemSetting"};
+
+std::vector<View> Views() {
+    const std::vector<std::string> title = {"/UI", "/Canvas"}, play = {"/UI"};
+    auto titleOpen = [](Panels& p) { p.Ticks(130); };  // past the fade-in
+    auto pause = [](Panels& p) { p.Key("escape"); };
+    std::vector<View> views = {
+        {"title", "StartScreen", titleOpen, "/UI/StartScreen", title},
+        {"title settings", "StartScreen",
+         [=](Panels& p) {
+             titleOpen(p);
+             p.Click("/UI/StartScreen/SettingButton");
+         },
+         "/UI/SettingScreen", title},
+        {"pause menu", "GamePlay", pause, "/UI/PauseMenu/Menu", play},
+        {"pause settings", "GamePlay",
+         [=](Panels& p) {
+             pause(p);
+             p.Click("/UI/PauseMenu/Menu/SettingButton");
+         },
+         "/UI/PauseMenu/Setting", play},
+        {"countdown", "GamePlay",
+         [](Panels& p) {
+             for (int i = 0; i < 600 && !p.At("/UI/Countdown").ActiveInHierarchy(); ++i) p.Ticks(1);
+         },
+         "/UI/Countdown/CountText", play},
+        {"game over",
+         "GamePlay",
+         [](Panels& p) {
+             p.At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
+             p.Ticks(181);
+         },
+         "/Canvas/Game Over",
+         {"/UI", "/Canvas/Game Over"}},
+        {"loading text", "WaitScreen", [](Panels&) {}, "/UI/Text", play,
+         [](Panels& p) {
+             p.SetText("/UI/Text", p.Private("/UI", "WaitScreen", "textToInput") + "/");
+         }},
+        {"credits scene", "AuthorScreen", [](Panels&) {}, "/UI/Text", play,
+         [](Panels& p) {
+             p.SetText("/UI/Text", p.Private("/UI", "WaitScreen", "textToInput") + "/");
+         }},
+        {"log overlay",
+         "StartScreen",
+         [=](Panels& p) {
+             titleOpen(p);
+             p.Key("f3");
+         },
+         "/Log Overlay/DebugMessage",
+         {"/Log Overlay"},
+         [](Panels& p) {
+             // A full page: past 300 characters by one message.
+             std::string page;
+             while (page.size() <= 300) page += "StartScreen.Start: Start screen... (12345)\n";
+             p.SetText("/Log Overlay/DebugMessage", page + "can't find KickArea\n");
+         }},
+    };
+    for (const char* page : {"instructionText1", "instructionText2", "creditText"})
+        views.push_back({std::string("manual ") + page, "StartScreen",
+                         [=](Panels& p) {
+                             titleOpen(p);
+                             p.Click("/UI/StartScreen/ManualButton");
+                         },
+                         "/UI/ManualScreen", title,
+                         [page](Panels& p) {
+                             p.SetText("/UI/ManualScreen/TextWindow/AreaToType",
+                                       p.Private("/UI", "StartScreen", page));
+                         }});
+    for (int i = 0; i < 4; ++i) {
+        const std::string tab = kTabs[i], page = kPages[i];
+        views.push_back({"title settings " + page, "StartScreen",
+                         [=](Panels& p) {
+                             titleOpen(p);
+                             p.Click("/UI/StartScreen/SettingButton");
+                             p.Click("/UI/SettingScreen/" + tab);
+                         },
+                         "/UI/SettingScreen/" + page, title});
+        views.push_back({"pause settings " + page, "GamePlay",
+                         [=](Panels& p) {
+                             pause(p);
+                             p.Click("/UI/PauseMenu/Menu/SettingButton");
+                             p.Click("/UI/PauseMenu/Setting/" + tab);
+                         },
+                         "/UI/PauseMenu/Setting/" + page, play});
+    }
+    return views;
+}
+}  // namespace
+
+TEST_F(Panels, EveryPanelOfEverySceneFitsEveryScreenReadablyAndApart) {
+    for (const View& view : Views()) {
+        Load(view.scene, view.name != "countdown");
+        engine().SetScreenSize(1280, 720);
+        view.open(*this);
+        ASSERT_TRUE(At(view.shown).ActiveInHierarchy()) << view.name << ": " << view.shown;
+        // The widest values the sliders can show.
+        CollectAll(view.layers);
+        for (const Slider* s : sliders) const_cast<Slider*>(s)->SetValue(s->maxValue);
+        for (const ScreenSize& size : kPanelScreens) {
+            engine().SetScreenSize(size.width, size.height);
+            Ticks(1);
+            view.refill(*this);
+            const std::string where = view.name + " at " + std::to_string(size.width) + "x" +
+                                      std::to_string(size.height) + ": ";
+            CollectAll(view.layers);
+            ASSERT_FALSE(items.empty()) << where;
+            for (size_t i = 0; i < items.size(); ++i) {
+                EXPECT_TRUE(Inside(items[i].rect, size.width, size.height))
+                    << where << items[i].path << " is off screen";
+                for (size_t j = i + 1; j < items.size(); ++j)
+                    EXPECT_FALSE(Overlap(items[i].rect, items[j].rect))
+                        << where << items[i].path << " covers " << items[j].path;
+            }
+            for (const Text* t : texts) {
+                const std::string path = t->GetObject().Path();
+                const PixelRect r = t->GetComponent<UiRect>()->Rect();
+                EXPECT_TRUE(Inside(r, size.width, size.height)) << where << path << " off screen";
+                EXPECT_GE(CapitalPixels(*t), kMinCapitalPixels) << where << path;
+                const Vec2 laid = t->PreferredSize();
+                EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
+                    << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
+                    << "x" << r.height;
+            }
+            for (const Slider* s : sliders) {
+                const std::string path = s->GetObject().Path();
+                const ValueLabel* label = LabelOf(s);
+                ASSERT_NE(label, nullptr) << where << path << " shows no value";
+                EXPECT_EQ(label->GetComponent<Text>()->text, Formatted(*label, s->value))
+                    << where << path;
+                // Beside it: on the same row.
+                const PixelRect a = s->GetComponent<UiRect>()->Rect();
+                const PixelRect b = label->GetComponent<UiRect>()->Rect();
+                EXPECT_NEAR(a.y + a.height / 2, b.y + b.height / 2, a.height / 2) << where << path;
+            }
+        }
     }
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "input/UIButtonsManager.h"
+#include "screens/PauseMenu.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;
@@ -135,6 +136,8 @@ TEST_F(TouchControls, AReleasedHandleGlidesBackInRealTimeAndSnapsOntoTheCentre) 
 }
 
 TEST_F(TouchControls, PulsesLastOneFrameAndHeldButtonsStayHeld) {
+    // The pulses alone: a pause menu answering them would cover the buttons.
+    At("/UI").GetComponent<PauseMenu>()->SetEnabled(false);
     auto* watch = At(kControls).AddComponent<PulseWatch>();
     Ticks(1);
     const Vec2 pause = ScreenPoint("/Canvas/Pause Button");

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "screens/PrepareScreen.h"
+
 namespace zorvi::test {
 
-void PlayFixture::Load(const std::string& scene) {
+void PlayFixture::Load(const std::string& scene, bool skipIntro) {
     // Unique per process and fixture: CTest runs many of these side by side.
     static int count = 0;
     folder_ = std::filesystem::temp_directory_path() /
@@ -24,6 +26,9 @@ void PlayFixture::Load(const std::string& scene) {
     ASSERT_EQ(engine().ActiveSceneName(), scene)
         << (engine().log().History().empty() ? std::string("no log")
                                              : engine().log().History().back().message);
+    if (!skipIntro) return;
+    // Real time only: game time stays where the scene left it.
+    for (int i = 0; i < 1200 && engine().FindObjectOfType<PrepareScreen>(); ++i) Ticks(1);
 }
 
 void PlayFixture::TearDown() {

@@ -15,7 +15,9 @@ namespace zorvi::test {
 
 class PlayFixture : public testing::Test {
 protected:
-    void Load(const std::string& scene);
+    /// Loads a scene headless. The play scene opens with a fade-in and a countdown while game
+    /// time stands still; `skipIntro` runs past them, so a test starts where play starts.
+    void Load(const std::string& scene, bool skipIntro = true);
     void TearDown() override;
 
     /// Runs n ticks.

@@ -193,6 +193,7 @@ struct GlesRenderer::Impl {
     std::shared_ptr<FontLibrary> fonts;
     int requestedSamples = 4;
     int samples = 1;
+    float renderScale = 1;
 
     Program lit, sky, ground, shadow, particle, ui;
     GLuint emptyVao = 0;
@@ -224,7 +225,8 @@ struct GlesRenderer::Impl {
 
     void DrawSky(const RenderFrame& f, const glm::mat4& proj);
     void DrawGround(const RenderFrame& f, const glm::mat4& viewProj);
-    void DrawMeshes(const RenderFrame& f, const glm::mat4& viewProj, const glm::mat4& view);
+    void DrawMeshes(const RenderFrame& f, const glm::mat4& viewProj, const glm::mat4& view,
+                    const glm::mat4& proj);
     void DrawShadows(const RenderFrame& f, const glm::mat4& viewProj);
     void DrawParticles(const RenderFrame& f, const glm::mat4& viewProj, const glm::mat4& view);
     void DrawUi(const RenderFrame& f, int width, int height);
@@ -388,10 +390,15 @@ void GlesRenderer::Impl::DrawSky(const RenderFrame& f, const glm::mat4& proj) {
     sky.Set("uHorizon", f.sky.horizon);
     sky.Set("uZenith", f.sky.zenith);
     SetCommon(sky, f);
-    glDisable(GL_DEPTH_TEST);
+    // Only where nothing opaque was drawn: the sky's shading is the dearest per pixel.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
 }
 
 void GlesRenderer::Impl::DrawGround(const RenderFrame& f, const glm::mat4& viewProj) {
@@ -414,7 +421,7 @@ void GlesRenderer::Impl::DrawGround(const RenderFrame& f, const glm::mat4& viewP
 }
 
 void GlesRenderer::Impl::DrawMeshes(const RenderFrame& f, const glm::mat4& viewProj,
-                                    const glm::mat4& view) {
+                                    const glm::mat4& view, const glm::mat4& proj) {
     struct Item {
         const MeshDraw* draw;
         const GpuMesh* mesh;
@@ -457,6 +464,7 @@ void GlesRenderer::Impl::DrawMeshes(const RenderFrame& f, const glm::mat4& viewP
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (const Item& item : opaque) drawItem(item);
+    DrawSky(f, proj);
 
     DrawShadows(f, viewProj);
 
@@ -733,6 +741,8 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GlesRendererOptions& op
     auto impl = std::make_unique<Impl>();
     impl->fonts = options.fonts ? options.fonts : std::make_shared<FontLibrary>();
     impl->requestedSamples = options.msaaSamples;
+    impl->renderScale =
+        std::isfinite(options.renderScale) ? std::clamp(options.renderScale, 0.25f, 1.0f) : 1.0f;
     if (!impl->Init(error)) {
         impl->Release();
         return nullptr;
@@ -745,6 +755,23 @@ FontLibrary& GlesRenderer::Fonts() {
 }
 int GlesRenderer::MsaaSamples() const {
     return impl_->samples;
+}
+float GlesRenderer::RenderScale() const {
+    return impl_->renderScale;
+}
+
+FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked, float scaleAsked) {
+    FillSettings fill;
+    const bool dense = std::isfinite(pixelRatio) && pixelRatio > 1.5f;
+    if (dense) {
+        fill.msaaSamples = 1;
+        fill.renderScale = std::max(0.25f, 1.5f / pixelRatio);
+    }
+    for (int allowed : {0, 1, 2, 4, 8})
+        if (samplesAsked == allowed) fill.msaaSamples = std::max(1, samplesAsked);
+    if (std::isfinite(scaleAsked) && scaleAsked >= 0.25f && scaleAsked <= 1.0f)
+        fill.renderScale = scaleAsked;
+    return fill;
 }
 
 MeshHandle GlesRenderer::CreateMesh(const MeshData& mesh) {
@@ -858,9 +885,15 @@ void GlesRenderer::DestroyTexture(TextureHandle texture) {
 void GlesRenderer::Draw(const RenderFrame& frame) {
     Impl& d = *impl_;
     try {
-        const int width = std::clamp(frame.camera.viewportWidth, 0, kMaxTargetSize);
-        const int height = std::clamp(frame.camera.viewportHeight, 0, kMaxTargetSize);
-        if (width <= 0 || height <= 0 || !d.EnsureTargets(width, height)) return;
+        const int screenWidth = std::clamp(frame.camera.viewportWidth, 0, kMaxTargetSize);
+        const int screenHeight = std::clamp(frame.camera.viewportHeight, 0, kMaxTargetSize);
+        if (screenWidth <= 0 || screenHeight <= 0) return;
+        // The picture is drawn at the render scale and stretched onto the screen.
+        const auto scaled = [&](int n) {
+            return std::max(1, static_cast<int>(std::lround(float(n) * d.renderScale)));
+        };
+        const int width = scaled(screenWidth), height = scaled(screenHeight);
+        if (!d.EnsureTargets(width, height)) return;
 
         glBindFramebuffer(GL_FRAMEBUFFER, d.msaaFbo ? d.msaaFbo : d.resolveFbo);
         glViewport(0, 0, width, height);
@@ -877,12 +910,11 @@ void GlesRenderer::Draw(const RenderFrame& frame) {
         const glm::mat4 proj = ProjectionMatrix(frame.camera);
         const glm::mat4 viewProj = proj * view;
         if (Finite(viewProj)) {
-            d.DrawSky(frame, proj);
             d.DrawGround(frame, viewProj);
-            d.DrawMeshes(frame, viewProj, view);
+            d.DrawMeshes(frame, viewProj, view, proj);  // the sky after the opaque ones
             d.DrawParticles(frame, viewProj, view);
         }
-        d.DrawUi(frame, width, height);
+        d.DrawUi(frame, screenWidth, screenHeight);  // laid out in screen pixels
 
         if (d.msaaFbo) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d.msaaFbo);
@@ -893,8 +925,9 @@ void GlesRenderer::Draw(const RenderFrame& frame) {
         // Show it: copy the finished picture to the window's own framebuffer.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.resolveFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        const bool stretched = width != screenWidth || height != screenHeight;
+        glBlitFramebuffer(0, 0, width, height, 0, 0, screenWidth, screenHeight, GL_COLOR_BUFFER_BIT,
+                          stretched ? GL_LINEAR : GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glBindVertexArray(0);
         d.drewFrame = true;

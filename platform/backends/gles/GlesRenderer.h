@@ -12,6 +12,8 @@ namespace zorvi {
 struct GlesRendererOptions {
     int msaaSamples = 4;                 // 0 or 1 turns multisampling off; capped by the driver
     std::shared_ptr<FontLibrary> fonts;  // shared with the UI's text measurement; null: own one
+    float renderScale = 1;  // the 3D scene and UI drawn at this fraction of the screen, then
+                            // stretched; 0.25 to 1 (see ChooseFillSettings)
 };
 
 // OpenGL ES 3.0 renderer (also WebGL 2): sky, ground, lit meshes, blob shadows, transparent
@@ -35,11 +37,25 @@ public:
     FontLibrary& Fonts();
     // Samples per pixel actually in use (1 when multisampling is off or unavailable).
     int MsaaSamples() const;
+    // The fraction of the screen's pixels drawn in each direction.
+    float RenderScale() const;
 
 private:
     struct Impl;
     explicit GlesRenderer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// What a device pays per frame for pixels: samples per pixel and the render scale.
+struct FillSettings {
+    int msaaSamples = 4;
+    float renderScale = 1;
+};
+
+// The fill settings for a screen of `pixelRatio` device pixels per layout pixel (2 to 3 on
+// phones, 1 on most desktops): on dense screens multisampling is off (pixels too small for
+// stairs to show) and at most 1.5 pixels per layout pixel are drawn. A given sample count
+// (0, 1, 2, 4 or 8) or scale (0.25 to 1) wins; nonsense in either falls back to the default.
+FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked = -1, float scaleAsked = -1);
 
 }  // namespace zorvi

@@ -33,6 +33,108 @@ void SdlEventTranslator::CancelAll(std::vector<InputEvent>& out) {
     }
 }
 
+SdlEventTranslator::~SdlEventTranslator() {
+    for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
+}
+
+namespace {
+bool PadButton(Uint8 sdl, GamepadButton& out) {
+    switch (sdl) {
+        case SDL_CONTROLLER_BUTTON_A:
+            out = GamepadButton::A;
+            return true;
+        case SDL_CONTROLLER_BUTTON_B:
+            out = GamepadButton::B;
+            return true;
+        case SDL_CONTROLLER_BUTTON_X:
+            out = GamepadButton::X;
+            return true;
+        case SDL_CONTROLLER_BUTTON_Y:
+            out = GamepadButton::Y;
+            return true;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            out = GamepadButton::LeftShoulder;
+            return true;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            out = GamepadButton::RightShoulder;
+            return true;
+        case SDL_CONTROLLER_BUTTON_START:
+            out = GamepadButton::Start;
+            return true;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            out = GamepadButton::Back;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            out = GamepadButton::DpadUp;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            out = GamepadButton::DpadDown;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            out = GamepadButton::DpadLeft;
+            return true;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            out = GamepadButton::DpadRight;
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+void SdlEventTranslator::TranslatePad(const SDL_Event& event, std::vector<InputEvent>& out) {
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED: {
+            // `which` is a device index here; later events name the joystick's instance id.
+            SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which);
+            if (!c) break;
+            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+            if (controllers_.count(id))
+                SDL_GameControllerClose(c);  // the same pad announced twice
+            else
+                controllers_[id] = c;
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            auto it = controllers_.find(event.cdevice.which);
+            if (it == controllers_.end()) break;
+            SDL_GameControllerClose(it->second);
+            controllers_.erase(it);
+            pads_.Remove(event.cdevice.which, out);
+            break;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            GamepadButton b;
+            if (PadButton(event.cbutton.button, b))
+                pads_.Button(event.cbutton.which, b, event.type == SDL_CONTROLLERBUTTONDOWN, out);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const float v = float(event.caxis.value) / 32767.0f;
+            switch (event.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX:
+                    pads_.Axis(event.caxis.which, GamepadAxis::LeftX, v, out);
+                    break;
+                case SDL_CONTROLLER_AXIS_LEFTY:
+                    pads_.Axis(event.caxis.which, GamepadAxis::LeftY, v, out);
+                    break;
+                case SDL_CONTROLLER_AXIS_RIGHTX:
+                    pads_.Axis(event.caxis.which, GamepadAxis::RightX, v, out);
+                    break;
+                case SDL_CONTROLLER_AXIS_RIGHTY:
+                    pads_.Axis(event.caxis.which, GamepadAxis::RightY, v, out);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
 void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize& size,
                                    std::vector<InputEvent>& out, SdlWindowSignals& signals) {
     const float dw = static_cast<float>(std::max(size.drawableWidth, 1));
@@ -128,6 +230,13 @@ void SdlEventTranslator::Translate(const SDL_Event& event, const SdlSurfaceSize&
             break;
         case SDL_QUIT:
             signals.quit = true;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            TranslatePad(event, out);
             break;
         default:
             break;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include <SDL.h>
 
 #include "platform/backends/sdl/SdlWindow.h"
+#include "platform/input/GamepadMap.h"
 #include "platform/input/InputEvent.h"
 
 namespace zorvi {
@@ -20,9 +22,14 @@ struct SdlSurfaceSize {
 
 // Turns SDL events into the engine's own input events (pixels from the bottom-left, the mouse
 // as finger 0, touches as fingers 1 up, known key names), keeping which touches and mouse
-// press are held. The window's close, Ctrl+Q and resizes become signals instead.
+// press are held. The window's close, Ctrl+Q and resizes become signals instead. Game
+// controllers, plugged in before or during the run, press keys through the gamepad mapping.
 class SdlEventTranslator {
 public:
+    SdlEventTranslator() = default;
+    SdlEventTranslator(const SdlEventTranslator&) = delete;
+    SdlEventTranslator& operator=(const SdlEventTranslator&) = delete;
+    ~SdlEventTranslator();
     // Most touches tracked at once; further fingers are ignored until one lifts.
     static constexpr int kMaxFingers = 10;
 
@@ -42,9 +49,12 @@ private:
         bool used = false;
     };
     int FindFinger(SDL_FingerID id) const;
+    void TranslatePad(const SDL_Event& event, std::vector<InputEvent>& out);
 
     Finger fingers_[kMaxFingers];  // slot i is finger id i + 1
     bool mouseDown_ = false;
+    GamepadMapper pads_;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     float mouseX_ = 0.0f, mouseY_ = 0.0f;
 };
 

@@ -117,6 +117,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options, st
         if (error) *error = videoError;
         return nullptr;
     }
+    // Pads are optional: without them the game has its keys and touches. Plugged-in pads
+    // arrive as device-added events, also those present at the start.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) SDL_ClearError();
     auto impl = std::make_unique<Impl>();
     impl->offscreen = options.offscreen;
     if (!options.offscreen && IsHeadlessDriver(SDL_GetCurrentVideoDriver())) {
@@ -169,6 +172,12 @@ int SdlWindow::DrawableWidth() const {
 }
 int SdlWindow::DrawableHeight() const {
     return impl_->Size().drawableHeight;
+}
+float SdlWindow::PixelRatio() const {
+    const SdlSurfaceSize s = impl_->Size();
+    // Minimised windows report no size: keep the ordinary ratio rather than dividing by 0.
+    if (s.windowWidth <= 0 || s.drawableWidth <= 0) return 1.0f;
+    return float(s.drawableWidth) / float(s.windowWidth);
 }
 void SdlWindow::Swap() {
     SDL_GL_SwapWindow(impl_->window);

@@ -44,6 +44,8 @@ public:
     int DrawableWidth() const;
     // Height of the GL drawable in pixels.
     int DrawableHeight() const;
+    // Drawable pixels per window point (2 or more on high-density screens; 1 offscreen).
+    float PixelRatio() const;
     // Shows the frame just drawn.
     void Swap();
     // True when running without a display.

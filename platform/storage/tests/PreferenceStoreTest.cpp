@@ -196,7 +196,6 @@ struct Corrupt {
 TEST(PreferenceStore, UnreadableStoresAreSetAsideWithOneMessage) {
     const std::string deep(100000, '[');
     const std::string big = Doc("\"A\":{\"int\":1}") + std::string(2u << 20, ' ');
-    const std::string longKey(PreferenceStore::kMaxKeyBytes + 1, 'x');
     const std::vector<Corrupt> cases = {
         {"empty file", "", "not valid JSON"},
         {"binary junk", std::string("\x00\x01\xFEgarbage", 10), "not valid JSON"},
@@ -208,22 +207,16 @@ TEST(PreferenceStore, UnreadableStoresAreSetAsideWithOneMessage) {
         {"no values", "{\"version\":1}", "values"},
         {"values as array", "{\"version\":1,\"values\":[]}", "values"},
         {"unknown member", "{\"version\":1,\"values\":{},\"x\":0}", "unknown member"},
-        {"bare number", Doc("\"A\":0.5"), "is not {\"float\""},
-        {"empty entry", Doc("\"A\":{}"), "is not {\"float\""},
-        {"two types", Doc("\"A\":{\"float\":1,\"int\":2}"), "is not {\"float\""},
-        {"unknown type", Doc("\"A\":{\"string\":\"x\"}"), "is not {\"float\""},
-        {"float as text", Doc("\"A\":{\"float\":\"0.5\"}"), "is not {\"float\""},
-        {"int with fraction", Doc("\"A\":{\"int\":1.5}"), "32-bit integer"},
-        {"int too big", Doc("\"A\":{\"int\":3000000000}"), "32-bit integer"},
-        {"int too small", Doc("\"A\":{\"int\":-2147483649}"), "32-bit integer"},
         {"NaN", Doc("\"A\":{\"float\":NaN}"), "not valid JSON"},
-        {"float overflow", Doc("\"A\":{\"float\":1e39}"), "finite 32-bit float"},
         {"double overflow", Doc("\"A\":{\"float\":1e400}"), "not valid JSON"},
         {"key not a string", Doc("1:{\"int\":1}"), "not valid JSON"},
         {"key not UTF-8", Doc("\"\xFF\":{\"int\":1}"), "not valid JSON"},
         {"deep nesting", deep, "nested deeper"},
         {"huge file", big, "larger than"},
-        {"key too long", Doc("\"" + longKey + "\":{\"int\":1}"), "longer than"},
+        {"100 MB", std::string(100u << 20, ' '), "larger than"},
+        {"NUL-filled", std::string(4096, '\0'), "not valid JSON"},
+        {"UTF-8 cut short in a key", Doc("\"\xE2\x82\":{\"int\":1}"), "not valid JSON"},
+        {"infinity", Doc("\"A\":{\"float\":Infinity}"), "not valid JSON"},
     };
     for (const Corrupt& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +238,107 @@ TEST(PreferenceStore, UnreadableStoresAreSetAsideWithOneMessage) {
         EXPECT_EQ(PreferenceStore(path, again.Fn()).GetInt("A"), 1);
         EXPECT_TRUE(again.messages.empty());
     }
+}
+
+// A value that is bad on its own reads as its default; the document and every other value are
+// kept, and the bad entry is written back untouched so that nothing is lost.
+TEST(PreferenceStore, BadValuesReadAsDefaultsAndTheRestIsKept) {
+    const std::string longKey(PreferenceStore::kMaxKeyBytes + 1, 'x');
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"bare number", "\"A\":0.5"},
+        {"empty entry", "\"A\":{}"},
+        {"null", "\"A\":null"},
+        {"two types", "\"A\":{\"float\":1,\"int\":2}"},
+        {"unknown type", "\"A\":{\"string\":\"x\"}"},
+        {"float as text", "\"A\":{\"float\":\"0.5\"}"},
+        {"NaN as text", "\"A\":{\"float\":\"NaN\"}"},
+        {"float as bool", "\"A\":{\"float\":true}"},
+        {"float as array", "\"A\":{\"float\":[0.5]}"},
+        {"1e308", "\"A\":{\"float\":1e308}"},
+        {"-1e308", "\"A\":{\"float\":-1e308}"},
+        {"float overflow", "\"A\":{\"float\":1e39}"},
+        {"int with fraction", "\"A\":{\"int\":1.5}"},
+        {"int as float text", "\"A\":{\"int\":1e3}"},
+        {"int too big", "\"A\":{\"int\":3000000000}"},
+        {"int too small", "\"A\":{\"int\":-2147483649}"},
+        {"nested inside", "\"A\":{\"float\":{\"float\":{\"float\":1}}}"},
+        {"key too long", "\"" + longKey + "\":{\"int\":1}"},
+    };
+    for (const auto& [what, entry] : cases) {
+        SCOPED_TRACE(what);
+        TempFolder dir;
+        const std::string path = dir / "prefs.json";
+        WriteFile(path, Doc("\"Keep\":{\"int\":7}," + entry + ",\"Volume\":{\"float\":0.25}"));
+        Logged log;
+        PreferenceStore store(path, log.Fn());
+        EXPECT_EQ(store.GetInt("Keep"), 7);
+        EXPECT_EQ(store.GetFloat("Volume"), 0.25f);
+        EXPECT_EQ(store.GetFloat("A", 0.5f), 0.5f);
+        EXPECT_EQ(store.GetInt("A", 3), 3);
+        EXPECT_EQ(store.Entries().size(), 2u);
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_NE(log.messages[0].find(path), std::string::npos) << log.messages[0];
+        EXPECT_NE(log.messages[0].find("the rest is kept"), std::string::npos) << log.messages[0];
+        EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+        // A later write keeps the bad entry as it was; a reader finds the same values.
+        ASSERT_TRUE(store.SetInt("Other", 1));
+        nlohmann::json before = nlohmann::json::parse(Doc(entry))["values"];
+        nlohmann::json after = nlohmann::json::parse(ReadFile(path))["values"];
+        ASSERT_EQ(before.size(), 1u);
+        EXPECT_EQ(after[before.begin().key()], before.begin().value());
+        PreferenceStore again(path, [](const std::string&) {});
+        EXPECT_EQ(again.GetInt("Keep"), 7);
+        EXPECT_EQ(again.GetInt("Other"), 1);
+        // Setting the bad key replaces it with a good value.
+        ASSERT_TRUE(again.SetInt("A", 9));
+        EXPECT_EQ(PreferenceStore(path).GetInt("A"), 9);
+    }
+}
+
+// Two copies of the game on one store: each writes onto what the other stored, and the high
+// score only ever goes up, whichever copy saves last.
+TEST(PreferenceStore, TwoCopiesKeepEachOthersChangesAndTheHigherScore) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    PreferenceStore first(path);
+    PreferenceStore second(path);
+    ASSERT_TRUE(first.RaiseInt("HighScore", 500));
+    ASSERT_TRUE(second.SetFloat("Volume", 0.3f));
+    ASSERT_TRUE(second.RaiseInt("HighScore", 300));  // lower than the other copy's
+    ASSERT_TRUE(first.SetInt("ShootType", 2));
+    EXPECT_EQ(second.GetInt("HighScore"), 500);  // it read the stored one while writing
+    ASSERT_TRUE(second.DeleteKey("Nothing"));
+    PreferenceStore reader(path);
+    EXPECT_EQ(reader.GetInt("HighScore"), 500);
+    EXPECT_EQ(reader.GetFloat("Volume"), 0.3f);
+    EXPECT_EQ(reader.GetInt("ShootType"), 2);
+    ASSERT_TRUE(second.RaiseInt("HighScore", 800));
+    EXPECT_EQ(PreferenceStore(path).GetInt("HighScore"), 800);
+    // The settings' own reset is the one way down.
+    ASSERT_TRUE(first.DeleteAll());
+    EXPECT_EQ(PreferenceStore(path).GetInt("HighScore", -1), -1);
+    ASSERT_TRUE(second.RaiseInt("HighScore", 10));
+    EXPECT_EQ(PreferenceStore(path).GetInt("HighScore"), 10);
+}
+
+// A lock that another copy never lets go of fails the write instead of hanging the game; the
+// value lasts the run and is saved once the lock is free again.
+TEST(PreferenceStore, AHeldLockFailsTheWriteAndTheNextOneSaves) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    Logged log;
+    PreferenceStore store(path, log.Fn());
+    FileStorageBackend other(path);
+    ASSERT_TRUE(other.Lock(nullptr));
+    EXPECT_FALSE(store.RaiseInt("HighScore", 40));
+    EXPECT_EQ(store.GetInt("HighScore"), 40);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_NE(log.messages[0].find("another copy"), std::string::npos) << log.messages[0];
+    other.Unlock();
+    EXPECT_TRUE(store.SetFloat("Volume", 0.5f));
+    PreferenceStore reader(path);
+    EXPECT_EQ(reader.GetInt("HighScore"), 40);
+    EXPECT_EQ(reader.GetFloat("Volume"), 0.5f);
 }
 
 TEST(PreferenceStore, FoldersAndFifosInPlaceAreNeverRenamedOrReplaced) {
@@ -336,6 +430,49 @@ TEST(PreferenceStore, FailedSavesAreReportedOnceAndValuesLastTheRun) {
     EXPECT_EQ(store.GetFloat("Volume"), 0.6f);
     ASSERT_EQ(log.messages.size(), 1u);
     EXPECT_NE(log.messages[0].find(path), std::string::npos) << log.messages[0];
+}
+
+// A full disk (a file-size limit here) and a read-only folder: one message, the values last
+// the run, and the next write after the fault clears saves them all.
+TEST(PreferenceStore, FullDiskAndReadOnlyFolderPlayOnAndWriteAgainLater) {
+    for (bool fullDisk : {true, false}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "read-only folder");
+        TempFolder dir;
+        fs::permissions(dir.path, fs::perms::all);
+        const std::string path = dir / "prefs.json";
+        ASSERT_TRUE(PreferenceStore(path).SetInt("HighScore", 100));
+        const std::string before = ReadFile(path);
+        EXPECT_TRUE(InChild([&] {
+            if (geteuid() == 0 && (chown(dir.path.c_str(), 65534, 65534) != 0 ||
+                                   chown(path.c_str(), 65534, 65534) != 0))
+                return false;
+            if (!Unprivileged()) return false;
+            Logged log;
+            PreferenceStore store(path, log.Fn());
+            if (fullDisk) {
+                const rlimit small{64, RLIM_INFINITY};  // the soft limit, so it can be lifted
+                if (setrlimit(RLIMIT_FSIZE, &small) != 0) return false;
+            } else {
+                chmod(dir.path.c_str(), 0555);
+            }
+            bool failed = !store.RaiseInt("HighScore", 200) && !store.SetFloat("Volume", 0.5f);
+            bool oneMessage =
+                log.messages.size() == 1 && log.messages[0].find(path) != std::string::npos;
+            bool kept = store.GetInt("HighScore") == 200 && store.GetFloat("Volume") == 0.5f;
+            bool untouched = ReadFile(path) == before;
+            if (fullDisk) {
+                const rlimit plenty{RLIM_INFINITY, RLIM_INFINITY};
+                setrlimit(RLIMIT_FSIZE, &plenty);
+            } else {
+                chmod(dir.path.c_str(), 0755);
+            }
+            bool savedAgain = store.SetInt("ShootType", 1) && log.messages.size() == 2;
+            PreferenceStore reader(path);
+            bool allThere = reader.GetInt("HighScore") == 200 &&
+                            reader.GetFloat("Volume") == 0.5f && reader.GetInt("ShootType") == 1;
+            return failed && oneMessage && kept && untouched && savedAgain && allThere;
+        }));
+    }
 }
 
 TEST(PreferenceStore, FirstWriteCreatesTheDataFolder) {

@@ -247,3 +247,28 @@ TEST_F(GlesRendererTest, BadInputIsSkippedWithoutCrashing) {
 
 }  // namespace
 }  // namespace zorvi
+
+namespace zorvi {
+namespace {
+TEST(FillSettings, DenseScreensDropMultisamplingAndDrawFewerPixelsUnlessAsked) {
+    struct Case {
+        float ratio;
+        int samples;
+        float scale;
+        int wantSamples;
+        float wantScale;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1, -1, -1, 4, 1},      {1.5f, -1, -1, 4, 1}, {2, -1, -1, 1, 0.75f}, {3, -1, -1, 1, 0.5f},
+        {12, -1, -1, 1, 0.25f}, {nan, -1, -1, 4, 1},  {0, -1, -1, 4, 1},     {3, 4, 1, 4, 1},
+        {1, 0, 0.5f, 1, 0.5f},  {1, 3, 7, 4, 1},      {2, 8, nan, 8, 0.75f}, {1, -1, 0.1f, 4, 1},
+    };
+    for (const Case& c : cases) {
+        const FillSettings f = ChooseFillSettings(c.ratio, c.samples, c.scale);
+        EXPECT_EQ(f.msaaSamples, c.wantSamples) << c.ratio << " " << c.samples;
+        EXPECT_FLOAT_EQ(f.renderScale, c.wantScale) << c.ratio << " " << c.scale;
+    }
+}
+}  // namespace
+}  // namespace zorvi

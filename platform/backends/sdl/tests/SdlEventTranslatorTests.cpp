@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "platform/backends/sdl/SdlEventTranslator.h"
@@ -183,6 +184,97 @@ TEST(SdlEventTranslatorTest, CloseAndCtrlQQuitResizeIsASignal) {
     EXPECT_TRUE(signals.resized);
     EXPECT_EQ(signals.width, 800);
     EXPECT_EQ(signals.height, 600);
+}
+
+}  // namespace
+}  // namespace zorvi
+
+namespace zorvi {
+namespace {
+
+// SDL's own virtual pad, hot-plugged while the translator listens: its presses must come out
+// as the keys a keyboard player would press.
+class VirtualPad : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                          SDL_CONTROLLER_BUTTON_MAX, 0);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        stick = SDL_JoystickOpen(index);
+        ASSERT_NE(stick, nullptr) << SDL_GetError();
+    }
+    void TearDown() override {
+        if (stick) SDL_JoystickClose(stick);
+        if (index >= 0) SDL_JoystickDetachVirtual(index);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    // Everything SDL has for the translator now, as engine events in their text form.
+    std::vector<std::string> Pump() {
+        SDL_JoystickUpdate();
+        SDL_PumpEvents();
+        std::vector<InputEvent> out;
+        SdlWindowSignals signals;
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) translator.Translate(e, kSize, out, signals);
+        std::vector<std::string> text;
+        for (const InputEvent& ev : out) text.push_back(FormatInputEvent(ev));
+        return text;
+    }
+    int index = -1;
+    SDL_Joystick* stick = nullptr;
+    SdlEventTranslator translator;
+};
+
+using Keys = std::vector<std::string>;
+
+TEST_F(VirtualPad, ButtonsAndSticksPressTheKeysAndUnpluggingLetsGo) {
+    Pump();  // the device-added event opens the pad
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_START, 1);
+    EXPECT_EQ(Pump(), (Keys{"keyDown space", "keyDown escape"}));
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, 0);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_START, 0);
+    EXPECT_EQ(Pump(), (Keys{"keyUp space", "keyUp escape"}));
+    // B kicks in play and goes back on menus.
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 1);
+    EXPECT_EQ(Pump(), (Keys{"keyDown j", "keyDown backspace"}));
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_B, 0);
+    Pump();
+
+    // The left stick up is W; the D-pad and the right stick share the arrows.
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -30000);
+    EXPECT_EQ(Pump(), (Keys{"keyDown w"}));
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_LEFTY, -14000);  // inside the hysteresis
+    EXPECT_EQ(Pump(), Keys{});
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 1);
+    SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    EXPECT_EQ(Pump(), (Keys{"keyDown right"}));
+
+    SDL_JoystickClose(stick);
+    stick = nullptr;
+    SDL_JoystickDetachVirtual(index);
+    index = -1;
+    const Keys released = Pump();
+    EXPECT_EQ(std::set<std::string>(released.begin(), released.end()),
+              (std::set<std::string>{"keyUp w", "keyUp right"}));
+}
+
+TEST(GamepadMapper, StrayValuesAndASecondPadKeepTheKeysStraight) {
+    GamepadMapper pads;
+    std::vector<InputEvent> out;
+    pads.Axis(1, GamepadAxis::LeftX, std::nanf(""), out);
+    pads.Axis(1, GamepadAxis(9), 1.0f, out);
+    pads.Remove(5, out);
+    EXPECT_TRUE(out.empty());
+    pads.Button(1, GamepadButton::X, true, out);
+    pads.Button(2, GamepadButton::X, true, out);
+    pads.Button(1, GamepadButton::X, true, out);  // a repeated down
+    pads.Button(1, GamepadButton::X, false, out);
+    ASSERT_EQ(out.size(), 1u);  // held by the second pad still
+    pads.Remove(2, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(FormatInputEvent(out[1]), "keyUp k");
 }
 
 }  // namespace

@@ -1,0 +1,525 @@
+#include "platform/backends/web/WebRunner.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/backends/gles/GlesRenderer.h"
+#include "platform/backends/headless/ScriptPlayer.h"
+#include "platform/backends/web/WebInputMap.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/Preferences.h"
+
+// clang-format off
+EM_JS(void, zorvi_page_canvas_box, (double* out), {
+    var c = document.getElementById("canvas");
+    var r = c ? c.getBoundingClientRect() : { left: 0, top: 0, width: 1, height: 1 };
+    HEAPF64[(out >> 3) + 0] = r.left;
+    HEAPF64[(out >> 3) + 1] = r.top;
+    HEAPF64[(out >> 3) + 2] = r.width;
+    HEAPF64[(out >> 3) + 3] = r.height;
+    HEAPF64[(out >> 3) + 4] = window.devicePixelRatio || 1;
+});
+EM_JS(void, zorvi_page_frame, (double tick, int width, int height, const char* scene), {
+    if (Module.zorviFrame) Module.zorviFrame(tick, width, height, UTF8ToString(scene));
+});
+EM_JS(void, zorvi_page_event, (const char* kind, const char* detail), {
+    if (Module.zorviEvent) Module.zorviEvent(UTF8ToString(kind), UTF8ToString(detail));
+});
+// Touches are read here rather than through html5.h, whose events hold at most 32 points: every
+// changed point reaches the game, and after each event the points the browser still lists.
+EM_JS(void, zorvi_page_listen_touches, (), {
+    var canvas = document.getElementById("canvas");
+    var kinds = { touchstart: 0, touchmove: 1, touchend: 2, touchcancel: 3 };
+    function handle(e) {
+        e.preventDefault();  // no scrolling, zooming, long-press menu or emulated mouse events
+        var r = canvas.getBoundingClientRect();
+        var kind = kinds[e.type];
+        for (var i = 0; i < e.changedTouches.length; ++i) {
+            var t = e.changedTouches[i];
+            _zorvi_web_touch(kind, t.identifier | 0, t.clientX - r.left, t.clientY - r.top);
+        }
+        _zorvi_web_touch_keep(-1, 0);
+        for (var j = 0; j < e.touches.length; ++j) _zorvi_web_touch_keep(0, e.touches[j].identifier | 0);
+        _zorvi_web_touch_keep(1, 0);
+    }
+    for (var type in kinds) canvas.addEventListener(type, handle, { passive: false });
+});
+// clang-format on
+
+namespace zorvi {
+
+namespace {
+
+constexpr int kMaxCatchUpTicks = 10;
+
+class Runner {
+public:
+    Runner(WebGameFactory factory, WebRunOptions options)
+        : factory_(std::move(factory)), options_(std::move(options)) {}
+
+    bool Start(std::string* error);
+    void Frame();
+
+    void Touch(int kind, long identifier, double x, double y);
+    // Between begin and end, the identifiers the browser still holds down; the rest are lost.
+    void KeepBegin() { kept_.clear(); }
+    void Keep(long identifier) { kept_.push_back(identifier); }
+    void KeepEnd();
+    void Mouse(int type, const EmscriptenMouseEvent& e);
+    bool Key(int type, const EmscriptenKeyboardEvent& e);
+    void FocusLost();
+    void Visibility(bool hidden);
+    void ContextLost();
+    void ContextRestored();
+
+    void Unlock() { started_ = true; }
+    void RequestQuit() {
+        if (game_) game_->GetEngine().Quit();
+    }
+    Engine* GetEngine() { return game_ ? &game_->GetEngine() : nullptr; }
+    const CanvasMapping& Mapping() const { return mapping_; }
+    bool Lost() const { return lost_; }
+
+private:
+    bool Boot(std::string* error);
+    bool MakeRenderer(std::string* error);
+    void SyncCanvas();
+    void Draw();
+    void Resume();
+    void Fail(const std::string& message);
+    void Finish();
+
+    WebGameFactory factory_;
+    WebRunOptions options_;
+    std::unique_ptr<WebGame> game_;
+    std::unique_ptr<GlesRenderer> renderer_;
+    std::unique_ptr<Script> script_;
+    std::unique_ptr<ScriptPlayer> player_;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+    CanvasMapping mapping_;
+    FingerIds fingers_;
+    std::vector<long> kept_;
+    bool mouseDown_ = false;
+    bool started_ = false;
+    bool drewFirst_ = false;
+    bool lost_ = false;
+    bool done_ = false;
+    bool pausedByHidden_ = false;
+    float pausedScale_ = 1;
+    double last_ = 0, owed_ = 0;
+    int64_t tick_ = 0;
+};
+
+Runner* gRunner = nullptr;
+
+bool Runner::Start(std::string* error) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.majorVersion = 2;
+    attrs.minorVersion = 0;
+    attrs.alpha = EM_FALSE;
+    attrs.antialias = EM_FALSE;  // the renderer multisamples itself
+    attrs.depth = EM_TRUE;
+    attrs.premultipliedAlpha = EM_FALSE;
+    attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    context_ = emscripten_webgl_create_context("#canvas", &attrs);
+    if (context_ <= 0) {
+        *error = "this browser has no WebGL 2";
+        return false;
+    }
+    emscripten_webgl_make_context_current(context_);
+    if (!options_.inputFile.empty()) {
+        std::ifstream in(options_.inputFile, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string why;
+        auto script = ParseScript(text.str(), &why);
+        if (!in || !script) {
+            *error = options_.inputFile + ": " + (in ? why : "cannot read it");
+            return false;
+        }
+        script_ = std::make_unique<Script>(std::move(*script));
+        started_ = true;  // a scripted run needs no tap
+    }
+    return Boot(error);
+}
+
+bool Runner::MakeRenderer(std::string* error) {
+    GlesRendererOptions r;
+    r.fonts = game_ ? game_->Fonts() : nullptr;
+    renderer_ = GlesRenderer::Create(r, error);
+    return renderer_ != nullptr;
+}
+
+bool Runner::Boot(std::string* error) {
+    game_ = factory_();
+    Engine& engine = game_->GetEngine();
+    if (!renderer_ && !lost_ && !MakeRenderer(error)) return false;
+    if (renderer_) game_->AttachRenderer(renderer_.get());
+    if (script_) player_ = std::make_unique<ScriptPlayer>(engine, *script_);
+    SyncCanvas();
+    engine.LoadScene(options_.scene);
+    engine.Tick();  // the boot tick
+    tick_ = 0;
+    drewFirst_ = false;
+    pausedByHidden_ = false;
+    if (engine.ActiveSceneName().empty()) {
+        *error = "the scene " + options_.scene + " could not be loaded (see the log)";
+        return false;
+    }
+    return true;
+}
+
+void Runner::SyncCanvas() {
+    double box[5];
+    zorvi_page_canvas_box(box);
+    int w, h;
+    if (!options_.inputFile.empty()) {
+        w = options_.width;
+        h = options_.height;
+    } else {
+        w = BufferPixels(box[2], box[4]);
+        h = BufferPixels(box[3], box[4]);
+    }
+    mapping_.cssLeft = box[0];
+    mapping_.cssTop = box[1];
+    mapping_.cssWidth = box[2] > 0 ? box[2] : 1;
+    mapping_.cssHeight = box[3] > 0 ? box[3] : 1;
+    if (w != mapping_.bufferWidth || h != mapping_.bufferHeight) {
+        emscripten_set_canvas_element_size("#canvas", w, h);
+        mapping_.bufferWidth = w;
+        mapping_.bufferHeight = h;
+    }
+    if (game_) {
+        Engine& engine = game_->GetEngine();
+        if (engine.screen().width != w || engine.screen().height != h) engine.SetScreenSize(w, h);
+    }
+}
+
+void Runner::Fail(const std::string& message) {
+    std::fprintf(stderr, "zorvi: %s\n", message.c_str());
+    zorvi_page_event("error", message.c_str());
+    done_ = true;
+}
+
+void Runner::Finish() {
+    done_ = true;
+    Engine& engine = game_->GetEngine();
+    bool ok = player_->Faults() == 0;
+    if (!options_.dumpFile.empty()) ok = WriteStateDump(engine, options_.dumpFile) && ok;
+    zorvi_page_event("done", ok ? "0" : "2");
+}
+
+void Runner::Draw() {
+    Engine& engine = game_->GetEngine();
+    zorvi_page_frame(double(engine.clock().tick), mapping_.bufferWidth, mapping_.bufferHeight,
+                     engine.ActiveSceneName().c_str());
+}
+
+void Runner::Frame() {
+    if (done_ || !game_) return;
+    const double now = emscripten_get_now() / 1000.0;
+    if (game_->GetEngine().QuitRequested()) {
+        // A page cannot close: quitting starts over in the first scene, with its own GL objects.
+        game_.reset();
+        renderer_.reset();
+        std::string error;
+        if (!Boot(&error)) return Fail(error);
+        last_ = now;
+        owed_ = 0;
+    }
+    SyncCanvas();
+    Engine& engine = game_->GetEngine();
+    if (!started_) {
+        // Behind the tap-to-start overlay the first frame is drawn and the game then waits.
+        last_ = now;
+        if (!drewFirst_ && renderer_) {
+            ++tick_;
+            engine.SetDrawing(true);
+            engine.Tick();
+            drewFirst_ = true;
+            Draw();
+        }
+        return;
+    }
+    const double tickSeconds = engine.clock().fixedRealDelta;
+    owed_ += now - last_;
+    last_ = now;
+    int due = int(owed_ / tickSeconds);
+    if (due <= 0) return;
+    // Falling behind by more than ten ticks slows the game down rather than jumping.
+    if (due > kMaxCatchUpTicks) {
+        due = kMaxCatchUpTicks;
+        owed_ = due * tickSeconds;
+    }
+    owed_ -= due * tickSeconds;
+    for (int i = 0; i < due && !engine.QuitRequested(); ++i) {
+        ++tick_;
+        if (player_) player_->BeforeTick(tick_);
+        engine.SetDrawing(renderer_ && i == due - 1);
+        engine.Tick();
+        if (player_) {
+            const bool quit = player_->AfterTick(tick_);
+            const bool pastEnd = !options_.ticks && tick_ > player_->GetScript().LastTick();
+            if (quit || engine.QuitRequested() || pastEnd ||
+                (options_.ticks && tick_ >= *options_.ticks)) {
+                Finish();
+                return;
+            }
+        }
+    }
+    if (renderer_) Draw();
+}
+
+void Runner::Resume() {
+    if (!pausedByHidden_ || !game_) return;
+    pausedByHidden_ = false;
+    Engine& engine = game_->GetEngine();
+    // Only our own pause is undone: a countdown or a menu may have set 0 for its own reasons.
+    if (engine.clock().timeScale == 0) engine.SetTimeScale(pausedScale_);
+}
+
+void Runner::Touch(int kind, long identifier, double x, double y) {
+    if (!game_ || script_) return;
+    Input& input = game_->GetEngine().input();
+    const glm::vec2 p = mapping_.ToEngine(x + mapping_.cssLeft, y + mapping_.cssTop);
+    switch (kind) {
+        case 0:
+            Resume();
+            if (auto id = fingers_.Begin(identifier))
+                input.Queue(InputEvent::TouchDown(*id, p.x, p.y));
+            break;
+        case 1:
+            if (auto id = fingers_.Find(identifier))
+                input.Queue(InputEvent::TouchMove(*id, p.x, p.y));
+            break;
+        case 2:
+            if (auto id = fingers_.End(identifier)) input.Queue(InputEvent::TouchUp(*id));
+            break;
+        case 3:
+            if (auto id = fingers_.End(identifier)) input.Queue(InputEvent::TouchCancel(*id));
+            break;
+    }
+}
+
+void Runner::KeepEnd() {
+    // A touch whose end never came (a lost event, a page that missed it) must not hold a
+    // control down for ever.
+    for (long identifier : fingers_.Active()) {
+        if (std::find(kept_.begin(), kept_.end(), identifier) != kept_.end()) continue;
+        if (auto id = fingers_.End(identifier); id && game_ && !script_)
+            game_->GetEngine().input().Queue(InputEvent::TouchCancel(*id));
+    }
+}
+
+void Runner::Mouse(int type, const EmscriptenMouseEvent& e) {
+    if (!game_ || script_) return;
+    Input& input = game_->GetEngine().input();
+    const glm::vec2 p = mapping_.ToEngine(double(e.clientX), double(e.clientY));
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            if (e.button != 0 || mouseDown_) return;
+            Resume();
+            mouseDown_ = true;
+            input.Queue(InputEvent::TouchDown(0, p.x, p.y));
+            break;
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            if (mouseDown_) input.Queue(InputEvent::TouchMove(0, p.x, p.y));
+            break;
+        case EMSCRIPTEN_EVENT_MOUSEUP:
+            if (e.button != 0 || !mouseDown_) return;
+            mouseDown_ = false;
+            input.Queue(InputEvent::TouchUp(0));
+            break;
+    }
+}
+
+bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
+    const std::string name = EngineKeyName(e.key);
+    if (name.empty() || !game_ || script_) return false;
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        Resume();
+        if (!e.repeat) game_->GetEngine().input().Queue(InputEvent::KeyDown(name));
+    } else {
+        game_->GetEngine().input().Queue(InputEvent::KeyUp(name));
+    }
+    return KeepsKeyFromBrowser(name);
+}
+
+void Runner::FocusLost() {
+    fingers_.Clear();
+    mouseDown_ = false;
+    if (game_ && !script_) game_->GetEngine().input().Queue(InputEvent::FocusLost());
+}
+
+void Runner::Visibility(bool hidden) {
+    if (!hidden) {
+        // The time away is not owed: no burst of catch-up ticks on return.
+        last_ = emscripten_get_now() / 1000.0;
+        owed_ = 0;
+        return;
+    }
+    FocusLost();
+    if (!game_ || script_) return;
+    Engine& engine = game_->GetEngine();
+    if (engine.ActiveSceneName() == options_.playScene && engine.clock().timeScale != 0) {
+        pausedScale_ = engine.clock().timeScale;
+        engine.SetTimeScale(0);
+        pausedByHidden_ = true;
+    }
+}
+
+void Runner::ContextLost() {
+    lost_ = true;
+    // The old objects died with the context; the renderer's deletes on it are harmless.
+    if (game_) game_->AttachRenderer(nullptr);
+    renderer_.reset();
+    zorvi_page_event("contextlost", "");
+}
+
+void Runner::ContextRestored() {
+    lost_ = false;
+    emscripten_webgl_make_context_current(context_);
+    std::string error;
+    if (!MakeRenderer(&error)) return Fail("cannot restore the renderer: " + error);
+    // Meshes and textures are uploaded again on first use by the new renderer.
+    if (game_) game_->AttachRenderer(renderer_.get());
+    zorvi_page_event("contextrestored", "");
+}
+
+void FrameThunk(void*) {
+    // A fault escaping a tick must not leave the page dead silently.
+    try {
+        gRunner->Frame();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zorvi: %s\n", e.what());
+        zorvi_page_event("error", e.what());
+        emscripten_cancel_main_loop();
+    }
+}
+
+EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
+    gRunner->Mouse(type, *e);
+    return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection by dragging
+}
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+    return gRunner->Key(type, *e);
+}
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
+    gRunner->FocusLost();
+    return EM_FALSE;
+}
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+    gRunner->Visibility(e->hidden);
+    return EM_FALSE;
+}
+EM_BOOL OnContextLost(int, const void*, void*) {
+    gRunner->ContextLost();
+    return EM_TRUE;  // asks the browser to restore it
+}
+EM_BOOL OnContextRestored(int, const void*, void*) {
+    gRunner->ContextRestored();
+    return EM_TRUE;
+}
+
+}  // namespace
+
+void ShowPageError(const std::string& message) {
+    zorvi_page_event("error", message.c_str());
+}
+
+int StartWeb(WebGameFactory factory, const WebRunOptions& options) {
+    static Runner runner(std::move(factory), options);
+    gRunner = &runner;
+    std::string error;
+    bool ok = false;
+    try {
+        ok = runner.Start(&error);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!ok) {
+        std::fprintf(stderr, "zorvi: %s\n", error.c_str());
+        zorvi_page_event("error", error.c_str());
+        return 1;
+    }
+    const char* canvas = "#canvas";
+    zorvi_page_listen_touches();
+    emscripten_set_mousedown_callback(canvas, nullptr, true, OnMouse);
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnMouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnMouse);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKey);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnKey);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, true, OnBlur);
+    emscripten_set_visibilitychange_callback(nullptr, true, OnVisibility);
+    emscripten_set_webglcontextlost_callback(canvas, nullptr, true, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(canvas, nullptr, true, OnContextRestored);
+    zorvi_page_event("ready", "");
+    emscripten_set_main_loop_arg(FrameThunk, nullptr, 0, false);
+    return 0;
+}
+
+}  // namespace zorvi
+
+// The page's and the browser tests' way in.
+extern "C" {
+
+// One changed touch point: kind 0 start, 1 move, 2 end, 3 cancel; CSS pixels on the canvas.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_touch(int kind, int identifier, double x, double y) {
+    if (zorvi::gRunner) zorvi::gRunner->Touch(kind, identifier, x, y);
+}
+
+// -1 begins the list of touches still down, 0 adds one, 1 ends it.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_touch_keep(int step, int identifier) {
+    if (!zorvi::gRunner) return;
+    if (step < 0)
+        zorvi::gRunner->KeepBegin();
+    else if (step == 0)
+        zorvi::gRunner->Keep(identifier);
+    else
+        zorvi::gRunner->KeepEnd();
+}
+
+// The tap on "tap to start": the game runs from the next frame.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_start() {
+    if (zorvi::gRunner) zorvi::gRunner->Unlock();
+}
+
+// Writes the state dump to `file` in the page's file system; 1 when written.
+EMSCRIPTEN_KEEPALIVE int zorvi_web_dump(const char* file) {
+    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->GetEngine() : nullptr;
+    return engine && zorvi::WriteStateDump(*engine, file) ? 1 : 0;
+}
+
+// "x y": the CSS point of the centre of the user-interface object at `path`; "" if none.
+EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
+    static std::string text;
+    text.clear();
+    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->GetEngine() : nullptr;
+    zorvi::Object* object = engine ? engine->FindByPath(path) : nullptr;
+    if (!object) return text.c_str();
+    const zorvi::Vec2 p = engine->ScreenPointOf(*object);
+    const zorvi::CanvasMapping& m = zorvi::gRunner->Mapping();
+    const double x = m.cssLeft + p.x * m.cssWidth / m.bufferWidth;
+    const double y = m.cssTop + (m.bufferHeight - p.y) * m.cssHeight / m.bufferHeight;
+    text = std::to_string(x) + " " + std::to_string(y);
+    return text.c_str();
+}
+
+// Stores a float setting through the game's own preference store, as a settings screen does.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_set_float(const char* key, double value) {
+    if (zorvi::gRunner && zorvi::gRunner->GetEngine()) zorvi::Prefs::SetFloat(key, float(value));
+}
+
+// Asks the game to quit, as its own quit operation would.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_quit() {
+    if (zorvi::gRunner) zorvi::gRunner->RequestQuit();
+}
+
+}  // extern "C"

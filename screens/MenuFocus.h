@@ -1,0 +1,38 @@
+// Menus for keyboard and gamepad players: arrows (or WASD, the D-pad, a stick) move a focus
+// frame between the shown controls, Enter or Space (the pad's A) presses, left and right move
+// a slider or a drop-down, and the back keys (the pad's B) press the shown "Back" button.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+#include "platform/ui/Selectable.h"
+
+namespace zorvi {
+
+class MenuFocus : public Component {
+    ZORVI_COMPONENT(MenuFocus)
+public:
+    /// The panels whose shown controls take the focus.
+    std::vector<ObjectRef> roots;
+    /// A highlight laid over the focused control; hidden while nothing has the focus.
+    ObjectRef frame;
+    std::vector<std::string> backKeys{"escape", "backspace"};
+
+protected:
+    void Update() override;
+
+private:
+    std::vector<Selectable*> Controls() const;
+    void Move(const std::vector<Selectable*>& controls, Vec2 direction);
+    void Press(Selectable& control);
+    void Step(Selectable& control, int direction);
+    void PlaceFrame();
+    Selectable* Focused() const;
+    void Focus(Selectable* s) { focused = s ? &s->GetObject() : nullptr; }
+    ObjectRef focused;
+};
+
+}  // namespace zorvi

@@ -1,0 +1,29 @@
+#include "screens/ScreensTypes.h"
+
+#include "screens/DebugMessage.h"
+#include "screens/MenuFocus.h"
+#include "screens/PauseMenu.h"
+#include "screens/PrepareScreen.h"
+#include "screens/ShowWith.h"
+#include "screens/StartScreen.h"
+#include "screens/SystemSetting.h"
+#include "screens/UiTween.h"
+#include "screens/ValueLabel.h"
+#include "screens/WaitScreen.h"
+
+namespace zorvi {
+
+void RegisterScreensTypes(TypeRegistry& types) {
+    types.Register<StartScreen>();
+    types.Register<PauseMenu>();
+    types.Register<WaitScreen>();
+    types.Register<PrepareScreen>();
+    types.Register<DebugMessage>();
+    types.Register<SystemSetting>();
+    types.Register<UiTween>();
+    types.Register<ValueLabel>();
+    types.Register<MenuFocus>();
+    types.Register<ShowWith>();
+}
+
+}  // namespace zorvi

@@ -1,0 +1,22 @@
+// Applies the stored master volume once when the application starts, and makes sure the
+// "Volume" key exists before any settings screen reads it.
+#pragma once
+
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+
+namespace zorvi {
+
+class SystemSetting : public Component {
+    ZORVI_COMPONENT(SystemSetting)
+public:
+    static Ref<SystemSetting> instance;
+
+protected:
+    void Start() override;
+
+private:
+    void SetToPreferenceVolume();
+};
+
+}  // namespace zorvi

@@ -1,0 +1,27 @@
+#include "screens/ValueLabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/ui/Text.h"
+
+namespace zorvi {
+
+ZORVI_DEFINE_COMPONENT(ValueLabel)
+void ValueLabel::Describe(TypeBuilder<ValueLabel>& t) {
+    t.Public(ZF(slider)).Public(ZF(decimals)).Public(ZF(factor)).Public(ZF(suffix));
+}
+
+void ValueLabel::Update() {
+    const Slider* s = slider.Get();
+    Text* text = GetComponent<Text>();
+    if (!s || !text) return;
+    const double v = double(s->value) * factor;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, 6),
+                  std::isfinite(v) ? v : 0.0);
+    text->text = buffer + suffix;
+}
+
+}  // namespace zorvi

@@ -1,0 +1,167 @@
+#include "screens/settings/Settings.h"
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "platform/storage/Preferences.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Slider.h"
+
+namespace zorvi {
+namespace settings {
+
+float OneDivideBy(float s) {
+    if (s == 0.0f) return std::numeric_limits<float>::infinity();
+    return 1.0f / s;
+}
+
+float AimSpeedMath(float x) {
+    if (x < 0.6f) return x / 40.0f;
+    if (x < 0.95f) return (x - 0.6f) / 10.0f + 0.015f;
+    return (x - 0.95f) * 20.0f + 0.05f;
+}
+
+const char* ShotTypeName(int index) {
+    switch (index) {
+        case 1:
+            return "Spread";
+        case 2:
+            return "Laser";
+        default:
+            return "Homing";
+    }
+}
+
+namespace {
+std::string Number(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+}  // namespace
+
+float ReadFloat(const std::string& key, float fallback, const Slider* slider) {
+    if (!slider) {
+        const float any = std::numeric_limits<float>::max();
+        return ReadFloat(key, fallback, -any, any);
+    }
+    return ReadFloat(key, fallback, slider->minValue, slider->maxValue);
+}
+
+float ReadFloat(const std::string& key, float fallback, float low, float high) {
+    const float stored = Prefs::GetFloat(key, fallback);
+    const float lo = std::fmin(low, high), hi = std::fmax(low, high);
+    if (std::isfinite(stored) && stored >= lo && stored <= hi) return stored;
+    Log::Warning("stored setting \"" + key + "\" = " + Number(stored) + " is outside " +
+                 Number(lo) + " to " + Number(hi) + "; using " + Number(fallback));
+    return fallback;
+}
+
+int ReadInt(const std::string& key, int fallback, const Dropdown* dropdown) {
+    const int stored = Prefs::GetInt(key, fallback);
+    const int count = dropdown ? int(dropdown->options.size()) : std::numeric_limits<int>::max();
+    if (stored >= 0 && stored < count) return stored;
+    Log::Warning("stored setting \"" + key + "\" = " + std::to_string(stored) +
+                 " is not one of the choices; using " + std::to_string(fallback));
+    return fallback;
+}
+
+}  // namespace settings
+
+namespace {
+template <class T>
+T* Control(const ObjectRef& page, const char* name) {
+    Object* p = page.Get();
+    Object* child = p ? p->Find(name) : nullptr;
+    return child ? child->GetComponent<T>() : nullptr;
+}
+}  // namespace
+
+void SettingsHost::SetToPreferenceValueAtSceneLoad() {
+    using namespace settings;
+    struct Entry {
+        const ObjectRef& page;
+        const char* slider;
+        const char* key;
+        float fallback;
+        void (SettingsHost::*setter)(float);
+    };
+    const Entry entries[] = {
+        {enemySetting, "FireRateSlider", kFireRate, kDefaultFireRate,
+         &SettingsHost::SetEnemyBulletFireRate},
+        {enemySetting, "BulletSpeedSlider", kBulletSpeed, kDefaultBulletSpeed,
+         &SettingsHost::SetEnemyBulletSpeed},
+        {enemySetting, "BulletPowerSlider", kBulletPower, kDefaultBulletPower,
+         &SettingsHost::SetEnemyBulletPower},
+        {enemySetting, "AimSpeedSlider", kAimSpeed, kDefaultAimSpeed,
+         &SettingsHost::SetEnemyAimSpeed},
+        {enemySetting2, "SpawnRateSlider", kSpawnRate, kDefaultSpawnRate,
+         &SettingsHost::SetSpawnRate},
+        {enemySetting2, "MaxNumberSlider", kMaxNumber, kDefaultMaxNumber,
+         &SettingsHost::SetMaxNumber},
+    };
+    // One guarded read per key: a damaged value is logged once and both the control and the
+    // setter get the default.
+    for (const Entry& e : entries) {
+        Slider* slider = Control<Slider>(e.page, e.slider);
+        const float value = ReadFloat(e.key, e.fallback, slider);
+        if (slider) slider->value = value;
+        (this->*e.setter)(value);
+    }
+    // The listener volume stays as SystemSetting set it; only the slider shows the value.
+    Slider* volume = Control<Slider>(systemSetting, "VolumeSlider");
+    const float v = ReadFloat(kVolume, 0.0f, volume);
+    if (volume) volume->value = v;
+
+    Dropdown* shot = Control<Dropdown>(playerSetting, "ShootTypeDropdown");
+    const int type = ReadInt(kShootType, 0, shot);
+    if (shot) shot->value = type;
+    SetShootType(type);
+}
+
+void SettingsHost::ShowPage(const ObjectRef& page) {
+    for (const ObjectRef* p : {&enemySetting, &enemySetting2, &playerSetting, &systemSetting})
+        if (Object* o = p->Get()) o->SetActive(p == &page);
+    PlaySound("clickSound");
+}
+
+void SettingsHost::HidePages() {
+    for (const ObjectRef* p : {&enemySetting, &enemySetting2, &playerSetting, &systemSetting})
+        if (Object* o = p->Get()) o->SetActive(false);
+}
+
+void SettingsHost::OpenEnemySetting() {
+    ShowPage(enemySetting);
+}
+void SettingsHost::OpenEnemySetting2() {
+    ShowPage(enemySetting2);
+}
+void SettingsHost::OpenPlayerSetting() {
+    ShowPage(playerSetting);
+}
+void SettingsHost::OpenSystemSetting() {
+    ShowPage(systemSetting);
+}
+
+void SettingsHost::PlaySound(const std::string& name) {
+    if (AudioManager* a = audioManager.Get()) a->Play(name);
+}
+
+void SettingsHost::WriteField(Object* object, const std::string& type, const std::string& field,
+                              const Json& value) {
+    if (!object) return;
+    Engine& engine = object->GetEngine();
+    const TypeInfo* info = engine.Types().Find(type);
+    Component* c = info ? object->GetComponent(*info) : nullptr;
+    const FieldInfo* f = info ? info->FindField(field) : nullptr;
+    if (!c || !f) return;
+    LoadContext ctx(engine, "settings");
+    try {
+        f->load(info->self(*c), value, ctx);
+    } catch (const DataError&) {
+        // A field of another type than expected: leave it as it is.
+    }
+}
+
+}  // namespace zorvi

@@ -1,0 +1,108 @@
+// The stored settings: their keys and defaults, the guarded reads, and the setters that both
+// settings screens (the title screen and the pause menu) host.
+#pragma once
+
+#include <string>
+
+#include "audio/AudioManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Fields.h"
+
+namespace zorvi {
+
+class Slider;
+class Dropdown;
+
+namespace settings {
+
+inline constexpr const char* kFireRate = "FireRate";
+inline constexpr const char* kBulletSpeed = "BulletSpeed";
+inline constexpr const char* kBulletPower = "BulletPower";
+inline constexpr const char* kAimSpeed = "AimSpeed";
+inline constexpr const char* kSpawnRate = "SpawnRate";
+inline constexpr const char* kMaxNumber = "MaxNumber";
+inline constexpr const char* kVolume = "Volume";
+inline constexpr const char* kShootType = "ShootType";
+inline constexpr const char* kHighScore = "HighScore";
+
+inline constexpr float kDefaultFireRate = 0.5f;
+inline constexpr float kDefaultBulletSpeed = 13.0f;
+inline constexpr float kDefaultBulletPower = 10.0f;
+inline constexpr float kDefaultAimSpeed = 0.7f;
+inline constexpr float kDefaultSpawnRate = 0.2f;
+inline constexpr float kDefaultMaxNumber = 4.0f;
+/// What SystemSetting writes when the store has no volume yet.
+inline constexpr float kStartVolume = 0.4f;
+
+/// Positive infinity for exactly 0, else 1 / s: a rate per second as an interval.
+float OneDivideBy(float s);
+/// The aim-speed slider's value as a turret's turn fraction per frame.
+float AimSpeedMath(float x);
+/// The shot pattern for a drop-down index: 0 Homing, 1 Spread, 2 Laser, anything else Homing.
+const char* ShotTypeName(int index);
+
+/// A stored float, or `fallback` when the stored one is not finite or lies outside the slider's
+/// range (a damaged store must not make the game unplayable). Such a value is logged.
+float ReadFloat(const std::string& key, float fallback, const Slider* slider);
+/// The same with the range given (either order).
+float ReadFloat(const std::string& key, float fallback, float low, float high);
+/// A stored integer, or `fallback` when it is not one of the drop-down's options.
+int ReadInt(const std::string& key, int fallback, const Dropdown* dropdown);
+
+}  // namespace settings
+
+/// The settings user interface shared by the title screen and the pause menu: the four pages,
+/// the load step, and the setters bound to the pages' controls.
+class SettingsHost : public Component {
+public:
+    virtual void SetEnemyBulletFireRate(float r) = 0;
+    virtual void SetEnemyBulletSpeed(float s) = 0;
+    virtual void SetEnemyBulletPower(float p) = 0;
+    virtual void SetEnemyAimSpeed(float a) = 0;
+    virtual void SetSpawnRate(float s) = 0;
+    virtual void SetMaxNumber(float n) = 0;
+    virtual void SetShootType(int type) = 0;
+    virtual void SetVolume(float volume) = 0;
+
+    void OpenEnemySetting();
+    void OpenEnemySetting2();
+    void OpenPlayerSetting();
+    void OpenSystemSetting();
+
+protected:
+    /// Puts the stored values on the controls and applies them through the setters.
+    void SetToPreferenceValueAtSceneLoad();
+    /// Shows one page and hides the other three.
+    void ShowPage(const ObjectRef& page);
+    void HidePages();
+    void PlaySound(const std::string& name);
+    /// Writes a field of the first component of that type on the object, by the field's name
+    /// (for components of folders this one does not link against).
+    static void WriteField(Object* object, const std::string& type, const std::string& field,
+                           const Json& value);
+
+    ObjectRef enemySetting;
+    ObjectRef enemySetting2;
+    ObjectRef playerSetting;
+    ObjectRef systemSetting;
+    Ref<AudioManager> audioManager;
+};
+
+/// Registers the host's operations on a concrete screen type.
+template <class C>
+void DescribeSettingsOperations(TypeBuilder<C>& t) {
+    t.Method("SetEnemyBulletFireRate", &C::SetEnemyBulletFireRate)
+        .Method("SetEnemyBulletSpeed", &C::SetEnemyBulletSpeed)
+        .Method("SetEnemyBulletPower", &C::SetEnemyBulletPower)
+        .Method("SetEnemyAimSpeed", &C::SetEnemyAimSpeed)
+        .Method("SetSpawnRate", &C::SetSpawnRate)
+        .Method("SetMaxNumber", &C::SetMaxNumber)
+        .Method("SetShootType", &C::SetShootType)
+        .Method("SetVolume", &C::SetVolume)
+        .Method("OpenEnemySetting", &C::OpenEnemySetting)
+        .Method("OpenEnemySetting2", &C::OpenEnemySetting2)
+        .Method("OpenPlayerSetting", &C::OpenPlayerSetting)
+        .Method("OpenSystemSetting", &C::OpenSystemSetting);
+}
+
+}  // namespace zorvi

@@ -1,0 +1,425 @@
+// The screens through the real scenes, headless: the flow from the title to the play scene and
+// back, the stored settings and their two hosts, the countdown, the pause menu, the typewriter,
+// the idle timeout and the log overlay.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Game.h"
+#include "audio/AudioManager.h"
+#include "combat/ProjectileMove.h"
+#include "enemies/EnemyCtrl.h"
+#include "enemies/EnemySpawn.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
+#include "platform/storage/Preferences.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "player/ZorviCtrl.h"
+#include "screens/DebugMessage.h"
+#include "screens/PauseMenu.h"
+#include "screens/settings/Settings.h"
+
+using namespace zorvi;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A game on a folder of its own: the real assets, with the title menu's fixture standing in for
+// a title scene that is not there, and a preference file that outlives restarts.
+class Screens : public testing::Test {
+protected:
+    void SetUp() override {
+        static int count = 0;
+        folder_ = fs::temp_directory_path() /
+                  ("zorvi-screens-" + std::to_string(::getpid()) + "-" + std::to_string(++count));
+        const fs::path assets = fs::path(ZORVI_ASSETS_DIR);
+        fs::create_directories(folder_ / "assets" / "scenes");
+        for (const auto& entry : fs::directory_iterator(assets))
+            if (entry.path().filename() != "scenes")
+                fs::create_directory_symlink(entry.path(),
+                                             folder_ / "assets" / entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(assets / "scenes"))
+            fs::create_symlink(entry.path(),
+                               folder_ / "assets" / "scenes" / entry.path().filename());
+        const fs::path title = folder_ / "assets" / "scenes" / "StartScreen.json";
+        if (!fs::exists(title))
+            fs::create_symlink(fs::path(ZORVI_SCREENS_FIXTURES) / "scenes" / "StartScreen.json",
+                               title);
+    }
+    void TearDown() override {
+        game_.reset();
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    // Writes the preference file a run will start from.
+    void Store(const std::string& json) {
+        std::ofstream(folder_ / "prefs.json") << R"({"version": 1, "values": {)" << json << "}}";
+    }
+    void Start(const std::string& scene) {
+        game_.reset();
+        Options options;
+        options.headless = true;
+        options.prefsFile = (folder_ / "prefs.json").string();
+        options.assetsDir = (folder_ / "assets").string();
+        game_ = std::make_unique<Game>(options);
+        engine().log().SetEcho(false);
+        engine().LoadScene(scene);
+        engine().Tick();
+        ASSERT_EQ(engine().ActiveSceneName(), scene);
+    }
+    Engine& engine() { return game_->GetEngine(); }
+    void Ticks(int n = 1) {
+        for (int i = 0; i < n; ++i) engine().Tick();
+    }
+    // Ticks until the scene is `name` (at most `limit` ticks); the ticks it took, or -1.
+    int Until(const std::string& name, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            Ticks();
+            if (engine().ActiveSceneName() == name) return i;
+        }
+        return -1;
+    }
+    Object& At(const std::string& path) {
+        Object* o = engine().FindByPath(path);
+        if (!o) throw std::runtime_error("no object at " + path);
+        return *o;
+    }
+    bool Shown(const std::string& path) { return At(path).ActiveInHierarchy(); }
+    std::string TextAt(const std::string& path) { return At(path).GetComponent<Text>()->text; }
+    // A finger on the control's centre this tick, lifted the next.
+    void Click(const std::string& path) {
+        const Vec2 p = engine().ScreenPointOf(At(path));
+        engine().input().Queue(InputEvent::TouchDown(7, p.x, p.y));
+        Ticks();
+        engine().input().Queue(InputEvent::TouchUp(7));
+        Ticks();
+    }
+    void Key(const char* name) {
+        engine().input().Queue(InputEvent::KeyDown(name));
+        Ticks();
+        engine().input().Queue(InputEvent::KeyUp(name));
+        Ticks();
+    }
+    // Names of the sounds played since `from` sounds had been played.
+    std::vector<std::string> SoundsSince(size_t from) {
+        std::vector<std::string> out;
+        const auto& all = engine().GetSubsystem<AudioService>()->PlayedSounds();
+        for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].name);
+        return out;
+    }
+    size_t SoundCount() { return engine().GetSubsystem<AudioService>()->PlayedSounds().size(); }
+    PreferenceStore& Prefs() { return engine().GetSubsystem<Preferences>()->Store(); }
+    PauseMenu& Pause() { return *At("/UI").GetComponent<PauseMenu>(); }
+    int Count(const std::vector<std::string>& sounds, const std::string& name) {
+        return int(std::count(sounds.begin(), sounds.end(), name));
+    }
+    // Runs the play scene's intro; the countdown's texts in the order shown.
+    std::vector<std::string> RunIntro() {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 800 && Time::TimeScale() == 0; ++i) {
+            if (engine().FindByPath("/UI/Countdown/CountText")) {
+                const std::string t = TextAt("/UI/Countdown/CountText");
+                if (shown.empty() || shown.back() != t) shown.push_back(t);
+            }
+            Ticks();
+        }
+        return shown;
+    }
+
+    std::unique_ptr<Game> game_;
+    fs::path folder_;
+};
+
+const std::vector<std::string> kCountdown = {"05", "04", "03", "02", "01", "00"};
+
+}  // namespace
+
+TEST_F(Screens, TheWholeFlowFromTheTitleThroughPlayAndBack) {
+    Store(R"("HighScore": {"int": 1234})");
+    Start("StartScreen");
+    Ticks();
+    EXPECT_EQ(TextAt("/UI/HighScoreBar"), "00000000000000001234");
+
+    Click("/UI/StartScreen/StartButton");
+    ASSERT_GT(Until("WaitScreen", 60), 0);
+    ASSERT_GT(Until("GamePlay", 60 * 10), 0);
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_TRUE(Shown("/UI/SceneFadeInOut/FadeIn"));
+    size_t before = SoundCount();
+    EXPECT_EQ(RunIntro(), kCountdown);
+    std::vector<std::string> intro = SoundsSince(before);
+    EXPECT_EQ(Count(intro, "countSound"), 6);
+    EXPECT_EQ(intro.back(), "startVoice");
+    EXPECT_FALSE(Shown("/UI/SceneFadeInOut/FadeIn"));
+
+    Key("escape");
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    ASSERT_TRUE(Shown("/UI/PauseMenu/Menu"));
+    Click("/UI/PauseMenu/Menu/SettingButton");
+    Click("/UI/PauseMenu/Setting/SpawnTab");
+    ASSERT_TRUE(Shown("/UI/PauseMenu/Setting/EnemySetting2"));
+    At("/UI/PauseMenu/Setting/EnemySetting2/SpawnRateSlider")
+        .GetComponent<Slider>()
+        ->SetValue(0.5f);
+    EXPECT_EQ(Prefs().GetInt("HighScore", -1), 0);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("SpawnRate"), 0.5f);
+
+    Click("/UI/PauseMenu/Setting/Back");
+    Click("/UI/PauseMenu/Menu/RetryButton");
+    // The retry waits in real time although the game is paused, and loads the scene afresh.
+    Ticks(30);
+    EXPECT_TRUE(Shown("/UI/SceneFadeInOut/FadeIn"));
+    EXPECT_EQ(RunIntro(), kCountdown);
+    EXPECT_FLOAT_EQ(At("/Enemy Spawner").GetComponent<EnemySpawn>()->spawnRate, 0.5f);
+
+    Key("escape");
+    before = SoundCount();
+    Click("/UI/PauseMenu/Menu/QuitButton");
+    EXPECT_EQ(SoundsSince(before), std::vector<std::string>{"cancelSound"});
+    ASSERT_GT(Until("AuthorScreen", 40), 0);
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    ASSERT_GT(Until("StartScreen", 60 * 30), 0);
+    Ticks();
+    EXPECT_EQ(TextAt("/UI/HighScoreBar"), std::string(20, '0'));
+    EXPECT_TRUE(Shown("/UI/StartScreen"));
+}
+
+TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
+    Start("GamePlay");
+    RunIntro();
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume", -1), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    Object& turret = engine().LoadTemplate("Turret");
+    Object& extra = engine().LoadTemplate("EnemyExtraGun");
+    Object& bullet = engine().LoadTemplate("EnemyBullet");
+    EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->fireRate, 0.5f);
+    EXPECT_FLOAT_EQ(extra.GetComponent<EnemyCtrl>()->fireRate, 1.5f);
+    EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->aimSpeed, 0.025f);
+    EXPECT_FLOAT_EQ(bullet.GetComponent<ProjectileMove>()->speed, 13.0f);
+    EXPECT_FLOAT_EQ(bullet.GetComponent<ProjectileMove>()->damagePower, 10.0f);
+    const EnemySpawn& spawn = *At("/Enemy Spawner").GetComponent<EnemySpawn>();
+    EXPECT_FLOAT_EQ(spawn.spawnRate, 0.2f);
+    EXPECT_EQ(spawn.maxNumber, 4);
+    EXPECT_EQ(At("/Player").GetComponent<ZorviCtrl>()->shootType, "Homing");
+    // The load step neither stores the sliders nor resets anything.
+    EXPECT_FALSE(Prefs().HasKey("FireRate"));
+    EXPECT_FALSE(Prefs().HasKey("HighScore"));
+}
+
+TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {
+    Store(R"("SpawnRate": {"float": 1e30}, "MaxNumber": {"float": 1e9},
+             "FireRate": {"float": -3}, "ShootType": {"int": 7}, "Volume": {"float": 50},
+             "BulletSpeed": {"float": 20}, "HighScore": {"int": 900})");
+    Start("GamePlay");
+    RunIntro();
+    const EnemySpawn& spawn = *At("/Enemy Spawner").GetComponent<EnemySpawn>();
+    EXPECT_FLOAT_EQ(spawn.spawnRate, 0.2f);
+    EXPECT_EQ(spawn.maxNumber, 4);
+    EXPECT_FLOAT_EQ(engine().LoadTemplate("Turret").GetComponent<EnemyCtrl>()->fireRate, 0.5f);
+    EXPECT_FLOAT_EQ(engine().LoadTemplate("EnemyBullet").GetComponent<ProjectileMove>()->speed,
+                    20.0f);
+    EXPECT_EQ(At("/Player").GetComponent<ZorviCtrl>()->shootType, "Homing");
+    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_EQ(Prefs().GetInt("HighScore"), 900);
+    int warnings = 0;
+    for (const LogMessage& m : engine().log().History())
+        warnings += m.message.find("stored setting") != std::string::npos;
+    // Each once: the start-up volume puts the default volume back for the menu to read.
+    EXPECT_EQ(warnings, 5);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume"), 0.4f);
+    Ticks(600);  // and the game plays on
+    EXPECT_LE(engine().CountWithTag("Enemy"), 4u);
+}
+
+TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
+    Store(R"("HighScore": {"int": 500})");
+    Start("GamePlay");
+    RunIntro();
+    PauseMenu& menu = Pause();
+    menu.SetSpawnRate(0.7f);
+    menu.SetShootType(2);
+    menu.SetVolume(0.9f);
+    EXPECT_FALSE(Prefs().HasKey("SpawnRate"));
+    EXPECT_EQ(Prefs().GetInt("ShootType"), 2);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume"), 0.9f);
+    EXPECT_EQ(Prefs().GetInt("HighScore"), 500);
+    EXPECT_EQ(At("/Player").GetComponent<ZorviCtrl>()->shootType, "Laser");
+
+    Key("escape");
+    menu.SetVolume(0.3f);
+    EXPECT_EQ(Prefs().GetInt("HighScore"), 500) << "the volume never resets the high score";
+    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.3f);
+    menu.SetMaxNumber(3.5f);
+    EXPECT_EQ(Prefs().GetInt("HighScore"), 0);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("MaxNumber"), 3.5f);
+    const EnemySpawn& spawn = *At("/Enemy Spawner").GetComponent<EnemySpawn>();
+    for (auto [n, expected] : {std::pair{2.5f, 2}, {3.5f, 4}, {4.4f, 4}, {0.5f, 0}}) {
+        menu.SetMaxNumber(n);
+        EXPECT_EQ(spawn.maxNumber, expected) << n;
+    }
+    // A fire-rate change re-arms every turret for one full new interval.
+    Object* turret =
+        engine().Instantiate(engine().LoadTemplate("Turret"), Vec3(5, 0, 5), Quat(1, 0, 0, 0));
+    menu.SetEnemyBulletFireRate(0.25f);
+    EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire, Time::GameTime() + 4);
+}
+
+TEST_F(Screens, TheAimSpeedMappingHasNoJumpsAtItsBorders) {
+    for (auto [x, expected] :
+         {std::pair{0.0f, 0.0f}, {0.6f, 0.015f}, {0.7f, 0.025f}, {0.95f, 0.05f}, {1.0f, 1.05f}}) {
+        EXPECT_NEAR(settings::AimSpeedMath(x), expected, 1e-6f) << x;
+        EXPECT_NEAR(settings::AimSpeedMath(std::nextafter(x, 0.0f)), expected, 1e-5f) << x;
+    }
+    EXPECT_EQ(settings::OneDivideBy(0), std::numeric_limits<float>::infinity());
+    EXPECT_STREQ(settings::ShotTypeName(3), "Homing");
+}
+
+TEST_F(Screens, EscapeDoesNothingDuringTheCountdownThenPausesAndResumes) {
+    Start("GamePlay");
+    Ticks(120);  // fade-in over, counting
+    Key("escape");
+    EXPECT_FALSE(Shown("/UI/PauseMenu"));
+    RunIntro();
+    Key("escape");
+    EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    const AudioSource* theme = AudioManager::instance->Find("themeSong")->source.Get();
+    EXPECT_FLOAT_EQ(theme->volume, 0.7f);
+    Click("/UI/PauseMenu/Menu/SettingButton");
+    Click("/UI/PauseMenu/Setting/SoundTab");
+    Key("escape");
+    EXPECT_FALSE(Shown("/UI/PauseMenu"));
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(theme->volume, AudioManager::instance->Find("themeSong")->volume);
+    // A new pause always opens on the main menu.
+    Key("escape");
+    EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
+    EXPECT_FALSE(Shown("/UI/PauseMenu/Setting"));
+}
+
+TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
+    struct Case {
+        const char* button;
+        bool byKeys;  // arrows and Enter, as a desktop player would
+        const char* scene;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {{"RetryButton", true, "GamePlay", {}},
+                          {"QuitButton", false, "AuthorScreen", {"quitGameVoice"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Start("GamePlay");
+        RunIntro();
+        At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
+        Ticks(60);
+        Key("escape");  // the pause control is ignored while she lies dead
+        EXPECT_FALSE(Shown("/UI/PauseMenu"));
+        EXPECT_EQ(Time::TimeScale(), 1.0f);
+        Ticks(179 - 62);
+        EXPECT_FALSE(Shown("/Canvas/Game Over"));
+        Ticks();
+        ASSERT_TRUE(Shown("/Canvas/Game Over"));
+        EXPECT_EQ(SoundsSince(SoundCount() - 1), std::vector<std::string>{"dieVoice2"});
+
+        const size_t before = SoundCount();
+        const std::string button = std::string("/Canvas/Game Over/") + c.button;
+        if (c.byKeys) {
+            Key("down");  // the first key only shows the focus
+            Key("right");
+            Key("left");
+            Key("return");
+        } else {
+            Click(button);
+        }
+        EXPECT_EQ(SoundsSince(before), c.sounds);
+        Ticks(31);  // the fade-out's half second
+        EXPECT_EQ(engine().ActiveSceneName(), c.scene);
+        EXPECT_EQ(Time::TimeScale(), c.scene == std::string("GamePlay") ? 0.0f : 1.0f);
+        if (c.scene != std::string("GamePlay")) continue;
+        // A fresh play scene: full life, no panel, the countdown again.
+        EXPECT_FLOAT_EQ(At("/Player").GetComponent<ZorviCtrl>()->life, 200.0f);
+        EXPECT_FALSE(Shown("/Canvas/Game Over"));
+        EXPECT_EQ(RunIntro(), kCountdown);
+    }
+}
+
+TEST_F(Screens, TheManualTypesWithSoundsSkipsOnAKeyAndTurnsItsPages) {
+    Start("StartScreen");
+    Ticks();
+    Click("/UI/StartScreen/ManualButton");
+    const std::string area = "/UI/ManualScreen/TextWindow/AreaToType";
+    auto until = [&](auto done, int limit) {
+        for (int i = 1; i <= limit; ++i) {
+            Ticks();
+            if (done(TextAt(area))) return i;
+        }
+        return -1;
+    };
+    auto endsWith = [](const std::string& t, const std::string& end) {
+        return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+    };
+    Ticks(29);
+    EXPECT_EQ(TextAt(area), "/") << "nothing for half a second";
+    const size_t before = SoundCount();
+    ASSERT_GT(until([](const std::string& t) { return t == "T/"; }, 3), 0);
+    ASSERT_GT(until([](const std::string& t) { return t == "TURN: Tur/"; }, 8 * 7), 0);
+    EXPECT_EQ(Count(SoundsSince(before), "typeSound"), 3);  // after the 2nd, 5th and 8th
+
+    // Held: the page shows whole at once, then turns after its first blink.
+    engine().input().Queue(InputEvent::KeyDown("x"));
+    Ticks();
+    EXPECT_TRUE(endsWith(TextAt(area), "; >>")) << TextAt(area);
+    EXPECT_GT(until([](const std::string& t) { return t == "/"; }, 45), 40);
+    // Page 2 starts half a second later and, with the key still held, shows whole at once.
+    EXPECT_GT(until([&](const std::string& t) { return endsWith(t, "<<"); }, 40), 29);
+    EXPECT_EQ(TextAt(area).rfind("KICK C", 0), 0u);
+    engine().input().Queue(InputEvent::KeyUp("x"));
+
+    // The credits: chosen, typed, skipped, and never turned.
+    At("/UI/ManualScreen/ManualContentDropDown").GetComponent<Dropdown>()->SetValue(1);
+    Ticks(60);
+    engine().input().Queue(InputEvent::KeyDown("x"));
+    Ticks(200);
+    EXPECT_EQ(TextAt(area).rfind("Character model:", 0), 0u);
+    engine().input().Queue(InputEvent::KeyUp("x"));
+    Click("/UI/ManualScreen/Back");
+    EXPECT_EQ(At("/UI/ManualScreen/ManualContentDropDown").GetComponent<Dropdown>()->value, 0);
+    EXPECT_TRUE(Shown("/UI/StartScreen"));
+}
+
+TEST_F(Screens, TheTitleGivesWayToTheCreditsWhenLeftIdleForItsTheme) {
+    Start("StartScreen");
+    const float theme = AudioManager::instance->GetSoundLength("themeSongStartScreen");
+    ASSERT_GT(theme, 2.0f);
+    const int due = int((theme - 2) * 60);
+    EXPECT_EQ(Until("AuthorScreen", due - 10), -1);
+    EXPECT_GT(Until("AuthorScreen", 60), 0);
+}
+
+TEST_F(Screens, WithoutATitleThemeTheTitleLeavesAtOnce) {
+    Start("StartScreen");
+    for (Sound& s : AudioManager::instance->sounds)
+        if (s.name == "themeSongStartScreen") s.name = "gone";
+    EXPECT_GT(Until("AuthorScreen", 40), 0);
+}
+
+TEST_F(Screens, TheLogOverlayStartsAFreshPageOnlyPast300Characters) {
+    Start("WaitScreen");
+    Ticks();
+    Text& shown = *At("/Log Overlay/DebugMessage").GetComponent<Text>();
+    for (auto [length, kept] : {std::pair{300, true}, {301, false}}) {
+        shown.text = std::string(size_t(length), 'x');
+        Log::Warning("next");
+        EXPECT_EQ(shown.text, kept ? std::string(size_t(length), 'x') + "next\n" : "next\n")
+            << length;
+    }
+    EXPECT_EQ(shown.text.find("Warning"), std::string::npos);
+}

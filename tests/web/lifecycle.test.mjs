@@ -1,0 +1,121 @@
+// What a phone does to a running page: hides it, resizes and rotates it, takes its GL context
+// away; and the game's own quit, which a page cannot do.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import * as h from "./harness.mjs";
+
+let server, browser, page;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+  page = browser.page;
+  await h.open(page, server.url);
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function setHidden(hidden) {
+  await page.evaluate((hide) => {
+    Object.defineProperty(document, "visibilityState", { configurable: true,
+                                                         get: () => (hide ? "hidden" : "visible") });
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hide });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
+test("a hidden page pauses play, and only a tap resumes it", async () => {
+  const fingers = new h.Fingers(page);
+  const stick = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
+  await fingers.start(1, stick);
+  await h.frames(page, 2);
+  await setHidden(true);
+  await h.frames(page, 2);
+  const paused = await h.dump(page);
+  assert.equal(paused.timeScale, 0);
+  const controls = h.component(paused, "/Canvas/Controls", "UIButtonsManager");
+  assert.equal(controls.vertiSimu, 0, "the finger on the stick was let go");
+  await setHidden(false);
+  await h.frames(page, 10);
+  const back = await h.dump(page);
+  assert.equal(back.timeScale, 0, "coming back does not resume by itself");
+  assert.equal(back.time, paused.time, "game time stood still");
+  assert.ok(back.tick > paused.tick, "the loop kept running");
+  await fingers.start(5, { x: 420, y: 60 });
+  await fingers.end(5);
+  await h.frames(page, 3);
+  const resumed = await h.dump(page);
+  assert.equal(resumed.timeScale, 1);
+  assert.ok(resumed.time > back.time);
+});
+
+test("the canvas follows the window and its pixel ratio, with the controls laid out anew",
+     async () => {
+  const sizes = [[844, 390, 2], [640, 360, 1], [915, 412, 3], [390, 844, 2]];
+  for (const [width, height, ratio] of sizes) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Emulation.setDeviceMetricsOverride",
+                   { width, height, deviceScaleFactor: ratio, mobile: true });
+    const want = [Math.round(width * ratio), Math.round(height * ratio)];
+    await h.until(page, (w) => window.zorvi.width === w[0] && window.zorvi.height === w[1], want);
+    await h.frames(page, 2);
+    const look = await h.pointOf(page, "/Canvas/Camera Joystick Panel");
+    const move = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
+    // Anchored to the bottom corners of whatever the screen now is.
+    const where = `${width}x${height}@${ratio}: ${JSON.stringify([move, look])}`;
+    for (const p of [move, look])
+      assert.ok(p.x > 0 && p.x < width && p.y > 0 && p.y < height, where);
+    assert.ok(move.x < look.x, where);
+    assert.equal(Math.round(width - look.x), Math.round(move.x), where);
+    assert.equal(Math.round(look.y), Math.round(move.y), where);
+    // The protocol's own capture keeps the emulated size and ratio.
+    const shot = await cdp.send("Page.captureScreenshot", { format: "png" });
+    h.keep(`resize-${width}x${height}@${ratio}`, Buffer.from(shot.data, "base64"));
+    await cdp.detach();
+  }
+});
+
+test("20 lost GL contexts come back drawing the same running game", async () => {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setDeviceMetricsOverride",
+                 { width: 844, height: 390, deviceScaleFactor: 1, mobile: true });
+  await h.frames(page, 2);
+  await page.evaluate(() => {
+    window.loseContext = document.getElementById("canvas").getContext("webgl2")
+      .getExtension("WEBGL_lose_context");
+  });
+  const first = await h.dump(page);
+  let tick = first.tick;
+  for (let i = 1; i <= 20; ++i) {
+    await page.evaluate(() => window.loseContext.loseContext());
+    await h.until(page, (n) => window.zorvi.events.filter((e) => e === "contextlost").length >= n,
+                  i);
+    await page.evaluate(() => window.loseContext.restoreContext());
+    await h.until(page, (n) => window.zorvi.events.filter((e) => e === "contextrestored").length
+                               >= n, i);
+    await h.frames(page, 2);
+    assert.ok(await h.colours(page, "context-restored") > 50, `cycle ${i}: the picture is drawn`);
+    const now = await page.evaluate(() => window.zorvi.tick);
+    assert.ok(now > tick, `cycle ${i}: still the same game, ticking`);
+    tick = now;
+  }
+  const last = await h.dump(page);
+  assert.equal(last.scene, "GamePlay");
+  assert.ok(last.realTime > first.realTime, "no reload: the clock went on");
+  assert.equal(await page.evaluate(() => performance.getEntriesByType("navigation").length), 1);
+  assert.equal(await page.evaluate(() => window.zorvi.error), null);
+  await cdp.detach();
+});
+
+test("quitting starts over in the first scene without a reload", async () => {
+  const before = await h.dump(page);
+  await page.evaluate(() => Module.ccall("zorvi_web_quit", null, [], []));
+  await h.until(page, (t) => window.zorvi.tick < t, before.tick);
+  await h.frames(page, 3);
+  const state = await h.dump(page);
+  assert.equal(state.scene, "GamePlay");
+  assert.ok(state.tick < before.tick, "a new run");
+  assert.ok(await h.colours(page, "after-quit") > 50);
+  assert.deepEqual(browser.errors, []);
+});

@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Writes the screens' user interface into the scenes: the pause menu, countdown and fades of
+GamePlay, the title menu of StartScreen (when that scene exists), and the whole of WaitScreen and
+AuthorScreen. Objects it owns are replaced by name; everything else in a scene is left alone.
+
+Layouts use a canvas scaled from 1280x720 with width and height balanced, designed to fit
+1100x620 units: the smallest box that every screen from 800x360 to 2400x1080 and 4:3 offers."""
+import json
+import os
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+SCENES = os.path.join(ROOT, "assets", "scenes")
+
+PANEL = [0.97, 0.97, 0.99, 0.97]
+BUTTON = [0.86, 0.89, 0.95, 1]
+ACCENT = [0.25, 0.55, 0.95, 1]
+WHITE = [1, 1, 1, 1]
+DARK = [0.13, 0.15, 0.19, 1]
+SMALL = 32  # the smallest font: capitals stay 12 px high at 800x360
+
+CREDITS = ("Character model: the Zorvi team, built from the engine's own shapes;\n"
+           "Music: the Zorvi team, written as notation and rendered by our tools;\n"
+           "Sound effect: the Zorvi team, synthesised by tools/make-sounds.sh;\n"
+           "Voice acting: the Zorvi team, synthesised voices;\n"
+           "Programming: the Zorvi team;")
+
+
+def rect(offset=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=None):
+    r = {"type": "UiRect", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+         "offset": list(offset), "size": list(size)}
+    if pivot:
+        r["pivot"] = list(pivot)
+    return r
+
+
+def fill():
+    return rect((0, 0), (0, 0), (0, 0), (1, 1))
+
+
+def obj(name, components, children=None, active=True):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def text(name, value, offset, size, font=SMALL, colour=DARK, bold=False, align="middleCenter",
+         extra=None):
+    t = {"type": "Text", "text": value, "fontSize": font, "colour": colour, "bold": bold,
+         "alignment": align}
+    return obj(name, [rect(offset, size), t] + (extra or []))
+
+
+def call(host, component, method):
+    return [{"object": host, "component": component, "method": method}]
+
+
+def button(name, label, offset, size, host, component, method, font=34):
+    return obj(name, [rect(offset, size), {"type": "Image", "colour": BUTTON, "cornerRadius": 14},
+                      {"type": "Button", "onClick": call(host, component, method)}],
+               [obj("Label", [fill(), {"type": "Text", "text": label, "fontSize": font,
+                                        "bold": True, "colour": DARK}])])
+
+
+def slider_row(page, key, label, y, lo, hi, decimals, host, component, setter, factor=1,
+               suffix=""):
+    slider = key + "Slider"
+    return [
+        text(key + "Label", label, (-300, y), (420, 70), align="middleLeft"),
+        obj(slider, [rect((130, y), (400, 60)),
+                     {"type": "Slider", "minValue": lo, "maxValue": hi, "value": lo,
+                      "onValueChanged": call(host, component, setter)}]),
+        text(key + "Value", "", (430, y), (170, 70), align="middleRight", bold=True,
+             extra=[{"type": "ValueLabel", "slider": page + "/" + slider, "decimals": decimals,
+                     "factor": factor, "suffix": suffix}]),
+    ]
+
+
+def settings_panel(name, base, host, component, back_method, active=False):
+    """The four settings pages with their tabs and a back button. `base` is the panel's path."""
+    def page(pname, rows):
+        return obj(pname, [rect((0, -30), (1040, 420))], rows, active=False)
+
+    p = base + "/"
+    tabs = [("EnemyTab", "ENEMY", "OpenEnemySetting"), ("SpawnTab", "SPAWN", "OpenEnemySetting2"),
+            ("PlayerTab", "PLAYER", "OpenPlayerSetting"), ("SoundTab", "SOUND", "OpenSystemSetting")]
+    children = [text("Title", "SETTINGS", (0, 255), (600, 60), font=40, bold=True)]
+    for i, (tname, label, method) in enumerate(tabs):
+        children.append(button(tname, label, (-390 + 260 * i, 185), (240, 70), host, component,
+                               method, font=SMALL))
+    children.append(page("EnemySetting",
+        slider_row(p + "EnemySetting", "FireRate", "Enemy fire rate", 120, 0, 2, 2, host,
+                   component, "SetEnemyBulletFireRate") +
+        slider_row(p + "EnemySetting", "BulletSpeed", "Bullet speed", 40, 1, 40, 1, host,
+                   component, "SetEnemyBulletSpeed") +
+        slider_row(p + "EnemySetting", "BulletPower", "Bullet power", -40, 1, 50, 0, host,
+                   component, "SetEnemyBulletPower") +
+        slider_row(p + "EnemySetting", "AimSpeed", "Aim speed", -120, 0, 1, 2, host, component,
+                   "SetEnemyAimSpeed")))
+    children.append(page("EnemySetting2",
+        slider_row(p + "EnemySetting2", "SpawnRate", "Spawns per second", 80, 0, 1, 2, host,
+                   component, "SetSpawnRate") +
+        slider_row(p + "EnemySetting2", "MaxNumber", "Most enemies at once", -20, 1, 12, 0,
+                   host, component, "SetMaxNumber")))
+    children.append(page("PlayerSetting", [
+        text("ShootTypeLabel", "Shot type", (-300, 60), (420, 70), align="middleLeft"),
+        obj("ShootTypeDropdown", [rect((200, 60), (400, 72)),
+                                  {"type": "Dropdown", "options": ["Homing", "Spread", "Laser"],
+                                   "onValueChanged": call(host, component, "SetShootType")}],
+            [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
+                           {"type": "Text", "text": "Homing", "fontSize": SMALL,
+                            "colour": DARK, "alignment": "middleLeft"}])])]))
+    children.append(page("SystemSetting",
+        slider_row(p + "SystemSetting", "Volume", "Volume", 60, 0, 1, 0, host, component,
+                   "SetVolume", factor=100, suffix=" %")))
+    children.append(button("Back", "BACK", (0, -255), (260, 70), host, component, back_method))
+    return obj(name, [rect((0, 0), (1100, 620)), {"type": "Image", "colour": PANEL,
+                                                   "cornerRadius": 22}], children, active=active)
+
+
+def fades(fade_in_active, fade_in_seconds):
+    black = [0, 0, 0, 1]
+    return obj("SceneFadeInOut", [], [
+        obj("FadeIn", [fill(), {"type": "Image", "shape": "rect", "colour": black,
+                                "raycastTarget": False},
+                       {"type": "UiTween", "enabled": False, "duration": fade_in_seconds,
+                        "fromAlpha": 1, "toAlpha": 0}], active=fade_in_active),
+        obj("FadeOut", [fill(), {"type": "Image", "shape": "rect", "colour": [0, 0, 0, 0]},
+                        {"type": "UiTween", "duration": 0.45, "fromAlpha": 0, "toAlpha": 1}],
+            active=False),
+    ])
+
+
+def canvas(order):
+    return {"type": "Canvas", "sortOrder": order, "scaleMode": "scaleWithScreenSize",
+            "referenceResolution": [1280, 720], "matchWidthOrHeight": 0.5}
+
+
+def focus_frame():
+    return obj("FocusFrame", [rect(), {"type": "Image", "colour": [1, 0.78, 0.2, 0.38],
+                                       "cornerRadius": 16, "raycastTarget": False}],
+               active=False)
+
+
+def shared_objects():
+    """The log overlay and the start-up volume: in every scene, the first of each wins."""
+    return [
+        obj("Log Overlay", [canvas(20), {"type": "DebugMessage"}], [
+            obj("DebugMessage", [rect((16, -16), (900, 360), (0, 1), pivot=(0, 1)),
+                                 {"type": "Text", "fontSize": 30, "colour": [1, 1, 0.6, 1],
+                                  "alignment": "upperLeft",
+                                  "shadowColour": [0, 0, 0, 0.8]}], active=False)]),
+        obj("System Setting", [{"type": "SystemSetting"}]),
+    ]
+
+
+def pause_ui():
+    host, comp = "/UI", "PauseMenu"
+    menu = obj("Menu", [rect((0, 0), (520, 600)), {"type": "Image", "colour": PANEL,
+                                                   "cornerRadius": 22}], [
+        text("Title", "PAUSED", (0, 225), (440, 70), font=44, bold=True),
+        button("ResumeButton", "RESUME", (0, 115), (400, 84), host, comp, "Resume"),
+        button("SettingButton", "SETTINGS", (0, 15), (400, 84), host, comp, "OpenSetting"),
+        button("RetryButton", "RETRY", (0, -85), (400, 84), host, comp, "Retry"),
+        button("QuitButton", "QUIT", (0, -185), (400, 84), host, comp, "QuitGame"),
+    ], active=False)
+    root = obj("PauseMenu", [fill(), {"type": "Image", "shape": "rect",
+                                      "colour": [0.03, 0.04, 0.08, 0.62]}],
+               [menu, settings_panel("Setting", "/UI/PauseMenu/Setting", host, comp,
+                                     "BackToMenu")], active=False)
+    countdown = obj("Countdown", [rect((0, 60), (420, 260)),
+                                  {"type": "PrepareScreen", "count": 5,
+                                   "fadeIn": "/UI/SceneFadeInOut/FadeIn"}], [
+        obj("CountText", [fill(), {"type": "Text", "text": "05", "fontSize": 180, "bold": True,
+                                   "colour": WHITE, "shadowColour": [0, 0, 0, 0.7]},
+                          {"type": "UiTween", "enabled": False, "duration": 1, "loop": True,
+                           "fromAlpha": 1, "toAlpha": 0.45}])])
+    ui = obj("UI", [canvas(5),
+                    {"type": "PauseMenu", "enemyBullet": "EnemyBullet", "enemy": "Turret",
+                     "enemyExtraGun": "EnemyExtraGun", "spawnEnemyGround": "/Enemy Spawner"},
+                    {"type": "MenuFocus", "roots": ["/UI/PauseMenu", "/Canvas/Game Over"],
+                     "frame": "/UI/FocusFrame",
+                     "backKeys": ["backspace"]}],
+             [countdown, root, focus_frame(), fades(True, 0.5)])
+    return [ui] + shared_objects()
+
+
+def game_over_panel():
+    """Shown by the character 3 s after her death; retry and quit are the pause menu's own."""
+    host, comp = "/UI", "PauseMenu"
+    dim = [0.05, 0.02, 0.04, 0.6]
+    return obj("Game Over", [fill(), {"type": "Image", "shape": "rect", "colour": dim}], [
+        text("Title", "GAME OVER", (0, 90), (800, 120), font=72, colour=[1, 0.35, 0.3, 1],
+             bold=True, extra=[]),
+        button("RetryButton", "RETRY", (-170, -60), (300, 84), host, comp, "Retry"),
+        button("QuitButton", "QUIT", (170, -60), (300, 84), host, comp, "QuitGame"),
+    ], active=False)
+
+
+def replace_child(scene, parent, child):
+    """Puts `child` last among the children of the top-level object `parent`, so it draws and
+    catches fingers above its siblings."""
+    for o in scene["objects"]:
+        if o["name"] == parent:
+            kids = [c for c in o.get("children", []) if c["name"] != child["name"]]
+            o["children"] = kids + [child]
+            return
+    raise SystemExit("no object " + parent)
+
+
+def typing_scene(comment, title, typed, scene_to_load, seconds_per_char):
+    ui = obj("UI", [canvas(5), {"type": "WaitScreen", "textToInput": typed,
+                                "SceneToLoad": scene_to_load,
+                                "timeTypeOneChar": seconds_per_char}], [
+        obj("Backdrop", [fill(), {"type": "Image", "shape": "rect",
+                                  "colour": [0.06, 0.07, 0.12, 1]}]),
+        text("Title", title, (0, 230), (1000, 80), font=48, colour=[0.55, 0.75, 1, 1],
+             bold=True),
+        # Typed from the top, so the lines already there stay put as new ones come.
+        text("Text", "", (0, -30), (1060, 400), font=34, colour=WHITE, align="upperLeft"),
+        fades(False, 0.5),
+    ])
+    return {"comment": comment, "objects": [ui] + shared_objects()}
+
+
+def replace_objects(scene, owned):
+    names = {o["name"] for o in owned}
+    kept = [o for o in scene["objects"] if o["name"] not in names]
+    scene["objects"] = kept + owned
+
+
+def write(name, scene):
+    with open(os.path.join(SCENES, name + ".json"), "w") as f:
+        f.write(json.dumps(scene, indent=1) + "\n")
+
+
+def read(name):
+    path = os.path.join(SCENES, name + ".json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def main():
+    play = read("GamePlay")
+    replace_objects(play, pause_ui())
+    replace_child(play, "Canvas", game_over_panel())
+    write("GamePlay", play)
+    write("WaitScreen", typing_scene(
+        "The loading screen between the title and the play scene.", "GET READY",
+        "Turrets are rising out of the ground.\nKeep moving, kick them down, shoot them apart.",
+        "GamePlay", 0.04))
+    write("AuthorScreen", typing_scene(
+        "The closing credits: typed out, then back to the title.", "THANKS FOR PLAYING",
+        CREDITS, "StartScreen", 0.04))
+    fixture = os.path.join(ROOT, "tests", "fixtures", "screens", "scenes")
+    os.makedirs(fixture, exist_ok=True)
+    with open(os.path.join(fixture, "StartScreen.json"), "w") as f:
+        f.write(json.dumps(title_fixture(play), indent=1) + "\n")
+    title = read("StartScreen")
+    if title is not None:
+        named = any(c["name"] == "Title" for o in title["objects"] if o["name"] == "Canvas"
+                    for c in o.get("children", []))
+        owned = title_ui("StartScreenBullet", ["/Canvas/Title"] if named else [])
+        # The title scene opens the run, so it brings the sound registry when it has none.
+        if not any(c["type"] == "AudioManager" for o in title["objects"]
+                   for c in o.get("components", [])):
+            owned = [o for o in play["objects"] if o["name"] == "AudioManager"] + owned
+        replace_objects(title, owned)
+        write("StartScreen", title)
+    return 0
+
+
+def title_ui(bullet="EnemyBullet", decorations=()):
+    """`decorations`: paths of the title panel's other parts (the game's name), hidden with it."""
+    host, comp = "/UI", "StartScreen"
+    title = obj("StartScreen", [rect((-300, 0), (480, 620))], [
+        button("StartButton", "START", (0, 70), (380, 84), host, comp, "StartGame"),
+        button("SettingButton", "SETTINGS", (0, -30), (380, 84), host, comp, "OpenSetting"),
+        button("ManualButton", "MANUAL", (0, -130), (380, 84), host, comp, "OpenManual"),
+        button("ExitButton", "EXIT", (0, -230), (380, 84), host, comp, "ExitGame"),
+    ])
+    manual = obj("ManualScreen", [rect((0, 0), (1100, 620)),
+                                  {"type": "Image", "colour": PANEL, "cornerRadius": 22}], [
+        obj("ManualContentDropDown", [rect((0, 245), (420, 72)),
+                                      {"type": "Dropdown", "options": ["Manual", "Credits"],
+                                       "onValueChanged": call(host, comp, "SetTextToType")}],
+            [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
+                           {"type": "Text", "text": "Manual", "fontSize": SMALL,
+                            "colour": DARK, "alignment": "middleLeft"}])]),
+        obj("TextWindow", [rect((0, -10), (1040, 400)),
+                           {"type": "Image", "colour": [0.9, 0.92, 0.96, 1],
+                            "cornerRadius": 14}], [
+            obj("AreaToType", [rect((0, 0), (-40, -30), (0, 0), (1, 1)),
+                               {"type": "Text", "text": "/", "fontSize": SMALL,
+                                "colour": DARK, "alignment": "upperLeft"}])]),
+        button("Back", "BACK", (0, -255), (260, 70), host, comp, "Back"),
+    ], active=False)
+    high = [
+        text("HighScoreLabel", "HIGH SCORE", (-310, -40), (560, 50), font=SMALL,
+             colour=WHITE, bold=True, align="middleRight",
+             extra=[]),
+        text("HighScoreBar", "00000000000000000000", (-310, -95), (560, 56), font=38,
+             colour=WHITE, bold=True, align="middleRight"),
+    ]
+    for h in high:
+        h["components"][0] = rect(h["components"][0]["offset"], h["components"][0]["size"],
+                                  (1, 1))
+        h["components"][1]["shadowColour"] = [0, 0, 0, 0.7]
+    ui = obj("UI", [canvas(5), {"type": "StartScreen", "enemyBullet": bullet},
+                    {"type": "MenuFocus",
+                     "roots": ["/UI/StartScreen", "/UI/SettingScreen", "/UI/ManualScreen"],
+                     "frame": "/UI/FocusFrame"},
+                    {"type": "ShowWith", "panel": "/UI/StartScreen",
+                     "objects": ["/UI/HighScoreLabel", "/UI/HighScoreBar"] + list(decorations)}],
+             high + [title, settings_panel("SettingScreen", "/UI/SettingScreen", host, comp,
+                                           "Back"),
+                     manual, focus_frame(), fades(True, 2)])
+    return [ui] + shared_objects()
+
+
+def title_fixture(play):
+    """The title menu alone, with the play scene's sound registry: for tests until the title
+    scene with its demo backdrop exists, and as the menu's own fixture after that."""
+    registry = [o for o in play["objects"] if o["name"] == "AudioManager"]
+    return {"comment": "The title menu without its demo backdrop.",
+            "objects": registry + title_ui()}
+
+
+if __name__ == "__main__":
+    sys.exit(main())
