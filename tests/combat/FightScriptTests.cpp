@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
 #include "app/Game.h"
 #include "enemies/EnemyCtrl.h"
@@ -16,9 +17,11 @@ using namespace zorvi;
 using namespace zorvi::test;
 
 namespace {
-// Between the shot's kill and the first kick, and after the kick's kill.
-constexpr int kAfterShot = 200;
-constexpr int kAfterKick = 400;
+// Ticks of play (counted from the first tick that moves game time): after the shot's kill with
+// the kicked turret risen but not yet kicked, and after the kick's kill.
+constexpr int kAfterShot = 650;
+constexpr int kAfterKick = 750;
+constexpr int kEnd = 2500;
 
 const Json* ObjectAt(const Json& dump, const std::string& path) {
     for (const Json& o : dump["objects"])
@@ -47,14 +50,42 @@ bool TurretNear(const Json& dump, float x, float z) {
     return false;
 }
 
-int TurretPoints(const std::filesystem::path& folder) {
+Options Headless(const std::filesystem::path& folder, const char* prefs) {
     Options options;
     options.headless = true;
-    options.prefsFile = (folder / "template-prefs.json").string();
-    Game game(options);
+    options.scene = "GamePlay";
+    options.seed = 1;
+    options.prefsFile = (folder / prefs).string();
+    return options;
+}
+
+int TurretPoints(const std::filesystem::path& folder) {
+    Game game(Headless(folder, "template-prefs.json"));
     game.GetEngine().log().SetEcho(false);
     const auto* turret = game.GetEngine().LoadTemplate("Turret").GetComponent<EnemyCtrl>();
     return turret ? turret->point : 0;
+}
+
+// The first tick whose time scale is 1, ticked as the headless runner does: the scene's fade-in
+// and countdown decide it, and they take no input.
+int64_t StartOfPlay(const std::filesystem::path& folder) {
+    Game game(Headless(folder, "start-prefs.json"));
+    Engine& engine = game.GetEngine();
+    engine.log().SetEcho(false);
+    engine.LoadScene("GamePlay");
+    engine.Tick();
+    for (int64_t tick = 1; tick <= kEnd; ++tick) {
+        engine.Tick();
+        if (Time::TimeScale() == 1) return tick;
+    }
+    return -1;
+}
+
+int64_t FirstScriptTick(const std::string& script) {
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') return std::stoll(line);
+    return -1;
 }
 }  // namespace
 
@@ -62,6 +93,11 @@ TEST(FightScript, AShotKillAKickKillThenGameOverInTheTurretsFire) {
     OwnFolder folder;
     const int point = TurretPoints(folder.path);
     ASSERT_GT(point, 0);
+    const int64_t start = StartOfPlay(folder.path);
+    ASSERT_GT(start, 0);
+    const std::string fight = ReadText(ZORVI_SCRIPTS_DIR "/fight.txt");
+    // The script acts only once play has begun; a longer countdown shows here first.
+    ASSERT_GE(FirstScriptTick(fight), start) << "play now starts at tick " << start;
 
     // The committed script, with dumps of the score after each phase.
     const auto script = folder.path / "fight.txt";
@@ -69,26 +105,24 @@ TEST(FightScript, AShotKillAKickKillThenGameOverInTheTurretsFire) {
     const auto afterKick = folder.path / "after-kick.json";
     {
         std::ofstream out(script);
-        out << ReadText(ZORVI_SCRIPTS_DIR "/fight.txt") << kAfterShot << " dump "
-            << afterShot.string() << "\n"
-            << kAfterKick << " dump " << afterKick.string() << "\n";
+        out << fight << start + kAfterShot << " dump " << afterShot.string() << "\n"
+            << start + kAfterKick << " dump " << afterKick.string() << "\n";
     }
-    Options options;
-    options.scene = "GamePlay";
-    options.seed = 1;
+    Options options = Headless(folder.path, "prefs.json");
     options.inputFile = script.string();
     const Json end = Json::parse(HeadlessDump(options, folder.path));
     const Json shot = Json::parse(ReadText(afterShot));
     const Json kicked = Json::parse(ReadText(afterKick));
 
-    // Before any kick, the score is the one turret the laser destroyed.
+    // Before any kick, the score is the one turret the homing shots destroyed.
     EXPECT_EQ(Score(shot), point);
-    EXPECT_TRUE(TurretNear(shot, 11.5f, -16.6f));
+    EXPECT_FALSE(TurretNear(shot, 11.5f, -16.6f));
+    EXPECT_TRUE(TurretNear(shot, 12.4f, 14.7f));
     // The jump kick adds the kicked turret, and its fountain of shots scores nothing more.
     EXPECT_EQ(Score(kicked), 2 * point);
-    EXPECT_FALSE(TurretNear(kicked, 11.5f, -16.6f));
+    EXPECT_FALSE(TurretNear(kicked, 12.4f, 14.7f));
 
-    EXPECT_EQ(end["tick"], 1300);
+    EXPECT_EQ(end["tick"], kEnd);
     EXPECT_EQ(Score(end), 2 * point);
     EXPECT_EQ(FieldOf(end, "/Player", "ZorviCtrl", "life"), 0.0f);
     EXPECT_EQ(FieldOf(end, "/Player", "ZorviCtrl", "state"), int(StateCode::Dead));
