@@ -448,24 +448,33 @@ void Engine::Destroy(Component* component, double delay) {
 }
 
 void Engine::RequestDueDestroys() {
-    std::vector<DelayedDestroy> waiting;
-    for (DelayedDestroy& d : delayedDestroys_) {
-        auto component = d.component.lock();
-        if (!d.object && !component) continue;  // gone already
+    // Kept in place: every bullet and effect waits here, and a copy of the list on every tick
+    // cost an allocation and two reference counts per entry. Requests made below are immediate
+    // ones, which never add to this list.
+    size_t kept = 0;
+    for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
+        DelayedDestroy& d = delayedDestroys_[i];
+        const bool ofComponent = !d.component.expired();
+        if (!d.object && !ofComponent) continue;  // gone already
         if (clock_.gameTime < d.due - kWaitTolerance) {
-            waiting.push_back(d);
-        } else if (component) {
-            Destroy(component.get());
+            if (kept != i) delayedDestroys_[kept] = std::move(d);
+            ++kept;
+        } else if (ofComponent) {
+            Destroy(d.component.lock().get());
         } else {
             Destroy(d.object.Get());
         }
     }
-    delayedDestroys_ = std::move(waiting);
+    delayedDestroys_.erase(delayedDestroys_.begin() + std::ptrdiff_t(kept), delayedDestroys_.end());
 }
 
 void Engine::DestroyTree(Object* root) {
-    std::vector<Object*> tree;
-    std::vector<Object*> stack{root};
+    // Lists kept from call to call: a bullet expires on most frames. Only the deferred destroys
+    // call this, never a destroy step, so one pair of lists serves.
+    std::vector<Object*>& tree = treeWalk_;
+    std::vector<Object*>& stack = treeStack_;
+    tree.clear();
+    stack.assign(1, root);
     while (!stack.empty()) {
         Object* o = stack.back();
         stack.pop_back();
@@ -496,13 +505,14 @@ void Engine::RunDeferredDestroys() {
     // A destroy step may ask for more destroys; those go in this same frame.
     while (!pendingDestroys_.empty() || !pendingComponentDestroys_.empty()) {
         any = true;
-        auto objects = std::move(pendingDestroys_);
-        pendingDestroys_.clear();
-        for (ObjectRef& ref : objects)
+        // Swapped with lists kept from frame to frame, so that a steady flow of expiring bullets
+        // allocates nothing here; requests made meanwhile go to the emptied ones.
+        destroyWalk_.swap(pendingDestroys_);
+        for (ObjectRef& ref : destroyWalk_)
             if (Object* o = ref.Get()) DestroyTree(o);
-        auto components = std::move(pendingComponentDestroys_);
-        pendingComponentDestroys_.clear();
-        for (auto& weak : components) {
+        destroyWalk_.clear();
+        componentDestroyWalk_.swap(pendingComponentDestroys_);
+        for (auto& weak : componentDestroyWalk_) {
             auto c = weak.lock();
             if (!c || c->gone_) continue;
             if (c->awoken_ && c->object_->ActiveInHierarchy() && c->enabled_)
@@ -510,6 +520,7 @@ void Engine::RunDeferredDestroys() {
             if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
             c->gone_ = true;
         }
+        componentDestroyWalk_.clear();
     }
     if (!any) return;
     // End the sequences of what went, then let the last owners go.

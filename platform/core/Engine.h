@@ -244,6 +244,9 @@ private:
     std::vector<Component*> components_;
     std::vector<ObjectRef> pendingDestroys_;
     std::vector<std::weak_ptr<Component>> pendingComponentDestroys_;
+    std::vector<ObjectRef> destroyWalk_;  // scratch of RunDeferredDestroys
+    std::vector<std::weak_ptr<Component>> componentDestroyWalk_;
+    std::vector<Object*> treeWalk_, treeStack_;  // scratch of DestroyTree
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<RunningSequence> sequences_;
     bool inEndOfFrame_ = false;

@@ -112,11 +112,14 @@ void Input::BeginTick(double realDeltaSeconds) {
     std::erase_if(keys, [](const auto& entry) { return !entry.second.held; });
     for (auto& entry : keys) entry.second.down = entry.second.up = false;
 
-    TickLedger ledger;
-    std::deque<InputEvent> events;
-    events.swap(pending);
-    for (InputEvent& event : events) Apply(event, ledger);
-    pending = std::move(ledger.carried);
+    // Most ticks bring no input at all; a ledger's containers would allocate even then.
+    if (!pending.empty()) {
+        TickLedger ledger;
+        std::deque<InputEvent> events;
+        events.swap(pending);
+        for (InputEvent& event : events) Apply(event, ledger);
+        pending = std::move(ledger.carried);
+    }
 
     touches.clear();
     pointers.clear();

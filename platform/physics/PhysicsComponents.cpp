@@ -35,9 +35,10 @@ void PhysicsSystem::Deliver(Collider* self, Collider* other, const physics::Cont
 
 void PhysicsSystem::PhysicsPhase(Engine&) {
     // Bodies follow their objects as the last frame left them.
-    for (Slot& slot : colliders_) {
-        Collider* c = slot.collider.Get();
-        if (c && c->body_.IsSet()) world_.SetPose(c->body_, c->WorldPose());
+    for (const Slot& slot : colliders_) {
+        if (!slot.raw || slot.collider.Weak().expired()) continue;
+        Collider* c = slot.raw;
+        if (c->body_.IsSet()) world_.SetPose(c->body_, c->WorldPose());
     }
     const physics::StepEvents& events = world_.Step();
     // Copies: a contact step may create or destroy colliders.
@@ -77,7 +78,7 @@ void Collider::OnEnable() {
     } else {
         body_ = physics->World().Add(desc);
         if (physics->colliders_.size() <= body_.index) physics->colliders_.resize(body_.index + 1);
-        physics->colliders_[body_.index] = {this, body_.generation};
+        physics->colliders_[body_.index] = {this, body_.generation, this};
     }
 }
 

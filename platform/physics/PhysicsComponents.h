@@ -32,6 +32,9 @@ private:
     struct Slot {
         Ref<Collider> collider;
         uint32_t generation = 0;  // of the body the collider was given
+        // The same collider, valid while `collider` has not expired: the pose loop reads every
+        // slot on every step and need not lock each one.
+        Collider* raw = nullptr;
     };
     std::vector<Slot> colliders_;  // by body slot
     physics::World world_;

@@ -112,6 +112,13 @@ glm::quat SafeRotation(const glm::quat& q) {
 }
 
 WorldShape PlaceShape(const Shape& shape, const Pose& pose) {
+    // A sphere on its object's origin (every bullet) needs neither its rotation nor its scale
+    // direction: this runs for each moving body on each step.
+    if (shape.type == ShapeType::Sphere && shape.center == glm::vec3(0.0f)) {
+        const glm::vec3 scale = glm::abs(SafeVec(pose.scale));
+        const float s = std::max(scale.x, std::max(scale.y, scale.z));
+        return WorldShape::MakeSphere(SafeVec(pose.position), SafeLength(shape.radius) * s);
+    }
     const glm::quat rot = SafeRotation(pose.rotation);
     const glm::vec3 scale = glm::abs(SafeVec(pose.scale));
     const glm::vec3 center = SafeVec(pose.position) + rot * (SafeVec(shape.center) * scale);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <tuple>
 
@@ -123,6 +124,10 @@ bool World::Contains(BodyId id) const {
 bool World::SetPose(BodyId id, const Pose& pose) {
     Body* b = Find(id);
     if (!b) return false;
+    // Most bodies that are not bullets stand still from step to step: the same pose places the
+    // same shape.
+    static_assert(sizeof(Pose) == 10 * sizeof(float), "compared as bytes: no padding");
+    if (std::memcmp(&b->desc.pose, &pose, sizeof(Pose)) == 0) return true;
     b->desc.pose = pose;
     Place(*b);
     return true;

@@ -325,12 +325,13 @@ void UiSystem::UpdateLayout(Engine& engine) {
 
 void UiSystem::UpdateControls(Engine&) {
     CloseListIfGone();
-    // Copies: a caption or fill change must not reach a list being walked.
-    const std::vector<Slider*> sliders = sliders_;
-    for (Slider* s : sliders)
+    // Copies: a caption or fill change must not reach a list being walked. Kept from tick to
+    // tick, so that a steady screen allocates nothing.
+    sliderWalk_.assign(sliders_.begin(), sliders_.end());
+    for (Slider* s : sliderWalk_)
         if (s->GetObject().ActiveInHierarchy()) s->UpdateVisuals();
-    const std::vector<Dropdown*> dropdowns = dropdowns_;
-    for (Dropdown* d : dropdowns)
+    dropdownWalk_.assign(dropdowns_.begin(), dropdowns_.end());
+    for (Dropdown* d : dropdownWalk_)
         if (d->GetObject().ActiveInHierarchy()) d->UpdateCaption();
 }
 

@@ -125,6 +125,8 @@ private:
     std::vector<Press> presses_;
     std::vector<Slider*> sliders_;
     std::vector<Dropdown*> dropdowns_;
+    std::vector<Slider*> sliderWalk_;  // scratch of UpdateControls
+    std::vector<Dropdown*> dropdownWalk_;
     Ref<Dropdown> open_;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::shared_ptr<FontLibrary> fonts_;

@@ -1,0 +1,133 @@
+// The scripted fight, played by the real headless runner: a turret shot down, one kicked down,
+// then she stands in the turrets' fire until the game-over panel shows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/Game.h"
+#include "enemies/EnemyCtrl.h"
+#include "platform/core/Engine.h"
+#include "player/StateCode.h"
+#include "tests/support/Replay.h"
+
+using namespace zorvi;
+using namespace zorvi::test;
+
+namespace {
+// Ticks of play (counted from the first tick that moves game time): after the shot's kill with
+// the kicked turret risen but not yet kicked, and after the kick's kill.
+constexpr int kAfterShot = 650;
+constexpr int kAfterKick = 750;
+constexpr int kEnd = 2500;
+
+const Json* ObjectAt(const Json& dump, const std::string& path) {
+    for (const Json& o : dump["objects"])
+        if (o["path"] == path) return &o;
+    return nullptr;
+}
+
+std::optional<Json> FieldOf(const Json& dump, const std::string& path, const std::string& type,
+                            const std::string& field) {
+    if (const Json* o = ObjectAt(dump, path))
+        for (const Json& c : (*o)["components"])
+            if (c["type"] == type) return c["fields"][field];
+    return std::nullopt;
+}
+
+int Score(const Json& dump) {
+    return FieldOf(dump, "/Score Canvas/Score Bar", "ScoreBar", "score").value_or(-1).get<int>();
+}
+
+// A turret standing on the ground at (x, z), within the width of its own box.
+bool TurretNear(const Json& dump, float x, float z) {
+    for (const Json& o : dump["objects"])
+        if (o["path"] == "/Turret" &&
+            std::hypot(o["position"][0].get<float>() - x, o["position"][2].get<float>() - z) < 0.5f)
+            return true;
+    return false;
+}
+
+Options Headless(const std::filesystem::path& folder, const char* prefs) {
+    Options options;
+    options.headless = true;
+    options.scene = "GamePlay";
+    options.seed = 1;
+    options.prefsFile = (folder / prefs).string();
+    return options;
+}
+
+int TurretPoints(const std::filesystem::path& folder) {
+    Game game(Headless(folder, "template-prefs.json"));
+    game.GetEngine().log().SetEcho(false);
+    const auto* turret = game.GetEngine().LoadTemplate("Turret").GetComponent<EnemyCtrl>();
+    return turret ? turret->point : 0;
+}
+
+// The first tick whose time scale is 1, ticked as the headless runner does: the scene's fade-in
+// and countdown decide it, and they take no input.
+int64_t StartOfPlay(const std::filesystem::path& folder) {
+    Game game(Headless(folder, "start-prefs.json"));
+    Engine& engine = game.GetEngine();
+    engine.log().SetEcho(false);
+    engine.LoadScene("GamePlay");
+    engine.Tick();
+    for (int64_t tick = 1; tick <= kEnd; ++tick) {
+        engine.Tick();
+        if (Time::TimeScale() == 1) return tick;
+    }
+    return -1;
+}
+
+int64_t FirstScriptTick(const std::string& script) {
+    std::istringstream lines(script);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '#') return std::stoll(line);
+    return -1;
+}
+}  // namespace
+
+TEST(FightScript, AShotKillAKickKillThenGameOverInTheTurretsFire) {
+    OwnFolder folder;
+    const int point = TurretPoints(folder.path);
+    ASSERT_GT(point, 0);
+    const int64_t start = StartOfPlay(folder.path);
+    ASSERT_GT(start, 0);
+    const std::string fight = ReadText(ZORVI_SCRIPTS_DIR "/fight.txt");
+    // The script acts only once play has begun; a longer countdown shows here first.
+    ASSERT_GE(FirstScriptTick(fight), start) << "play now starts at tick " << start;
+
+    // The committed script, with dumps of the score after each phase.
+    const auto script = folder.path / "fight.txt";
+    const auto afterShot = folder.path / "after-shot.json";
+    const auto afterKick = folder.path / "after-kick.json";
+    {
+        std::ofstream out(script);
+        out << fight << start + kAfterShot << " dump " << afterShot.string() << "\n"
+            << start + kAfterKick << " dump " << afterKick.string() << "\n";
+    }
+    Options options = Headless(folder.path, "prefs.json");
+    options.inputFile = script.string();
+    const Json end = Json::parse(HeadlessDump(options, folder.path));
+    const Json shot = Json::parse(ReadText(afterShot));
+    const Json kicked = Json::parse(ReadText(afterKick));
+
+    // Before any kick, the score is the one turret the homing shots destroyed.
+    EXPECT_EQ(Score(shot), point);
+    EXPECT_FALSE(TurretNear(shot, 11.5f, -16.6f));
+    EXPECT_TRUE(TurretNear(shot, 12.4f, 14.7f));
+    // The jump kick adds the kicked turret, and its fountain of shots scores nothing more.
+    EXPECT_EQ(Score(kicked), 2 * point);
+    EXPECT_FALSE(TurretNear(kicked, 12.4f, 14.7f));
+
+    EXPECT_EQ(end["tick"], kEnd);
+    EXPECT_EQ(Score(end), 2 * point);
+    EXPECT_EQ(FieldOf(end, "/Player", "ZorviCtrl", "life"), 0.0f);
+    EXPECT_EQ(FieldOf(end, "/Player", "ZorviCtrl", "state"), int(StateCode::Dead));
+    const Json* panel = ObjectAt(end, "/Canvas/Game Over");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE((*panel)["active"].get<bool>());
+    EXPECT_EQ(end["prefs"]["HighScore"], 2 * point);
+}

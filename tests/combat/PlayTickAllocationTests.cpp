@@ -1,0 +1,94 @@
+// Its own program: it replaces operator new to count what whole play ticks allocate while
+// bullets fly through the real ProjectileMove among turrets.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "combat/ProjectileMove.h"
+#include "enemies/EnemyCtrl.h"
+#include "enemies/EnemySpawn.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "tests/support/PlayFixture.h"
+
+namespace {
+std::atomic<std::size_t> gAllocations{0};
+}  // namespace
+
+// GCC cannot see that these deletes pair with the news below.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+using namespace zorvi;
+using namespace zorvi::test;
+
+namespace {
+struct PlayTickAllocations : PlayFixture {
+    void SetUp() override {
+        Load("GamePlay");
+        At("/Enemy Spawner").GetComponent<EnemySpawn>()->SetEnabled(false);
+        Ticks(1);
+    }
+};
+}  // namespace
+
+// Once every bullet is flying and its muzzle flash has gone, a tick allocates nothing: the
+// turrets aim (but hold their fire, which would create objects), bullets move, and bunched
+// bullets begin and end contacts with each other on every tick.
+TEST_F(PlayTickAllocations, SteadyBulletsAmongTurretsAllocateNothing) {
+    const Object& turret = engine().LoadTemplate("Turret");
+    for (int i = 0; i < 50; ++i) {
+        const float a = float(i) * 6.2831853f / 50;
+        Object* t = engine().Instantiate(turret, Vec3(18 * std::cos(a), 3, 18 * std::sin(a)),
+                                         Quat(1, 0, 0, 0));
+        auto* ctrl = t->GetComponent<EnemyCtrl>();
+        ctrl->fireRate = 0;  // holds its fire, also the first shot
+        ctrl->timeOkToFire = std::numeric_limits<float>::infinity();
+    }
+    const Object& bullet = engine().LoadTemplate("PlayerBullet");
+    Random place(7);
+    for (int i = 0; i < 1000; ++i) {
+        // Half spread high over the field, half bunched in a small cube.
+        const bool bunched = i % 2 == 1;
+        const float half = bunched ? 1.5f : 40.0f;
+        const Vec3 at(place.Range(-half, half), place.Range(8.0f, bunched ? 11.0f : 30.0f),
+                      place.Range(-half, half));
+        Object* b = engine().Instantiate(bullet, at, math::Euler(0, place.Range(0.0f, 360.0f), 0));
+        auto* move = b->GetComponent<ProjectileMove>();
+        move->notHitPlayerBullet = true;
+        move->speed = bunched ? 0.5f : 2.0f;
+    }
+    Ticks(150);  // the turrets risen, the muzzle flashes gone, the buffers grown
+    const size_t objects = engine().Objects().size();
+    const std::size_t before = gAllocations.load();
+    Ticks(120);
+    EXPECT_EQ(gAllocations.load() - before, 0u);
+    EXPECT_EQ(engine().Objects().size(), objects);  // nothing made or lost meanwhile
+    EXPECT_EQ(engine().CountWithTag("PlayerBullet"), 1000u);
+    // The bunched bullets really touch.
+    ASSERT_NE(PhysicsSystem::Current(), nullptr);
+    EXPECT_GT(PhysicsSystem::Current()->World().Contacts().size(), 10u);
+}
