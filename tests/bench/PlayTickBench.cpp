@@ -3,45 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "app/Game.h"
 #include "combat/ProjectileMove.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "platform/core/Engine.h"
-
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-}  // namespace
-
-// Counts the heap allocations of the timed ticks. GCC cannot see that these deletes pair with
-// the news below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "platform/testing/CountingAllocator.h"
 
 using namespace zorvi;
 
@@ -85,9 +55,9 @@ void PlayTick(benchmark::State& state) {
     engine.Tick();
     std::size_t allocations = 0;
     for (auto _ : state) {
-        const std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::size_t before = zorvi::HeapAllocations();
         engine.Tick();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += zorvi::HeapAllocations() - before;
         state.PauseTiming();
         topUp();
         state.ResumeTiming();

@@ -1,46 +1,16 @@
-// Its own program: it replaces operator new to count what whole play ticks allocate while
-// bullets fly through the real ProjectileMove among turrets.
+// Its own program: it counts (with the counting allocator linked in) what whole play ticks allocate
+// while bullets fly through the real ProjectileMove among turrets.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 
 #include "combat/ProjectileMove.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/testing/CountingAllocator.h"
 #include "tests/support/PlayFixture.h"
-
-namespace {
-std::atomic<std::size_t> gAllocations{0};
-}  // namespace
-
-// GCC cannot see that these deletes pair with the news below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 using namespace zorvi;
 using namespace zorvi::test;
@@ -83,9 +53,9 @@ TEST_F(PlayTickAllocations, SteadyBulletsAmongTurretsAllocateNothing) {
     }
     Ticks(150);  // the turrets risen, the muzzle flashes gone, the buffers grown
     const size_t objects = engine().Objects().size();
-    const std::size_t before = gAllocations.load();
+    const std::size_t before = zorvi::HeapAllocations();
     Ticks(120);
-    EXPECT_EQ(gAllocations.load() - before, 0u);
+    EXPECT_EQ(zorvi::HeapAllocations() - before, 0u);
     EXPECT_EQ(engine().Objects().size(), objects);  // nothing made or lost meanwhile
     EXPECT_EQ(engine().CountWithTag("PlayerBullet"), 1000u);
     // The bunched bullets really touch.

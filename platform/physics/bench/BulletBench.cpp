@@ -3,41 +3,8 @@
 // allocations of each tick, which must be none once the flow has settled.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "platform/physics/bench/BulletScene.h"
-
-namespace {
-
-std::atomic<std::size_t> gAllocations{0};
-
-}  // namespace
-
-// GCC cannot see that these deletes pair with the news below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+#include "platform/testing/CountingAllocator.h"
 
 namespace {
 
@@ -50,9 +17,9 @@ void BM_Bullets(benchmark::State& state) {
     std::size_t events = 0;
     std::size_t contacts = 0;
     for (auto _ : state) {
-        const std::size_t before = gAllocations.load(std::memory_order_relaxed);
+        const std::size_t before = zorvi::HeapAllocations();
         const zorvi::physics::StepEvents& ev = scene.Tick();
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        allocations += zorvi::HeapAllocations() - before;
         events += ev.begins.size() + ev.ends.size();
         contacts += scene.world.ContactCount();
     }
