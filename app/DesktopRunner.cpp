@@ -93,6 +93,7 @@ int DesktopRunner::Run(Game& game, const Options& options) {
     int64_t tick = 0;
     bool quit = false;
     bool cursorVisible = true, cursorConfined = false;
+    bool noted = false;
     while (!quit && !engine.QuitRequested()) {
         // Whatever arrives now is taken by the next tick's input phase, and recorded so.
         const SdlPoll poll = window->PollEvents();
@@ -127,6 +128,12 @@ int DesktopRunner::Run(Game& game, const Options& options) {
             if (options.ticks && tick >= *options.ticks) quit = true;
         }
         window->Swap();
+        if (options.noteFirstFrame && !noted && tick > 0) {
+            // Said once, and flushed at once: a timer on the other end of a pipe waits for it.
+            std::fputs("zorvi: first frame\n", stdout);
+            std::fflush(stdout);
+            noted = true;
+        }
     }
     int code = 0;
     if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) code = 2;
