@@ -18,7 +18,9 @@ namespace zorvi {
 namespace {
 class DesktopRunner : public Runner {
 public:
+    explicit DesktopRunner(bool offscreen) : offscreen_(offscreen) {}
     bool Available(std::string* why) override {
+        if (offscreen_) return true;  // the surface's own faults are said as it opens
         std::string message;
         if (SdlDisplayAvailable(&message)) return true;
         if (why)
@@ -28,6 +30,9 @@ public:
         return false;
     }
     int Run(Game& game, const Options& options) override;
+
+private:
+    bool offscreen_;
 };
 
 int DesktopRunner::Run(Game& game, const Options& options) {
@@ -35,6 +40,7 @@ int DesktopRunner::Run(Game& game, const Options& options) {
     SdlWindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
+    windowOptions.offscreen = offscreen_;
     auto window = SdlWindow::Create(windowOptions, &message);
     if (!window) {
         std::fprintf(stderr, "zorvi: cannot open the window: %s\n", message.c_str());
@@ -155,8 +161,8 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<Runner> MakeWindowRunner() {
-    return std::make_unique<DesktopRunner>();
+std::unique_ptr<Runner> MakeWindowRunner(bool offscreen) {
+    return std::make_unique<DesktopRunner>(offscreen);
 }
 
 std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,

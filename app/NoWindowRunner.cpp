@@ -4,7 +4,7 @@
 
 namespace zorvi {
 
-std::unique_ptr<Runner> MakeWindowRunner() {
+std::unique_ptr<Runner> MakeWindowRunner(bool) {
     return nullptr;
 }
 

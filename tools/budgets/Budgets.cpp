@@ -12,6 +12,7 @@
 // drawn: the same fight drawn every tick at 1280x720 by the GL ES renderer offscreen, with sound
 //   on; the resident memory a player's process has.
 // Figures only: it never fails on a slow machine. Exit 2 for bad options, 1 when a run broke.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,11 +117,12 @@ double FirstFrame(const Args& a, const std::filesystem::path& prefs) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, out[1]);
     const std::string prefsArg = prefs.string();
-    std::vector<std::string> words = {a.game,     "--scene",           "StartScreen", "--ticks",
-                                      "30",       "--prefs",           prefsArg,      "--size",
-                                      "1280x720", "--note-first-frame"};
+    std::vector<std::string> words = {
+        a.game,   "--scene",  "StartScreen", "--ticks",           "30", "--prefs", prefsArg,
+        "--size", "1280x720", "--offscreen", "--note-first-frame"};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -197,7 +199,8 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
         game.AttachRenderer(nullptr);
         return 1;
     }
-    soak::Bot bot(a.seed);
+    // Never the pause button: a paused game, or its retry tapped at random, is no fight.
+    soak::Bot bot(a.seed, {"Pause Button"});
     std::map<std::string, int> presses;
     const int64_t ticks = int64_t((drawn ? a.drawnMinutes : a.minutes) * kTicksPerMinute);
     std::vector<double> times;

@@ -130,6 +130,13 @@ void Bot::Tick(Engine& engine, std::map<std::string, int>& presses) {
         std::any_of(targets_.begin(), targets_.end(), [](const Target& t) { return !t.object; });
     if (targets_.empty() || gone) {
         targets_ = Targets(engine);
+        avoided_.clear();
+        std::erase_if(targets_, [&](const Target& t) {
+            const bool avoid =
+                std::find(leaveAlone_.begin(), leaveAlone_.end(), t.name) != leaveAlone_.end();
+            if (avoid) avoided_.push_back(t);
+            return avoid;
+        });
         ++loads_;
         for (Finger& f : fingers_) f.target = -1;
         for (const Target& t : targets_) presses.emplace(t.name, 0);
@@ -167,6 +174,10 @@ void Bot::Press(Engine& engine) {
                Vec2(random_.Range(-4.0f, 4.0f), random_.Range(-4.0f, 4.0f));
     } else {
         f.at = Vec2(random_.Range(0.0f, float(s.width)), random_.Range(0.0f, float(s.height)));
+        for (const Target& t : avoided_) {
+            const Vec2 d = t.object ? engine.ScreenPointOf(*t.object) - f.at : Vec2(1e9f);
+            if (std::hypot(d.x, d.y) < 80) return;
+        }
     }
     f.drag = random_.Range(0, 2) == 0;
     f.ticksLeft = random_.Range(1, 90);

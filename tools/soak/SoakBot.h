@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/HostApi.h"
@@ -38,7 +39,10 @@ struct Target {
 
 class Bot {
 public:
-    explicit Bot(uint64_t seed) : random_(seed) {}
+    /// `leaveAlone`: names of controls it never presses (the pause button, for a fight that
+    /// never stops).
+    explicit Bot(uint64_t seed, std::vector<std::string> leaveAlone = {})
+        : random_(seed), leaveAlone_(std::move(leaveAlone)) {}
 
     /// Queues this tick's touches; counts in `presses` the ones that reached their control.
     void Tick(Engine& engine, std::map<std::string, int>& presses);
@@ -58,7 +62,8 @@ private:
     void Press(Engine& engine);
 
     Random random_;
-    std::vector<Target> targets_;
+    std::vector<std::string> leaveAlone_;
+    std::vector<Target> targets_, avoided_;
     std::vector<Finger> fingers_;
     int nextId_ = 1;
     int loads_ = 0;
