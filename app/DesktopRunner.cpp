@@ -36,6 +36,8 @@ private:
 };
 
 int DesktopRunner::Run(Game& game, const Options& options) {
+    // Decoded while the window and the renderer start.
+    game.PrefetchSounds();
     std::string message;
     SdlWindowOptions windowOptions;
     windowOptions.width = options.width;
