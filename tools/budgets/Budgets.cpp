@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,29 @@ double PeakResidentMB() {
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
     return 0;
+}
+
+// Resident memory by what is mapped (a library's file, or "anonymous": heaps, stacks, buffers),
+// the largest first.
+std::vector<std::pair<double, std::string>> ResidentByMapping() {
+    std::ifstream smaps("/proc/self/smaps");
+    std::map<std::string, double> kb;
+    std::string line, current = "anonymous";
+    while (std::getline(smaps, line)) {
+        const std::string first = line.substr(0, line.find(' '));
+        if (first.find('-') != std::string::npos &&
+            first.find_first_not_of("0123456789abcdef-") == std::string::npos) {
+            // A mapping's header: addresses, permissions, offset, device, inode, path.
+            const size_t slash = line.find('/');
+            current = slash == std::string::npos ? "anonymous" : line.substr(line.rfind('/') + 1);
+        } else if (first == "Rss:") {
+            kb[current] += std::strtod(line.c_str() + 4, nullptr);
+        }
+    }
+    std::vector<std::pair<double, std::string>> out;
+    for (const auto& [name, size] : kb) out.push_back({size / 1024.0, name});
+    std::sort(out.rbegin(), out.rend());
+    return out;
 }
 
 double SecondsOf(WallClock::duration d) {
@@ -230,6 +254,7 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
     }
     std::string difference;
     const bool atHighest = soak::PlaysAt(engine, difficulty, &difference);
+    const auto mappings = ResidentByMapping();
     game.AttachRenderer(nullptr);
     const double count = double(ticks);
     const char* name = drawn ? "drawn fight" : "fight";
@@ -254,6 +279,10 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
     std::printf(
         "%s: resident memory: most sampled %.1f MB, kernel's peak %.1f MB (target 120 MB)\n", name,
         peakRss, PeakResidentMB());
+    std::printf("%s: resident now, largest parts:", name);
+    for (size_t i = 0; i < mappings.size() && i < 6; ++i)
+        std::printf(" %s %.1f MB%s", mappings[i].second.c_str(), mappings[i].first,
+                    i + 1 < std::min<size_t>(6, mappings.size()) ? "," : "\n");
     return atHighest ? 0 : 1;
 }
 
