@@ -117,10 +117,11 @@ int main(int argc, char** argv) {
                     soak::Describe(difficulty).c_str());
         for (int64_t tick = 1; tick <= args->ticks; ++tick) {
             bot.Tick(engine, presses);
-            // The pause menu applies the stored settings as the fade-in ends; each scene (a new
-            // set of controls for the bot) is checked once well after that.
+            // The pause menu applies the stored settings as the fade-in ends; each play scene (a
+            // new set of controls for the bot) is checked once well after that. The bot also
+            // quits to the title and starts again from there.
             if (bot.Loads() != loads) loads = bot.Loads(), sceneTicks = 0;
-            if (++sceneTicks == kCheckAfterTicks) {
+            if (++sceneTicks == kCheckAfterTicks && engine.ActiveSceneName() == "GamePlay") {
                 ++scenesChecked;
                 std::string difference;
                 if (!soak::PlaysAt(engine, difficulty, &difference) && scenesEasier++ < 5)
