@@ -19,7 +19,9 @@ namespace zorvi {
 namespace {
 class DesktopRunner : public Runner {
 public:
+    explicit DesktopRunner(bool offscreen) : offscreen_(offscreen) {}
     bool Available(std::string* why) override {
+        if (offscreen_) return true;  // the surface's own faults are said as it opens
         std::string message;
         if (SdlDisplayAvailable(&message)) return true;
         if (why)
@@ -29,16 +31,22 @@ public:
         return false;
     }
     int Run(GameFactory makeGame, const Options& options) override;
+
+private:
+    bool offscreen_;
 };
 
 int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     // Made before the window, so that the window and renderer go first.
     const std::unique_ptr<Game> owned = makeGame(options);
     Game& game = *owned;
+    // Decoded while the window and the renderer start.
+    game.PrefetchSounds();
     std::string message;
     SdlWindowOptions windowOptions;
     windowOptions.width = options.width;
     windowOptions.height = options.height;
+    windowOptions.offscreen = offscreen_;
     auto window = SdlWindow::Create(windowOptions, &message);
     if (!window) {
         std::fprintf(stderr, "zorvi: cannot open the window: %s\n", message.c_str());
@@ -97,6 +105,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     int64_t tick = 0;
     bool quit = false;
     bool cursorVisible = true, cursorConfined = false;
+    bool noted = false;
     while (!quit && !engine.QuitRequested()) {
         // Whatever arrives now is taken by the next tick's input phase, and recorded so.
         const SdlPoll poll = window->PollEvents();
@@ -131,6 +140,12 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
             if (options.ticks && tick >= *options.ticks) quit = true;
         }
         window->Swap();
+        if (options.noteFirstFrame && !noted && tick > 0) {
+            // Said once, and flushed at once: a timer on the other end of a pipe waits for it.
+            std::fputs("zorvi: first frame\n", stdout);
+            std::fflush(stdout);
+            noted = true;
+        }
     }
     int code = 0;
     if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) code = 2;
@@ -152,8 +167,8 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<Runner> MakeWindowRunner() {
-    return std::make_unique<DesktopRunner>();
+std::unique_ptr<Runner> MakeWindowRunner(bool offscreen) {
+    return std::make_unique<DesktopRunner>(offscreen);
 }
 
 std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,

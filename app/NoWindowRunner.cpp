@@ -7,7 +7,7 @@
 
 namespace zorvi {
 
-std::unique_ptr<Runner> MakeWindowRunner() {
+std::unique_ptr<Runner> MakeWindowRunner(bool) {
     return nullptr;
 }
 

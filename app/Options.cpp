@@ -31,6 +31,7 @@ const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
            "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
            "             [--assets DIR] [--test-types] [--msaa N] [--render-scale S]\n"
+           "             [--offscreen] [--note-first-frame]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator, 0 to 2^64-1 (default 1)\n"
@@ -45,7 +46,9 @@ const char* UsageText() {
            "  --msaa N       samples per pixel in the window: 0, 1, 2, 4 or 8 (default: 4, or\n"
            "                 off on high-density screens)\n"
            "  --render-scale S  draw S (0.25 to 1) of the window's pixels each way and stretch\n"
-           "                 them (default: 1, or 1.5 pixels a point on high-density screens)\n";
+           "                 them (default: 1, or 1.5 pixels a point on high-density screens)\n"
+           "  --offscreen    draw with the real renderer into an offscreen surface, no window\n"
+           "  --note-first-frame  print \"zorvi: first frame\" once the window shows one\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
@@ -113,6 +116,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.renderScale = scale;
         } else if (arg == "--assets") {
             if (!value(o.assetsDir)) return fail("--assets needs a folder");
+        } else if (arg == "--offscreen") {
+            o.offscreen = true;
+        } else if (arg == "--note-first-frame") {
+            o.noteFirstFrame = true;
         } else {
             return fail("unknown option " + std::string(arg));
         }

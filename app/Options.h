@@ -22,6 +22,8 @@ struct Options {
     std::string assetsDir;   // the game data; the built-in folder when empty
     int msaaSamples = -1;    // samples per pixel in a window; -1: chosen from the screen
     float renderScale = -1;  // fraction of the window's pixels drawn; -1: chosen from the screen
+    bool offscreen = false;  // drawn by the real renderer into a surface no one sees
+    bool noteFirstFrame = false;  // a line on stdout at the first shown frame, for start-up timing
 };
 
 /// Parses argv; on a fault returns nothing and sets `error`.

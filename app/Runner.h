@@ -38,8 +38,9 @@ std::unique_ptr<Runner> MakeHeadlessRunner();
 
 // Defined by the build's back-end file:
 
-/// The window of this build's back end; null when the build has none.
-std::unique_ptr<Runner> MakeWindowRunner();
+/// The window of this build's back end, or its offscreen surface (a real run drawn where no one
+/// sees it, for timing); null when the build has none.
+std::unique_ptr<Runner> MakeWindowRunner(bool offscreen = false);
 
 /// A renderer drawing offscreen, for the pictures of headless runs.
 class OffscreenRenderer {

@@ -52,7 +52,8 @@ public:
 };
 }  // namespace
 
-std::unique_ptr<Runner> MakeWindowRunner() {
+// A page is always seen: there is no offscreen page to time.
+std::unique_ptr<Runner> MakeWindowRunner(bool) {
     return std::make_unique<PageRunner>();
 }
 

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<zorvi::Runner> runner;
     if (!options->headless) {
-        runner = zorvi::MakeWindowRunner();
+        runner = zorvi::MakeWindowRunner(options->offscreen);
         if (!runner) {
             std::fprintf(stderr, "zorvi: this build has no window; running headless.\n");
             options->headless = true;

@@ -1,12 +1,14 @@
-// The play scene's controls and every scene's panels laid out on phones and tablets, from the
-// smallest landscape phone to large and 4:3 screens.
+// The play scene's controls, their labels and the score, and every scene's panels laid out on
+// phones and tablets, from the smallest landscape phone to large and 4:3 screens.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "combat/ScoreBar.h"
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"
 #include "platform/ui/Button.h"
@@ -31,7 +33,9 @@ struct ScreenSize {
 // Later panels join this table's scene by adding their roots to the list below.
 const ScreenSize kScreens[] = {{800, 360},   {1024, 576},  {1280, 720}, {1600, 720}, {1920, 1080},
                                {2400, 1080}, {2560, 1080}, {1024, 768}, {800, 600},  {2048, 1536}};
-const char* kLayers[] = {"/Canvas"};
+const char* kLayers[] = {"/Canvas", "/Score Canvas"};
+// Every capital letter readable on the smallest phone.
+constexpr float kMinCapitalPixels = 12;
 
 struct Control {
     std::string path;
@@ -57,6 +61,24 @@ bool Overlap(const PixelRect& a, const PixelRect& b) {
            b.y < a.y + a.height;
 }
 
+/// The height of a capital at the size the text is drawn, in screen pixels.
+float CapitalPixels(Engine& engine, const Text& t) {
+    const Font* font = engine.GetSubsystem<UiSystem>()->Fonts().GetFont(t.bold);
+    if (!font) return 0;
+    // Measured on a large glyph, so the rounding of its bitmap hardly counts.
+    GlyphAtlas big(*font, FontLibrary::kMaxPixelSize);
+    const float ratio = float(big.Get(U'H').height) / float(FontLibrary::kMaxPixelSize);
+    return ratio * float(TextPixelSize(t.DrawnFontSize()));
+}
+
+// Every shown text under `o`.
+void TextsOf(Object& o, std::vector<const Text*>& out) {
+    if (!o.ActiveInHierarchy()) return;
+    const Text* t = o.GetComponent<Text>();
+    if (t && t->Enabled() && !t->text.empty() && o.GetComponent<UiRect>()) out.push_back(t);
+    for (Object* child : o.Children()) TextsOf(*child, out);
+}
+
 float DistanceToRect(Vec2 p, const PixelRect& r) {
     const float x = std::clamp(p.x, r.x, r.x + r.width);
     const float y = std::clamp(p.y, r.y, r.y + r.height);
@@ -73,6 +95,9 @@ struct ControlsLayout : PlayFixture {
 }  // namespace
 
 TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartAndClearOfTheSticks) {
+    // The widest score there is.
+    Ticks(1);
+    At("/Score Canvas/Score Bar").GetComponent<ScoreBar>()->SetScore(INT_MAX);
     const std::vector<Object*> handles = {&Linked("cameraJoystickHandle"),
                                           &Linked("directionJoystickHandle")};
     const std::vector<Object*> sticks = {&Linked("cameraJoystickPanel"),
@@ -103,6 +128,23 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartAndClearOfTheSticks) 
                     << where << c.path << " lies inside the capture circle of " << stick->Path();
             }
         }
+        // Every label of a control, the life bar's caption and the score: readable, and inside
+        // their boxes.
+        std::vector<const Text*> texts;
+        for (const char* layer : kLayers) TextsOf(At(layer), texts);
+        ASSERT_GE(texts.size(), 9u) << where << "the controls' labels and the score";
+        for (const Text* t : texts) {
+            const std::string path = t->GetObject().Path();
+            EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
+            const PixelRect r = t->GetComponent<UiRect>()->Rect();
+            const Vec2 laid = t->PreferredSize();
+            EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
+                << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width << "x"
+                << r.height;
+            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= float(s.width) + 0.5f &&
+                        r.y + r.height <= float(s.height) + 0.5f)
+                << where << path << " is off screen";
+        }
         // The handles still rest on their sticks' centres after the resize.
         for (size_t k = 0; k < sticks.size(); ++k)
             EXPECT_EQ(handles[k]->Position(), sticks[k]->Position()) << where;
@@ -115,8 +157,6 @@ namespace {
 // value shown beside it.
 const ScreenSize kPanelScreens[] = {{800, 360},   {1024, 576}, {1280, 720}, {1920, 1080},
                                     {2400, 1080}, {1024, 768}, {2048, 1536}};
-constexpr float kMinCapitalPixels = 12;
-
 struct Item {
     std::string path;
     PixelRect rect;
@@ -164,15 +204,6 @@ struct Panels : PlayFixture {
     void CollectAll(const std::vector<std::string>& layers) {
         items.clear(), texts.clear(), sliders.clear();
         for (const std::string& layer : layers) Collect(At(layer), false);
-    }
-    /// The height of a capital at the size the text is drawn, in screen pixels.
-    float CapitalPixels(const Text& t) {
-        const Font* font = engine().GetSubsystem<UiSystem>()->Fonts().GetFont(t.bold);
-        if (!font) return 0;
-        // Measured on a large glyph, so the rounding of its bitmap hardly counts.
-        GlyphAtlas big(*font, FontLibrary::kMaxPixelSize);
-        const float ratio = float(big.Get(U'H').height) / float(FontLibrary::kMaxPixelSize);
-        return ratio * float(TextPixelSize(t.DrawnFontSize()));
     }
     const ValueLabel* LabelOf(const Slider* s) {
         for (const ValueLabel* v : engine().FindObjectsOfType<ValueLabel>())
@@ -321,7 +352,7 @@ TEST_F(Panels, EveryPanelOfEverySceneFitsEveryScreenReadablyAndApart) {
                 const std::string path = t->GetObject().Path();
                 const PixelRect r = t->GetComponent<UiRect>()->Rect();
                 EXPECT_TRUE(Inside(r, size.width, size.height)) << where << path << " off screen";
-                EXPECT_GE(CapitalPixels(*t), kMinCapitalPixels) << where << path;
+                EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
                 const Vec2 laid = t->PreferredSize();
                 EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
                     << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
