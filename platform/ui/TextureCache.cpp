@@ -1,6 +1,12 @@
 #include "platform/ui/TextureCache.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -13,6 +19,34 @@
 #include "platform/render/Renderer.h"
 
 namespace zorvi {
+
+namespace {
+constexpr std::size_t kMaxFileBytes = 64u << 20;
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
+           std::uint32_t(p[3]);
+}
+
+// Debian's stb_image trusts a chunk's length before it knows the file holds that much (its
+// pointer arithmetic then overflows), so every chunk is checked to lie inside the file first.
+// Returns what is wrong, or nothing.
+const char* PngLayoutFault(const std::vector<unsigned char>& bytes) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
+        return "not a PNG file";
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::uint32_t length = BigEndian32(&bytes[at]);
+        if (length > 0x7fffffffu || length > bytes.size() - at - 12)
+            return "a chunk runs past the end of the file";
+        if (std::string_view(reinterpret_cast<const char*>(&bytes[at + 4]), 4) == "IEND")
+            return nullptr;
+        at += 12 + std::size_t(length);
+    }
+    return "the file ends before its last chunk";
+}
+}  // namespace
 
 bool TextureCache::IsSafeName(const std::string& name) {
     if (name.empty() || name.size() > 200 || name[0] == '/' || name[0] == '.') return false;
@@ -35,8 +69,20 @@ const UiTexture& TextureCache::Get(const std::string& folder, const std::string&
         return t;
     }
     const std::string path = folder + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes;
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const char* fault = !in.is_open()                  ? "unreadable"
+                        : bytes.size() > kMaxFileBytes ? "larger than 64 MiB"
+                                                       : PngLayoutFault(bytes);
+    if (fault) {
+        log.Write(LogKind::Error,
+                  "texture \"" + path + "\" not loaded (" + fault + "); drawing the flat colour");
+        return t;
+    }
     int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    unsigned char* pixels =
+        stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
     if (!pixels || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
         const char* why = pixels ? "too large" : stbi_failure_reason();
         if (pixels) stbi_image_free(pixels);
