@@ -11,6 +11,7 @@
 
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/ScriptPlayer.h"
+#include "platform/backends/web/WebGamepads.h"
 #include "platform/backends/web/WebInputMap.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
@@ -50,6 +51,32 @@ EM_JS(void, zorvi_page_listen_touches, (), {
     }
     for (var type in kinds) canvas.addEventListener(type, handle, { passive: false });
 });
+// Pads are polled: the Gamepad API has no events for button or stick changes. Nine numbers a pad:
+// index, standard mapping, button and axis counts, the pressed buttons' bits, axes 0..3.
+EM_JS(int, zorvi_page_read_pads, (double* out, int max), {
+    var n = 0;
+    try {
+        var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        for (var i = 0; pads && i < pads.length && n < max; ++i) {
+            var p = pads[i];
+            if (!p || !p.connected) continue;
+            var b = p.buttons || [], a = p.axes || [], bits = 0;
+            for (var k = 0; k < b.length && k < 32; ++k)
+                if (typeof b[k] === "number" ? b[k] > 0.5 : b[k] && b[k].pressed) bits |= 1 << k;
+            var o = (out >> 3) + n * 9;
+            HEAPF64[o] = Number(p.index);
+            HEAPF64[o + 1] = p.mapping === "standard" ? 1 : 0;
+            HEAPF64[o + 2] = b.length | 0;
+            HEAPF64[o + 3] = a.length | 0;
+            HEAPF64[o + 4] = bits >>> 0;
+            for (var j = 0; j < 4; ++j) HEAPF64[o + 5 + j] = j < a.length ? Number(a[j]) : 0;
+            ++n;
+        }
+    } catch (e) {
+        // A page whose policy forbids pads, or a pad object that throws: read what was read.
+    }
+    return n;
+});
 // clang-format on
 
 namespace zorvi {
@@ -75,6 +102,7 @@ public:
     bool Key(int type, const EmscriptenKeyboardEvent& e);
     void FocusLost();
     void Visibility(bool hidden);
+    void ReadPads();
     void ContextLost();
     void ContextRestored();
 
@@ -104,6 +132,7 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     CanvasMapping mapping_;
     FingerIds fingers_;
+    WebGamepads pads_;
     std::vector<long> kept_;
     bool mouseDown_ = false;
     bool started_ = false;
@@ -235,6 +264,7 @@ void Runner::Frame() {
         owed_ = 0;
     }
     SyncCanvas();
+    ReadPads();
     Engine& engine = game_->GetEngine();
     if (!started_) {
         // Behind the tap-to-start overlay the first frame is drawn and the game then waits.
@@ -352,8 +382,45 @@ bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
     return KeepsKeyFromBrowser(name);
 }
 
+void Runner::ReadPads() {
+    if (script_) return;
+    constexpr int kStride = 9;
+    double raw[WebGamepads::kMaxPads * kStride];
+    const int count =
+        std::clamp(zorvi_page_read_pads(raw, WebGamepads::kMaxPads), 0, WebGamepads::kMaxPads);
+    const auto whole = [](double v, double most) {
+        return std::isfinite(v) ? std::clamp(v, 0.0, most) : 0.0;
+    };
+    std::vector<PadReading> readings(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double* r = raw + i * kStride;
+        PadReading& pad = readings[size_t(i)];
+        pad.index = r[0];
+        pad.standard = r[1] != 0;
+        pad.buttonCount = int(whole(r[2], 1024));
+        pad.axisCount = int(whole(r[3], 1024));
+        pad.pressed = uint32_t(whole(r[4], 4294967295.0));
+        for (int a = 0; a < 4; ++a) pad.axes[size_t(a)] = r[5 + a];
+    }
+    std::vector<InputEvent> events;
+    const bool pressed = pads_.Update(readings, events);
+    if (pressed) {
+        Resume();
+        // A player with only a pad must get past the tap to start too.
+        if (!started_) zorvi_page_event("padpress", "");
+    }
+    Input& input = game_->GetEngine().input();
+    for (InputEvent& e : events) input.Queue(std::move(e));
+}
+
 void Runner::FocusLost() {
     fingers_.Clear();
+    if (!script_) {
+        std::vector<InputEvent> events;
+        pads_.ReleaseAll(events);
+        if (game_)
+            for (InputEvent& e : events) game_->GetEngine().input().Queue(std::move(e));
+    }
     mouseDown_ = false;
     if (game_ && !script_) game_->GetEngine().input().Queue(InputEvent::FocusLost());
 }
