@@ -36,12 +36,16 @@ const char* PngLayoutFault(const std::vector<unsigned char>& bytes) {
     if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
         return "not a PNG file";
     std::size_t at = 8;
+    bool sawData = false;
     while (at + 12 <= bytes.size()) {
         const std::uint32_t length = BigEndian32(&bytes[at]);
         if (length > 0x7fffffffu || length > bytes.size() - at - 12)
             return "a chunk runs past the end of the file";
-        if (std::string_view(reinterpret_cast<const char*>(&bytes[at + 4]), 4) == "IEND")
-            return nullptr;
+        const std::string_view type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
+        if (type == "IEND") return nullptr;
+        // The decoder copies an empty first data chunk into a buffer it has not made yet.
+        if (type == "IDAT" && !sawData && length == 0) return "an empty first image data chunk";
+        sawData = sawData || type == "IDAT";
         at += 12 + std::size_t(length);
     }
     return "the file ends before its last chunk";

@@ -1,8 +1,12 @@
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +158,101 @@ TEST(FontLibraryTest, AtlasRasterisesGlyphsOnDemand) {
     EXPECT_EQ(again.x, g.x);
     EXPECT_EQ(again.y, g.y);
     EXPECT_GT(atlas->Height(), 128);
+}
+
+// DejaVu Sans with one field changed, the way fuzzing found the reader's faults.
+class DamagedFontTest : public ::testing::Test {
+public:  // the damage table's functions reach in
+    void SetUp() override {
+        std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 1000u);
+        for (std::size_t t = 0, n = U16(4); t < n; ++t) {
+            const std::size_t entry = 12 + t * 16;
+            tables[std::string(&bytes[entry], &bytes[entry] + 4)] = {entry, U32(entry + 8)};
+        }
+        const std::size_t loca = tables["loca"].second, glyf = tables["glyf"].second;
+        const std::size_t glyphs = U16(tables["maxp"].second + 4);
+        auto glyphAt = [&](std::size_t g) { return glyf + U32(loca + g * 4); };  // long offsets
+        for (std::size_t g = 0; g < glyphs && !composite; ++g) {
+            if (glyphAt(g + 1) == glyphAt(g)) continue;
+            const std::int16_t contours = static_cast<std::int16_t>(U16(glyphAt(g)));
+            if (contours > 0 && !simple) simple = glyphAt(g);
+            // The first composite whose first part is placed by a 16-bit offset.
+            if (contours < 0 && (U16(glyphAt(g) + 10) & 3) == 3) composite = glyphAt(g), self = g;
+        }
+        ASSERT_NE(simple, 0u);
+        ASSERT_NE(composite, 0u);
+    }
+    std::uint32_t U16(std::size_t at) const { return (bytes[at] << 8) | bytes[at + 1]; }
+    std::uint32_t U32(std::size_t at) const { return (U16(at) << 16) | U16(at + 2); }
+    void Put16(std::size_t at, std::uint32_t v) {
+        bytes[at] = static_cast<unsigned char>(v >> 8);
+        bytes[at + 1] = static_cast<unsigned char>(v);
+    }
+
+    std::vector<unsigned char> bytes;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> tables;  // directory entry, offset
+    std::size_t simple = 0, composite = 0, self = 0;
+};
+
+TEST_F(DamagedFontTest, IsRefusedWithWhatIsWrong) {
+    const struct {
+        const char* why;
+        std::function<void(DamagedFontTest&)> damage;
+    } cases[] = {
+        // The reader takes the first of two tables; the check must see that same one.
+        {"two loca tables",
+         [](DamagedFontTest& f) { std::memcpy(&f.bytes[f.tables["cvt "].first], "loca", 4); }},
+        {"a glyph's outline past its data", [](DamagedFontTest& f) { f.Put16(f.simple, 19460); }},
+        {"a glyph component moved out of range",
+         [](DamagedFontTest& f) { f.Put16(f.composite + 14, 32767); }},
+        {"a glyph made of itself",
+         [](DamagedFontTest& f) { f.Put16(f.composite + 12, static_cast<std::uint32_t>(f.self)); }},
+        {"a glyph component naming no glyph",
+         [](DamagedFontTest& f) { f.Put16(f.composite + 12, 0xFFFF); }},
+        {"a glyph component placed by point numbers",
+         [](DamagedFontTest& f) { f.Put16(f.composite + 10, f.U16(f.composite + 10) & ~2u); }},
+        {"units per em out of range",
+         [](DamagedFontTest& f) { f.Put16(f.tables["head"].second + 18, 0); }},
+    };
+    const std::vector<unsigned char> intact = bytes;
+    for (const auto& c : cases) {
+        bytes = intact;
+        c.damage(*this);
+        Font font;
+        std::string error;
+        EXPECT_FALSE(font.LoadMemory(bytes, &error)) << c.why;
+        EXPECT_FALSE(font.Loaded());
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+    Font font;
+    std::string error;
+    EXPECT_TRUE(font.LoadMemory(intact, &error)) << error;
+}
+
+TEST_F(DamagedFontTest, CharacterNamingAGlyphPastTheFontGetsTheMissingGlyph) {
+    // Map 'A' to a glyph the font lacks, in the map the reader uses (the last Unicode one).
+    const std::size_t cmap = tables["cmap"].second;
+    std::size_t sub = 0;
+    for (std::size_t m = 0, n = U16(cmap + 2); m < n; ++m)
+        if (U16(cmap + 4 + m * 8) == 3 && U16(cmap + 4 + m * 8 + 2) == 10)
+            sub = cmap + U32(cmap + 4 + m * 8 + 4);
+    ASSERT_EQ(U16(sub), 12u);
+    std::size_t group = sub + 16;
+    while (U32(group + 4) < 'A') group += 12;
+    ASSERT_LE(U32(group), std::uint32_t{'A'});
+    const std::uint32_t start = 65000 - ('A' - U32(group));
+    Put16(group + 8, start >> 16);
+    Put16(group + 10, start & 0xFFFF);
+    Font font;
+    std::string error;
+    ASSERT_TRUE(font.LoadMemory(bytes, &error)) << error;
+    EXPECT_EQ(font.GlyphIndex(U'A'), 0);
+    EXPECT_EQ(font.Advance(U'A', 20.0f), font.Advance(U'\U0010FFFF', 20.0f));
+    EXPECT_EQ(font.GlyphIndex(U'\xFFFFFFFF'), 0);  // beyond Unicode
+    GlyphAtlas atlas(font, 20);
+    EXPECT_EQ(atlas.Get(U'A').width, atlas.Get(U'\U0010FFFF').width);
 }
 
 TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
