@@ -6,7 +6,7 @@
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "game/Tags.h"
-#include "platform/audio/AudioSource.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -5,9 +5,7 @@
 
 #include <string>
 
-#include "platform/core/Collision.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

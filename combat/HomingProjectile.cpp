@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "game/Tags.h"
-#include "platform/graphics/Camera.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -2,8 +2,7 @@
 // then lets it fly straight. Sits switched off on bullet templates; the shot switches it on.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

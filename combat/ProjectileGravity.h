@@ -2,8 +2,7 @@
 // off on bullet templates; the kick fountain switches it on.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -2,7 +2,7 @@
 // when a hit cuts a kick short. The area's HitScript learns from it which kick is under way.
 #pragma once
 
-#include "platform/core/Engine.h"
+#include "platform/GameApi.h"
 
 namespace zorvi::kick_area {
 

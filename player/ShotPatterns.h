@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/core/Engine.h"
+#include "platform/GameApi.h"
 
 namespace zorvi::shots {
 

@@ -1,6 +1,6 @@
 #include "screens/DebugMessage.h"
 
-#include "platform/ui/Text.h"
+#include "platform/GameApi.h"
 #include "screens/TextUnits.h"
 
 namespace zorvi {

@@ -1,6 +1,6 @@
 #include "screens/Fades.h"
 
-#include "platform/anim/Animator.h"
+#include "platform/GameApi.h"
 #include "screens/UiTween.h"
 
 namespace zorvi::fades {

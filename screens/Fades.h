@@ -1,7 +1,7 @@
 // What the screen controllers share about the fade overlays and the scenes' animations.
 #pragma once
 
-#include "platform/core/Engine.h"
+#include "platform/GameApi.h"
 
 namespace zorvi::fades {
 

@@ -4,10 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Dropdown.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/UiRect.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
-#include "platform/ui/Selectable.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

@@ -8,8 +8,7 @@
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "game/Tags.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/storage/Preferences.h"
+#include "platform/GameApi.h"
 #include "player/ZorviCtrl.h"
 #include "screens/Fades.h"
 

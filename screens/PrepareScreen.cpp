@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game/Tags.h"
-#include "platform/anim/Animator.h"
+#include "platform/GameApi.h"
 #include "screens/Fades.h"
 
 namespace zorvi {

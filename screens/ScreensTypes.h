@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Type.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

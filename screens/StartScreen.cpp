@@ -4,9 +4,7 @@
 
 #include "combat/ProjectileMove.h"
 #include "game/Tags.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/storage/Preferences.h"
-#include "platform/ui/Dropdown.h"
+#include "platform/GameApi.h"
 #include "screens/Fades.h"
 #include "screens/TextUnits.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ui/Text.h"
+#include "platform/GameApi.h"
 #include "screens/settings/Settings.h"
 
 namespace zorvi {

@@ -1,7 +1,6 @@
 #include "screens/SystemSetting.h"
 
-#include "platform/audio/AudioSource.h"
-#include "platform/storage/Preferences.h"
+#include "platform/GameApi.h"
 #include "screens/settings/Settings.h"
 
 namespace zorvi {

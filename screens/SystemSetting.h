@@ -2,8 +2,7 @@
 // "Volume" key exists before any settings screen reads it.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

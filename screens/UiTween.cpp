@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

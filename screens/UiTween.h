@@ -2,8 +2,7 @@
 // text on its object. Enabling the component (re)starts it.
 #pragma once
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

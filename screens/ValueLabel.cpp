@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/ui/Text.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

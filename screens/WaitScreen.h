@@ -3,9 +3,7 @@
 
 #include <string>
 
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
-#include "platform/ui/Text.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 

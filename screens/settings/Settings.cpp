@@ -4,9 +4,7 @@
 #include <limits>
 #include <sstream>
 
-#include "platform/storage/Preferences.h"
-#include "platform/ui/Dropdown.h"
-#include "platform/ui/Slider.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 namespace settings {

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "audio/AudioManager.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Fields.h"
+#include "platform/GameApi.h"
 
 namespace zorvi {
 
