@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -219,6 +220,43 @@ std::string CheckOggStream(std::span<const std::uint8_t> bytes) {
     return ended ? std::string() : "truncated Ogg stream (no end-of-stream page)";
 }
 
+// stb_vorbis drops its scratch memory on several of its setup errors (a sparse codebook's
+// lengths, for one), so it gets a buffer of ours and takes everything from there, never from
+// malloc. Our clips need 170-220 KiB; a stream that wants more than the cap is refused.
+constexpr std::size_t kVorbisArenaStart = std::size_t{256} << 10;
+constexpr std::size_t kVorbisArenaMax = std::size_t{16} << 20;
+
+// Returns the open decoder, living in `arena`, or null with what went wrong.
+stb_vorbis* OpenVorbis(std::span<const std::uint8_t> bytes, std::vector<std::max_align_t>& arena,
+                       std::string* error) {
+    // CheckOggStream has seen the identification header whole, right after the first page's
+    // header; each channel keeps a few long blocks' worth of floats besides the codebooks.
+    const std::uint8_t* id = bytes.data() + 28;
+    std::size_t longBlock = std::size_t{1} << (id[28] >> 4);
+    std::size_t size = std::min(kVorbisArenaStart + id[11] * longBlock * 16, kVorbisArenaMax);
+    for (;;) {
+        arena = std::vector<std::max_align_t>(size / sizeof(std::max_align_t));
+        stb_vorbis_alloc alloc{reinterpret_cast<char*>(arena.data()),
+                               static_cast<int>(arena.size() * sizeof(std::max_align_t))};
+        int code = 0;
+        stb_vorbis* vorbis =
+            stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, &alloc);
+        if (vorbis) return vorbis;
+        if (code != VORBIS_outofmem) {
+            SetError(error,
+                     "not a valid Ogg Vorbis stream (decoder error " + std::to_string(code) + ")");
+            return nullptr;
+        }
+        if (size == kVorbisArenaMax) {
+            SetError(error, "the decoder would need more than " +
+                                std::to_string(kVorbisArenaMax >> 20) +
+                                " MiB to set up this stream");
+            return nullptr;
+        }
+        size = std::min(size * 2, kVorbisArenaMax);
+    }
+}
+
 std::shared_ptr<const AudioClip> DecodeOgg(std::span<const std::uint8_t> bytes,
                                            const std::string& name, std::string* error) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -230,14 +268,9 @@ std::shared_ptr<const AudioClip> DecodeOgg(std::span<const std::uint8_t> bytes,
         SetError(error, damage);
         return nullptr;
     }
-    int code = 0;
-    stb_vorbis* vorbis =
-        stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, nullptr);
-    if (!vorbis) {
-        SetError(error,
-                 "not a valid Ogg Vorbis stream (decoder error " + std::to_string(code) + ")");
-        return nullptr;
-    }
+    std::vector<std::max_align_t> arena;  // outlives the decoder, which lives in it
+    stb_vorbis* vorbis = OpenVorbis(bytes, arena, error);
+    if (!vorbis) return nullptr;
     struct Closer {
         stb_vorbis* v;
         ~Closer() { stb_vorbis_close(v); }

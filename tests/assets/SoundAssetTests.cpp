@@ -5,10 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
 
 namespace zorvi {
 namespace {
@@ -83,6 +88,28 @@ TEST(SoundAssets, EveryCommittedClipLoadsThroughTheGamesLoader) {
     EXPECT_EQ(count, static_cast<int>(std::size(kClips)));
     // The web build carries every clip; together they keep it within its download budget.
     EXPECT_LT(totalBytes, 900u * 1024u);
+}
+
+TEST(SoundAssets, TheGamesLoaderDecodesTheSameSamplesAsTheDecoderOnItsOwn) {
+    // The loader runs stb_vorbis in a memory arena of its own; that must not change a sample.
+    for (const ClipSpec& spec : kClips) {
+        SCOPED_TRACE(spec.name);
+        auto clip = LoadOrFail(ClipPath(spec.name));
+        if (!clip) continue;
+        std::ifstream in(ClipPath(spec.name), std::ios::binary);
+        std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+        int channels = 0;
+        int rate = 0;
+        short* decoded = nullptr;
+        int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                              &channels, &rate, &decoded);
+        ASSERT_GT(frames, 0);
+        std::vector<std::int16_t> expected(decoded, decoded + frames * channels);
+        std::free(decoded);
+        EXPECT_EQ(clip->Channels(), channels);
+        EXPECT_EQ(clip->SampleRate(), rate);
+        EXPECT_TRUE(clip->Samples() == expected);
+    }
 }
 
 TEST(SoundAssets, EachNamedClipIsMonoLevelledAndOfSensibleLength) {
