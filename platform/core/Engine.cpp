@@ -621,6 +621,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
     }
     RunDeferredDestroys();
     activeScene_ = name;
+    ++sceneLoads_;
     Adopt(nodes);
     return true;
 }

@@ -108,6 +108,8 @@ public:
     /// Replaces the scene at the end of this frame.
     void LoadScene(const std::string& name);
     const std::string& ActiveSceneName() const { return activeScene_; }
+    /// Scenes loaded so far, a reload of the same scene included.
+    int64_t SceneLoads() const { return sceneLoads_; }
     /// Loads a scene at once, outside the frame (tests and tools); false if its file is faulty.
     bool LoadSceneNow(const std::string& name);
 
@@ -256,6 +258,7 @@ private:
     std::vector<std::string> templatesLoading_;
     std::vector<Subsystem*> subsystems_;
     std::string activeScene_;
+    int64_t sceneLoads_ = 0;
     std::string pendingScene_;
     bool sceneLoadPending_ = false;
     bool drawing_ = false;

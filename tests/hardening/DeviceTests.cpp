@@ -1,6 +1,7 @@
 // Devices that are missing or go away: no sound card, a sound card pulled out in play, windows
 // of no size, a thousand resizes, minimise and focus loss with fingers down.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ using namespace zorvi;
 using namespace zorvi::test;
 
 namespace {
+
+// OpenAL's null output, set before anything opens a device, unless the caller chose one: the
+// tests need real OpenAL on machines with no sound card, and never sound on ones with one.
+const bool kNullSoundOutput = ::setenv("ALSOFT_DRIVERS", "null", 0) == 0;
 
 /// Real OpenAL output that is unplugged at a given tick: its context goes, nothing after that
 /// reaches a speaker, and the game is not told.

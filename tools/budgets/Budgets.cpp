@@ -13,6 +13,7 @@
 //   on; the resident memory a player's process has.
 // Figures only: it never fails on a slow machine. Exit 2 for bad options, 1 when a run broke.
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +122,13 @@ std::vector<std::pair<double, std::string>> ResidentByMapping() {
     for (const auto& [name, size] : kb) out.push_back({size / 1024.0, name});
     std::sort(out.rbegin(), out.rend());
     return out;
+}
+
+// What malloc hands out and what it holds from the system: a growing first figure is memory
+// kept, a growing gap between the two is memory freed but not returned.
+std::pair<double, double> HeapMB() {
+    const struct mallinfo2 m = ::mallinfo2();
+    return {double(m.uordblks + m.hblkhd) / 1048576.0, double(m.arena + m.hblkhd) / 1048576.0};
 }
 
 double SecondsOf(WallClock::duration d) {
@@ -251,6 +259,14 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
         peakTurrets = std::max(peakTurrets, t);
         peakBullets = std::max(peakBullets, b);
         if (tick % 60 == 0) peakRss = std::max(peakRss, ResidentMB());
+        if (tick % kTicksPerMinute == 0 || tick == 360) {
+            const auto [used, held] = HeapMB();
+            std::printf(
+                "%s: at %.1f min: resident %.1f MB, malloc in use %.1f MB of %.1f MB held\n",
+                drawn ? "drawn fight" : "fight", double(tick) / kTicksPerMinute, ResidentMB(), used,
+                held);
+            std::fflush(stdout);
+        }
     }
     std::string difference;
     const bool atHighest = soak::PlaysAt(engine, difficulty, &difference);

@@ -9,6 +9,7 @@
 // presses that reached each control. Exit 0 when every control was pressed, every scene played
 // at those settings, no error was logged, the objects stayed bounded and memory grew less than
 // 5 % after the first minute; 1 otherwise; 2 for bad options.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +75,21 @@ size_t ResidentBytes() {
     return resident * size_t(::sysconf(_SC_PAGESIZE));
 }
 
+#ifdef __SANITIZE_ADDRESS__
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// The heap the game holds, as the allocator counts it: under AddressSanitizer, whose allocator
+// replaces malloc's, that allocator's own count of live bytes.
+size_t HeapInUseBytes() {
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = ::mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,9 +122,11 @@ int main(int argc, char** argv) {
         }
         soak::Bot bot(args->seed);
         std::map<std::string, int> presses;
+        std::map<std::string, int64_t> ticksIn;
         int loads = 0;
         int64_t sceneTicks = 0, scenesChecked = 0, scenesEasier = 0;
-        size_t firstMinuteRss = 0, peakRss = 0, peakObjects = 0;
+        size_t firstMinuteRss = 0, peakRss = 0, firstMinuteHeap = 0, peakHeap = 0;
+        size_t peakObjects = 0;
         int64_t errors = 0;
         std::printf("soak: %lld ticks (%.1f simulated minutes), seed %llu\n",
                     static_cast<long long>(args->ticks), double(args->ticks) / kTicksPerMinute,
@@ -130,6 +148,7 @@ int main(int argc, char** argv) {
             }
             const size_t logged = engine.log().History().size();
             engine.Tick();
+            soak::HoldDifficulty(engine, difficulty);
             for (size_t i = logged; i < engine.log().History().size(); ++i)
                 if (engine.log().History()[i].kind == LogKind::Error) {
                     if (errors++ < 5)
@@ -139,29 +158,53 @@ int main(int argc, char** argv) {
                                     engine.log().History()[i].message.c_str());
                 }
             peakObjects = std::max(peakObjects, engine.Objects().size());
+            ++ticksIn[engine.ActiveSceneName()];
             if (tick % kTicksPerMinute == 0) {
-                const size_t rss = ResidentBytes();
-                if (tick == kTicksPerMinute) firstMinuteRss = rss;
-                if (tick > kTicksPerMinute) peakRss = std::max(peakRss, rss);
+                const size_t rss = ResidentBytes(), heap = HeapInUseBytes();
+                if (tick == kTicksPerMinute) firstMinuteRss = rss, firstMinuteHeap = heap;
+                if (tick > kTicksPerMinute)
+                    peakRss = std::max(peakRss, rss), peakHeap = std::max(peakHeap, heap);
                 if (!args->quiet)
-                    std::printf("soak: minute %lld: RSS %.1f MB, %zu objects, scene %s\n",
-                                static_cast<long long>(tick / kTicksPerMinute), rss / 1048576.0,
-                                engine.Objects().size(), engine.ActiveSceneName().c_str());
+                    std::printf(
+                        "soak: minute %lld: RSS %.1f MB, heap in use %.1f MB, %zu objects, "
+                        "scene %s\n",
+                        static_cast<long long>(tick / kTicksPerMinute), rss / 1048576.0,
+                        heap / 1048576.0, engine.Objects().size(),
+                        engine.ActiveSceneName().c_str());
             }
         }
         if (auto* audio = engine.GetSubsystem<AudioService>())
             std::printf("soak: sounds kept for the dump %zu, older ones dropped %llu\n",
                         audio->PlayedSounds().size(),
                         static_cast<unsigned long long>(audio->DroppedSounds()));
+        std::printf("soak: simulated minutes per scene:");
+        for (const auto& [scene, ticks] : ticksIn)
+            std::printf(" %s %.1f", scene.c_str(), double(ticks) / kTicksPerMinute);
+        std::printf("\n");
         std::printf("soak: presses per control:\n");
         for (const auto& [name, count] : presses) {
             std::printf("  %-28s %d\n", name.c_str(), count);
             if (count == 0) code = 1;
         }
-        const double growth =
-            firstMinuteRss && peakRss ? double(peakRss) / double(firstMinuteRss) - 1 : 0;
+        auto growthOf = [](size_t first, size_t peak) {
+            return first && peak ? double(peak) / double(first) - 1 : 0.0;
+        };
+        const double rssGrowth = growthOf(firstMinuteRss, peakRss);
+        const double heapGrowth = growthOf(firstMinuteHeap, peakHeap);
         std::printf("soak: RSS after the first minute %.1f MB, peak later %.1f MB (%+.2f %%)\n",
-                    firstMinuteRss / 1048576.0, peakRss / 1048576.0, growth * 100);
+                    firstMinuteRss / 1048576.0, peakRss / 1048576.0, rssGrowth * 100);
+        std::printf(
+            "soak: heap in use after the first minute %.1f MB, peak later %.1f MB (%+.2f %%)\n",
+            firstMinuteHeap / 1048576.0, peakHeap / 1048576.0, heapGrowth * 100);
+#ifdef __SANITIZE_ADDRESS__
+        // AddressSanitizer's own memory (its quarantine of freed blocks, the shadow of every
+        // block it has handed out, a stack trace for every place that allocates) grows in RSS
+        // for reasons of its own; the game's memory is the heap it holds.
+        const double growth = heapGrowth;
+        std::printf("soak: under AddressSanitizer the limit applies to the heap in use\n");
+#else
+        const double growth = rssGrowth;
+#endif
         std::printf(
             "soak: scenes played %d, most live objects %zu (bound %zu), errors logged %lld\n",
             bot.Loads(), peakObjects, kMaxLiveObjects, static_cast<long long>(errors));

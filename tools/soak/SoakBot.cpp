@@ -58,6 +58,20 @@ bool StoreHighestDifficulty(Engine& engine, Difficulty* stored, std::string* err
     return true;
 }
 
+void HoldDifficulty(Engine& engine, const Difficulty& d) {
+    // Hidden ones too: a tap on a tab can hide a page in the tick its slider was dragged.
+    for (const auto& object : engine.Objects()) {
+        Slider* slider = object->GetComponent<Slider>();
+        if (!slider) continue;
+        for (const SliderKey& s : kSliders) {
+            const std::string_view path(s.path);
+            if (object->Name() == path.substr(path.rfind('/') + 1) &&
+                !Same(slider->value, d.*s.value))
+                slider->SetValue(d.*s.value);
+        }
+    }
+}
+
 bool PlaysAt(Engine& engine, const Difficulty& d, std::string* difference) {
     std::ostringstream out;
     auto check = [&](const char* what, float have, float want) {
@@ -124,29 +138,44 @@ bool Took(Engine& engine, const Target& t, int finger) {
 }
 }  // namespace
 
+void Bot::Scan(Engine& engine) {
+    targets_ = Targets(engine);
+    avoided_.clear();
+    std::erase_if(targets_, [&](const Target& t) {
+        const bool avoid =
+            std::find(leaveAlone_.begin(), leaveAlone_.end(), t.name) != leaveAlone_.end();
+        if (avoid) avoided_.push_back(t);
+        return avoid;
+    });
+}
+
 void Bot::Tick(Engine& engine, std::map<std::string, int>& presses) {
-    // A scene (re)load replaced the controls; fingers held through it stay down.
-    const bool gone =
-        std::any_of(targets_.begin(), targets_.end(), [](const Target& t) { return !t.object; });
-    if (targets_.empty() || gone) {
-        targets_ = Targets(engine);
-        avoided_.clear();
-        std::erase_if(targets_, [&](const Target& t) {
-            const bool avoid =
-                std::find(leaveAlone_.begin(), leaveAlone_.end(), t.name) != leaveAlone_.end();
-            if (avoid) avoided_.push_back(t);
-            return avoid;
-        });
+    // A load replaced the controls; fingers held through it stay down, over nothing now.
+    if (engine.SceneLoads() != sceneLoads_) {
+        sceneLoads_ = engine.SceneLoads();
         ++loads_;
-        for (Finger& f : fingers_) f.target = -1;
+        for (Finger& f : fingers_) f.target.reset();
+        ticksToScan_ = 0;
+    }
+    // Panels open and close without a load (the manual, the settings, the pause menu): the
+    // controls on screen are looked up again a few times a second, and at once when one the bot
+    // knows has gone or been hidden.
+    const bool stale = std::any_of(targets_.begin(), targets_.end(), [](const Target& t) {
+        const Selectable* control = t.control.Get();
+        return !t.object || !t.object->ActiveInHierarchy() ||
+               (!t.joystickField && (!control || !control->interactable));
+    });
+    if (--ticksToScan_ <= 0 || stale) {
+        Scan(engine);
+        ticksToScan_ = 15;
         for (const Target& t : targets_) presses.emplace(t.name, 0);
     }
     for (auto it = fingers_.begin(); it != fingers_.end();) {
         Finger& f = *it;
         if (!f.checked) {  // the tick after the down: did it reach the control?
             f.checked = true;
-            if (f.target >= 0 && Took(engine, targets_[size_t(f.target)], f.id))
-                ++presses[targets_[size_t(f.target)].name];
+            if (f.target && f.target->object && Took(engine, *f.target, f.id))
+                ++presses[f.target->name];
         }
         if (--f.ticksLeft <= 0) {
             engine.input().Queue(random_.Range(0, 8) == 0 ? InputEvent::TouchCancel(f.id)
@@ -160,17 +189,23 @@ void Bot::Tick(Engine& engine, std::map<std::string, int>& presses) {
         }
         ++it;
     }
-    if (fingers_.size() < 3 && random_.Range(0, 8) == 0) Press(engine);
+    if (fingers_.size() < 3 && random_.Range(0, 8) == 0) Press(engine, presses);
 }
 
-void Bot::Press(Engine& engine) {
+void Bot::Press(Engine& engine, const std::map<std::string, int>& presses) {
     Finger f;
     f.id = nextId_++;
     if (nextId_ > 1000) nextId_ = 1;
     const Screen& s = engine.screen();
     if (!targets_.empty() && random_.Range(0, 10) != 0) {
-        f.target = random_.Range(0, int(targets_.size()));
-        f.at = engine.ScreenPointOf(*targets_[size_t(f.target)].object) +
+        // Half the time the control on screen pressed least so far, so that a short run reaches
+        // controls deep in a panel too; otherwise any of them.
+        size_t pick = size_t(random_.Range(0, int(targets_.size())));
+        if (random_.Range(0, 2) == 0)
+            for (size_t i = 0; i < targets_.size(); ++i)
+                if (presses.at(targets_[i].name) < presses.at(targets_[pick].name)) pick = i;
+        f.target = targets_[pick];
+        f.at = engine.ScreenPointOf(*f.target->object) +
                Vec2(random_.Range(-4.0f, 4.0f), random_.Range(-4.0f, 4.0f));
     } else {
         f.at = Vec2(random_.Range(0.0f, float(s.width)), random_.Range(0.0f, float(s.height)));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,10 @@ struct Difficulty {
 /// stores it where the pause menu reads its settings at every load. False and `error` when a
 /// slider is missing.
 bool StoreHighestDifficulty(Engine& engine, Difficulty* stored, std::string* error);
+
+/// Puts every difficulty slider on screen that a finger moved back to `d`'s value through the
+/// slider itself, so that the game's own setter applies and stores it again.
+void HoldDifficulty(Engine& engine, const Difficulty& d);
 
 /// Whether the scene plays with `d` now: the templates and the spawner, as the pause menu's
 /// setters write them. Otherwise false and what differs.
@@ -46,20 +51,21 @@ public:
 
     /// Queues this tick's touches; counts in `presses` the ones that reached their control.
     void Tick(Engine& engine, std::map<std::string, int>& presses);
-    /// Scenes the bot found its controls in: the first one and every reload after it.
+    /// Scenes played: the first one and every load after it, a reload included.
     int Loads() const { return loads_; }
 
 private:
     // A finger: down on a target, wandering (a drag) or still, up after a while.
     struct Finger {
         int id = 0;
-        int target = -1;  // into the targets, or -1 for a touch anywhere
+        std::optional<Target> target;  // none for a touch anywhere
         int ticksLeft = 0;
         bool drag = false;
         bool checked = false;
         Vec2 at{0};
     };
-    void Press(Engine& engine);
+    void Scan(Engine& engine);
+    void Press(Engine& engine, const std::map<std::string, int>& presses);
 
     Random random_;
     std::vector<std::string> leaveAlone_;
@@ -67,6 +73,8 @@ private:
     std::vector<Finger> fingers_;
     int nextId_ = 1;
     int loads_ = 0;
+    int64_t sceneLoads_ = -1;
+    int ticksToScan_ = 0;
 };
 
 }  // namespace zorvi::soak
