@@ -44,7 +44,7 @@ const char* UsageText() {
            "  --assets DIR   game data folder\n"
            "  --test-types   also the toy test components (fixture scenes, the showcase)\n"
            "  --msaa N       samples per pixel in the window: 0, 1, 2, 4 or 8 (default: 4, or\n"
-           "                 off on high-density screens)\n"
+           "                 off on high-density screens and on software OpenGL)\n"
            "  --render-scale S  draw S (0.25 to 1) of the window's pixels each way and stretch\n"
            "                 them (default: 1, or 1.5 pixels a point on high-density screens)\n"
            "  --offscreen    draw with the real renderer into an offscreen surface, no window\n"

@@ -1,5 +1,8 @@
 #include "platform/graphics/RenderSystem.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/core/Fields.h"
 #include "platform/core/SceneBuilder.h"
 #include "platform/graphics/Camera.h"
@@ -45,27 +48,62 @@ void RenderSystem::SetRenderer(Renderer* renderer) {
     meshes_.clear();
 }
 
-MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name) {
-    auto it = meshes_.find(name);
+namespace {
+// The built-in round shapes: how far each reaches from its centre, and its mesh at a detail.
+struct RoundShape {
+    const char* name;
+    float reach;
+    MeshData (*make)(int detail);
+};
+const RoundShape kRoundShapes[] = {
+    {"sphere", 0.5f, [](int d) { return MakeSphere(32 >> d, 16 >> d); }},
+    {"capsule", 1.0f, [](int d) { return MakeCapsule(32 >> d, 8 >> d); }},
+    {"cylinder", 1.0f, [](int d) { return MakeCylinder(32 >> d); }},
+};
+
+const RoundShape* RoundShapeNamed(const std::string& name) {
+    for (const RoundShape& r : kRoundShapes)
+        if (name == r.name) return &r;
+    return nullptr;
+}
+
+// How tall an object spanning `reach` around its centre appears, in pixels; huge when the
+// camera is inside it or it lies behind.
+float PixelsTall(const glm::mat4& view, float projectionScale, int viewportHeight,
+                 const glm::mat4& world, float reach) {
+    const float scale =
+        std::max({glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[1])),
+                  glm::length(glm::vec3(world[2]))});
+    const float radius = reach * scale;
+    const float depth = (view * world[3]).z;
+    if (!(depth > radius)) return std::numeric_limits<float>::max();
+    return radius * projectionScale / depth * static_cast<float>(viewportHeight);
+}
+}  // namespace
+
+int RoundDetailFor(float pixels) {
+    if (!(pixels < 96.0f)) return 0;  // NaN too: when in doubt, the finest
+    return pixels >= 24.0f ? 1 : 2;
+}
+
+MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name, int detail) {
+    const std::string key = detail == 0 ? name : name + "@" + std::to_string(detail);
+    auto it = meshes_.find(key);
     if (it != meshes_.end()) return it->second;
     MeshHandle handle = 0;
     if (renderer_) {
         MeshData data;
-        if (name == "box")
+        if (const RoundShape* round = RoundShapeNamed(name))
+            data = round->make(detail);
+        else if (name == "box")
             data = MakeBox();
-        else if (name == "sphere")
-            data = MakeSphere();
-        else if (name == "capsule")
-            data = MakeCapsule();
-        else if (name == "cylinder")
-            data = MakeCylinder();
         else if (name == "plane")
             data = MakePlane();
         else
             data = LoadMeshFile(engine, name);
         if (!data.positions.empty()) handle = renderer_->CreateMesh(data);
     }
-    meshes_[name] = handle;  // a faulty mesh is reported once, then simply not drawn
+    meshes_[key] = handle;  // a faulty mesh is reported once, then simply not drawn
     return handle;
 }
 
@@ -96,11 +134,17 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
         frame.ground.lineColour = env->groundLines;
         frame.ground.cellSize = env->groundCell;
     }
+    const glm::mat4 view = ViewMatrix(frame.camera);
+    const float projectionScale = ProjectionMatrix(frame.camera)[1][1];
     for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!m->Enabled()) continue;
         MeshDraw draw;
-        draw.mesh = MeshFor(engine, m->mesh);
         draw.world = m->GetObject().LocalToWorld();
+        const RoundShape* round = RoundShapeNamed(m->mesh);
+        const int detail = round ? RoundDetailFor(PixelsTall(view, projectionScale, screen.height,
+                                                             draw.world, round->reach))
+                                 : 0;
+        draw.mesh = MeshFor(engine, m->mesh, detail);
         draw.colour = m->colour;
         draw.unlit = m->unlit;
         draw.castsBlobShadow = m->castShadow;

@@ -16,6 +16,11 @@ namespace zorvi {
 /// "uvs": [[u, v]...], "indices": [i...]}; empty (and logged) when the file is faulty.
 MeshData LoadMeshFile(Engine& engine, const std::string& name);
 
+/// How finely a built-in round shape (sphere, capsule, cylinder) is cut for an object `pixels`
+/// tall on screen: 0, the finest (32 segments round), for 96 pixels and more; 1 (16) from 24;
+/// 2 (8) below that. A bullet a few pixels across needs no thousand triangles.
+int RoundDetailFor(float pixels);
+
 /// Builds the RenderFrame each drawing tick (camera, environment, meshes, particles, overlays)
 /// and hands it to the renderer; without a renderer it only builds it (tests read it).
 class RenderSystem : public Subsystem {
@@ -36,7 +41,7 @@ public:
     bool CapturePicture(Engine& engine, const std::string& file) override;
 
 private:
-    MeshHandle MeshFor(Engine& engine, const std::string& name);
+    MeshHandle MeshFor(Engine& engine, const std::string& name, int detail = 0);
 
     Renderer* renderer_ = nullptr;
     std::function<Renderer*()> factory_;

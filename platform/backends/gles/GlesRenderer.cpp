@@ -284,7 +284,10 @@ bool GlesRenderer::Impl::Init(std::string* error) {
 
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples = std::clamp(requestedSamples, 1, std::max(1, static_cast<int>(maxSamples)));
+    const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const int wanted =
+        requestedSamples >= 0 ? requestedSamples : DefaultSamples(rendererName ? rendererName : "");
+    samples = std::clamp(wanted, 1, std::max(1, static_cast<int>(maxSamples)));
     if (glGetError() != GL_NO_ERROR) {
         if (error) *error = "OpenGL ES reported an error while setting up the renderer";
         return false;
@@ -758,6 +761,16 @@ int GlesRenderer::MsaaSamples() const {
 }
 float GlesRenderer::RenderScale() const {
     return impl_->renderScale;
+}
+
+bool IsSoftwareRasteriser(std::string_view glRenderer) {
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (glRenderer.find(cpu) != std::string_view::npos) return true;
+    return false;
+}
+
+int DefaultSamples(std::string_view glRenderer) {
+    return IsSoftwareRasteriser(glRenderer) ? 1 : 4;
 }
 
 FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked, float scaleAsked) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/render/Font.h"
 #include "platform/render/Renderer.h"
@@ -10,7 +11,7 @@ namespace zorvi {
 
 // Settings fixed when the renderer is made.
 struct GlesRendererOptions {
-    int msaaSamples = 4;                 // 0 or 1 turns multisampling off; capped by the driver
+    int msaaSamples = -1;  // -1: DefaultSamples for the driver; 0 or 1: off; capped by the driver
     std::shared_ptr<FontLibrary> fonts;  // shared with the UI's text measurement; null: own one
     float renderScale = 1;  // the 3D scene and UI drawn at this fraction of the screen, then
                             // stretched; 0.25 to 1 (see ChooseFillSettings)
@@ -46,9 +47,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// What a device pays per frame for pixels: samples per pixel and the render scale.
+// What a device pays per frame for pixels: samples per pixel (-1: the driver's default, see
+// DefaultSamples) and the render scale.
 struct FillSettings {
-    int msaaSamples = 4;
+    int msaaSamples = -1;
     float renderScale = 1;
 };
 
@@ -57,5 +59,12 @@ struct FillSettings {
 // stairs to show) and at most 1.5 pixels per layout pixel are drawn. A given sample count
 // (0, 1, 2, 4 or 8) or scale (0.25 to 1) wins; nonsense in either falls back to the default.
 FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked = -1, float scaleAsked = -1);
+
+// Whether GL_RENDERER names a rasteriser that runs on the CPU (Mesa's llvmpipe and softpipe,
+// SwiftShader), where every sample costs the whole of its shading and memory.
+bool IsSoftwareRasteriser(std::string_view glRenderer);
+// Samples per pixel when neither the screen nor the player chose: 4 on a GPU, 1 on a CPU
+// rasteriser (there 4x multisampling made a busy frame 2.7 times as long and took 30 MB).
+int DefaultSamples(std::string_view glRenderer);
 
 }  // namespace zorvi

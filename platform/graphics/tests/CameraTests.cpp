@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/RenderSystem.h"
@@ -94,4 +97,59 @@ TEST(MeshFiles, LoadWithTheirFaultsNamed) {
     EXPECT_TRUE(LoadMeshFile(engine, "../meshes/wedge").positions.empty());
     ASSERT_EQ(engine.log().History().size(), 3u);
     EXPECT_NE(engine.log().History()[0].message.find("broken.json"), std::string::npos);
+}
+
+namespace {
+// Keeps the triangle count of every mesh it is given: what a GPU would be asked to draw.
+struct TriangleCounter : Renderer {
+    std::vector<size_t> triangles{0};  // by handle; 0 is "no mesh"
+    MeshHandle CreateMesh(const MeshData& mesh) override {
+        triangles.push_back(mesh.indices.size() / 3);
+        return MeshHandle(triangles.size() - 1);
+    }
+    void DestroyMesh(MeshHandle) override {}
+    TextureHandle CreateTexture(int, int, const std::vector<std::uint8_t>&) override { return 1; }
+    void DestroyTexture(TextureHandle) override {}
+    void Draw(const RenderFrame&) override {}
+    std::vector<std::uint8_t> ReadPixels(int, int) override { return {}; }
+};
+}  // namespace
+
+TEST_F(CameraScene, RoundShapesFarAwayOrSmallAreCutCoarser) {
+    struct Case {
+        const char* mesh;
+        float distance, scale;
+        int detail;  // the expected cut
+    };
+    // At 720 pixels and 60 degrees, a sphere one unit across and 10 away is 62 pixels tall.
+    const Case cases[] = {
+        {"sphere", 3, 1, 0},   {"sphere", 10, 1, 1},  {"sphere", 40, 0.3f, 2},
+        {"capsule", 10, 1, 0}, {"capsule", 40, 1, 1}, {"cylinder", 200, 1, 2},
+        {"sphere", 0, 1, 0},   {"sphere", -10, 1, 0},  // the camera inside it, or it behind
+        {"box", 400, 0.1f, 0},                         // boxes have one cut only
+    };
+    TriangleCounter gpu;
+    RenderSystem render;
+    render.SetRenderer(&gpu);
+    std::map<std::string, std::vector<size_t>> byDetail;
+    for (const Case& c : cases) {
+        Object* o = engine.CreateObject(c.mesh);
+        o->SetPosition({0, 0, c.distance});
+        o->SetLocalScale({c.scale, c.scale, c.scale});
+        o->AddComponent<MeshRenderer>()->mesh = c.mesh;
+        RenderFrame frame;
+        render.BuildFrame(engine, frame);
+        ASSERT_EQ(frame.meshes.size(), 1u);
+        byDetail[c.mesh].resize(3);
+        byDetail[c.mesh][size_t(c.detail)] = gpu.triangles[frame.meshes[0].mesh];
+        o->SetActive(false);
+    }
+    // Segments round times rows, two triangles a cell, one at each pole.
+    EXPECT_EQ(byDetail["sphere"], (std::vector<size_t>{32 * 30, 16 * 14, 8 * 6}));
+    EXPECT_EQ(byDetail["capsule"][0], 32u * 32);
+    EXPECT_EQ(byDetail["capsule"][1], 16u * 16);
+    EXPECT_EQ(RoundDetailFor(95.9f), 1);
+    EXPECT_EQ(RoundDetailFor(96), 0);
+    EXPECT_EQ(RoundDetailFor(23.9f), 2);
+    EXPECT_EQ(RoundDetailFor(std::nanf("")), 0);
 }

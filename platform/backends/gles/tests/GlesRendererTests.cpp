@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -245,6 +246,17 @@ TEST_F(GlesRendererTest, BadInputIsSkippedWithoutCrashing) {
     EXPECT_NE(fonts->LastError().find("/nonexistent/a.ttf"), std::string::npos);
 }
 
+TEST_F(GlesRendererTest, SamplesFollowTheDriverUnlessAsked) {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(renderer_->MsaaSamples(), DefaultSamples(name)) << name;
+    GlesRendererOptions four;
+    four.msaaSamples = 4;
+    auto asked = GlesRenderer::Create(four, &error_);
+    ASSERT_NE(asked, nullptr) << error_;
+    EXPECT_EQ(asked->MsaaSamples(), 4);
+}
+
 }  // namespace
 }  // namespace zorvi
 
@@ -260,15 +272,29 @@ TEST(FillSettings, DenseScreensDropMultisamplingAndDrawFewerPixelsUnlessAsked) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {1, -1, -1, 4, 1},      {1.5f, -1, -1, 4, 1}, {2, -1, -1, 1, 0.75f}, {3, -1, -1, 1, 0.5f},
-        {12, -1, -1, 1, 0.25f}, {nan, -1, -1, 4, 1},  {0, -1, -1, 4, 1},     {3, 4, 1, 4, 1},
-        {1, 0, 0.5f, 1, 0.5f},  {1, 3, 7, 4, 1},      {2, 8, nan, 8, 0.75f}, {1, -1, 0.1f, 4, 1},
+        {1, -1, -1, -1, 1},     {1.5f, -1, -1, -1, 1}, {2, -1, -1, 1, 0.75f}, {3, -1, -1, 1, 0.5f},
+        {12, -1, -1, 1, 0.25f}, {nan, -1, -1, -1, 1},  {0, -1, -1, -1, 1},    {3, 4, 1, 4, 1},
+        {1, 0, 0.5f, 1, 0.5f},  {1, 3, 7, -1, 1},      {2, 8, nan, 8, 0.75f}, {1, -1, 0.1f, -1, 1},
     };
     for (const Case& c : cases) {
         const FillSettings f = ChooseFillSettings(c.ratio, c.samples, c.scale);
         EXPECT_EQ(f.msaaSamples, c.wantSamples) << c.ratio << " " << c.samples;
         EXPECT_FLOAT_EQ(f.renderScale, c.wantScale) << c.ratio << " " << c.scale;
     }
+}
+
+TEST(FillSettings, CpuRasterisersDrawOneSampleUnlessAsked) {
+    const std::pair<const char*, int> drivers[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", 1},
+        {"softpipe", 1},
+        {"Google SwiftShader", 1},
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), SwiftShader driver)", 1},
+        {"Mali-G78", 4},
+        {"Adreno (TM) 650", 4},
+        {"WebKit WebGL", 4},
+        {"", 4},
+    };
+    for (const auto& [name, samples] : drivers) EXPECT_EQ(DefaultSamples(name), samples) << name;
 }
 }  // namespace
 }  // namespace zorvi
