@@ -31,6 +31,10 @@ public:
     bool Available(std::string*) override { return true; }
 
     int Run(GameFactory makeGame, const Options& options) override {
+        if (!options.recordFile.empty())
+            std::fprintf(stderr,
+                         "zorvi: --record is not available in the browser (a page writes no "
+                         "files): this session is not recorded\n");
         WebRunOptions run;
         run.scene = options.scene.empty() ? Game::DefaultScene() : options.scene;
         run.playScene = kPlayScene;

@@ -24,13 +24,16 @@ test("dragging the mouse on a stick steers, and letting go releases it", async (
   const stick = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
   await page.mouse.move(stick.x, stick.y);
   await page.mouse.down();
+  // A stick answers a pointer's moves after its down, not a move in the down's own tick.
+  await h.frames(page, 2);
   await page.mouse.move(stick.x, stick.y - 60, { steps: 4 });
   await h.frames(page, 3);
   assert.ok((await controls()).vertiSimu > 0);
-  // Let go outside the canvas's controls: the window still hears it.
+  // Let go outside the canvas's controls: the window still hears it. The handle glides home
+  // within 10 ticks.
   await page.mouse.move(5, 5);
   await page.mouse.up();
-  await h.frames(page, 3);
+  await h.frames(page, 12);
   assert.equal((await controls()).vertiSimu, 0);
 });
 
@@ -46,7 +49,7 @@ test("keys press the controls and do not scroll the page", async () => {
   assert.ok(held.cameraJoystickX > 0, "the right arrow pushes the right stick");
   assert.equal(held.shootButtonPressed, true, "K holds SHOOT");
   for (const key of ["w", "ArrowRight", "k"]) await page.keyboard.up(key);
-  await h.frames(page, 4);
+  await h.frames(page, 12);
   const released = await controls();
   assert.equal(released.vertiSimu, 0);
   assert.equal(released.shootButtonPressed, false);

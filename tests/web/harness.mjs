@@ -103,10 +103,12 @@ export async function until(page, fn, arg, timeout = 60000) {
   }
 }
 
-// Waits until `count` more frames have been drawn.
+// Waits until `count` more frames have been drawn and the game has run `count` more ticks: a
+// frame that comes sooner than a tick runs none, so frames alone can pass with nothing done.
 export async function frames(page, count) {
-  const now = await page.evaluate(() => window.zorvi.frames);
-  await until(page, (n) => window.zorvi.frames >= n, now + count);
+  const now = await page.evaluate(() => ({ frames: window.zorvi.frames, tick: window.zorvi.tick }));
+  await until(page, (n) => window.zorvi.frames >= n.frames && window.zorvi.tick >= n.tick,
+              { frames: now.frames + count, tick: now.tick + count });
 }
 
 // Waits until the game clock runs: the play scene starts frozen behind its fade-in and countdown.

@@ -90,7 +90,8 @@ test("two fingers move her and the camera in the same frames, and a third presse
   await fingers.start(3, shoot);
   await h.frames(page, 2);
   await fingers.cancel();
-  await h.frames(page, 3);
+  // A let-go stick's handle glides home (within 10 ticks), its output with it.
+  await h.frames(page, 12);
   const cancelled = controls(await h.dump(page));
   assert.equal(cancelled.shootButtonPressed, false);
   assert.equal(cancelled.vertiSimu, 0);
@@ -123,7 +124,7 @@ test("a storm of fingers leaves the game running and the sticks still answering"
     canvas.dispatchEvent(new TouchEvent("touchcancel", { bubbles: true, cancelable: true,
                                                          touches: [], changedTouches: all }));
   });
-  await h.frames(page, 3);
+  await h.frames(page, 12);
   const calm = controls(await h.dump(page));
   assert.equal(calm.vertiSimu, 0);
   assert.equal(calm.cameraJoystickX, 0);
@@ -131,6 +132,8 @@ test("a storm of fingers leaves the game running and the sticks still answering"
   // No finger slot stayed taken: a new thumb still steers.
   const stick = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
   await fingers.start(1, stick);
+  // A stick answers a finger's moves after its down, not a move in the down's own tick.
+  await h.frames(page, 2);
   await fingers.move({ 1: { x: stick.x, y: stick.y - 60 } });
   await h.frames(page, 3);
   assert.ok(controls(await h.dump(page)).vertiSimu > 0, JSON.stringify(controls(await h.dump(page))));
