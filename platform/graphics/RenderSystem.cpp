@@ -46,6 +46,7 @@ MeshData LoadMeshFile(Engine& engine, const std::string& name) {
 void RenderSystem::SetRenderer(Renderer* renderer) {
     renderer_ = renderer;
     meshes_.clear();
+    roundMeshes_.clear();
 }
 
 namespace {
@@ -61,10 +62,11 @@ const RoundShape kRoundShapes[] = {
     {"cylinder", 1.0f, [](int d) { return MakeCylinder(32 >> d); }},
 };
 
-const RoundShape* RoundShapeNamed(const std::string& name) {
-    for (const RoundShape& r : kRoundShapes)
-        if (name == r.name) return &r;
-    return nullptr;
+// Index into kRoundShapes, or -1.
+int RoundShapeNamed(const std::string& name) {
+    for (size_t i = 0; i < std::size(kRoundShapes); ++i)
+        if (name == kRoundShapes[i].name) return int(i);
+    return -1;
 }
 
 // How tall an object spanning `reach` around its centre appears, in pixels; huge when the
@@ -86,16 +88,13 @@ int RoundDetailFor(float pixels) {
     return pixels >= 24.0f ? 1 : 2;
 }
 
-MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name, int detail) {
-    const std::string key = detail == 0 ? name : name + "@" + std::to_string(detail);
-    auto it = meshes_.find(key);
+MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name) {
+    auto it = meshes_.find(name);
     if (it != meshes_.end()) return it->second;
     MeshHandle handle = 0;
     if (renderer_) {
         MeshData data;
-        if (const RoundShape* round = RoundShapeNamed(name))
-            data = round->make(detail);
-        else if (name == "box")
+        if (name == "box")
             data = MakeBox();
         else if (name == "plane")
             data = MakePlane();
@@ -103,7 +102,16 @@ MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name, int de
             data = LoadMeshFile(engine, name);
         if (!data.positions.empty()) handle = renderer_->CreateMesh(data);
     }
-    meshes_[key] = handle;  // a faulty mesh is reported once, then simply not drawn
+    meshes_[name] = handle;  // a faulty mesh is reported once, then simply not drawn
+    return handle;
+}
+
+MeshHandle RenderSystem::RoundMeshFor(int shape, int detail) {
+    auto it = roundMeshes_.find({shape, detail});
+    if (it != roundMeshes_.end()) return it->second;
+    const MeshHandle handle =
+        renderer_ ? renderer_->CreateMesh(kRoundShapes[shape].make(detail)) : 0;
+    roundMeshes_[{shape, detail}] = handle;
     return handle;
 }
 
@@ -140,11 +148,11 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
         if (!m->Enabled()) continue;
         MeshDraw draw;
         draw.world = m->GetObject().LocalToWorld();
-        const RoundShape* round = RoundShapeNamed(m->mesh);
-        const int detail = round ? RoundDetailFor(PixelsTall(view, projectionScale, screen.height,
-                                                             draw.world, round->reach))
-                                 : 0;
-        draw.mesh = MeshFor(engine, m->mesh, detail);
+        const int round = RoundShapeNamed(m->mesh);
+        draw.mesh = round < 0 ? MeshFor(engine, m->mesh)
+                              : RoundMeshFor(round, RoundDetailFor(PixelsTall(
+                                                        view, projectionScale, screen.height,
+                                                        draw.world, kRoundShapes[round].reach)));
         draw.colour = m->colour;
         draw.unlit = m->unlit;
         draw.castsBlobShadow = m->castShadow;

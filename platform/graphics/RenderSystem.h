@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "platform/core/Engine.h"
 #include "platform/render/MeshData.h"
@@ -41,12 +42,15 @@ public:
     bool CapturePicture(Engine& engine, const std::string& file) override;
 
 private:
-    MeshHandle MeshFor(Engine& engine, const std::string& name, int detail = 0);
+    MeshHandle MeshFor(Engine& engine, const std::string& name);
+    // A built-in sphere, capsule or cylinder at a detail of RoundDetailFor.
+    MeshHandle RoundMeshFor(int shape, int detail);
 
     Renderer* renderer_ = nullptr;
     std::function<Renderer*()> factory_;
     std::vector<OverlayFn> overlays_;
     std::map<std::string, MeshHandle> meshes_;
+    std::map<std::pair<int, int>, MeshHandle> roundMeshes_;  // by shape and detail
     RenderFrame frame_;
     int64_t drawnTick_ = -1;  // the tick last drawn with a renderer
 };

@@ -763,14 +763,10 @@ float GlesRenderer::RenderScale() const {
     return impl_->renderScale;
 }
 
-bool IsSoftwareRasteriser(std::string_view glRenderer) {
-    for (std::string_view cpu : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
-        if (glRenderer.find(cpu) != std::string_view::npos) return true;
-    return false;
-}
-
 int DefaultSamples(std::string_view glRenderer) {
-    return IsSoftwareRasteriser(glRenderer) ? 1 : 4;
+    for (std::string_view cpu : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (glRenderer.find(cpu) != std::string_view::npos) return 1;
+    return 4;
 }
 
 FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked, float scaleAsked) {

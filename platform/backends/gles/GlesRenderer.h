@@ -60,11 +60,10 @@ struct FillSettings {
 // (0, 1, 2, 4 or 8) or scale (0.25 to 1) wins; nonsense in either falls back to the default.
 FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked = -1, float scaleAsked = -1);
 
-// Whether GL_RENDERER names a rasteriser that runs on the CPU (Mesa's llvmpipe and softpipe,
-// SwiftShader), where every sample costs the whole of its shading and memory.
-bool IsSoftwareRasteriser(std::string_view glRenderer);
-// Samples per pixel when neither the screen nor the player chose: 4 on a GPU, 1 on a CPU
-// rasteriser (there 4x multisampling made a busy frame 2.7 times as long and took 30 MB).
+// Samples per pixel when neither the screen nor the player chose, from GL_RENDERER: 4 on a GPU,
+// 1 on a rasteriser that runs on the CPU (Mesa's llvmpipe and softpipe, SwiftShader), where
+// every sample costs the whole of its shading and memory (4x made a busy frame 2.7 times as
+// long and took 25 MB more).
 int DefaultSamples(std::string_view glRenderer);
 
 }  // namespace zorvi
