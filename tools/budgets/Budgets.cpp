@@ -13,7 +13,6 @@
 //   on; the resident memory a player's process has.
 // Figures only: it never fails on a slow machine. Exit 2 for bad options, 1 when a run broke.
 #include <fcntl.h>
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +34,7 @@
 #include "game/Tags.h"
 #include "platform/HostApi.h"
 #include "player/ZorviCtrl.h"
+#include "tools/soak/ProcessMemory.h"
 #include "tools/soak/SoakBot.h"
 
 extern char** environ;
@@ -86,10 +86,7 @@ bool Parse(int argc, char** argv, Args& a) {
 }
 
 double ResidentMB() {
-    std::ifstream statm("/proc/self/statm");
-    size_t total = 0, resident = 0;
-    statm >> total >> resident;
-    return double(resident * size_t(::sysconf(_SC_PAGESIZE))) / 1048576.0;
+    return double(soak::ResidentBytes()) / 1048576.0;
 }
 
 // The kernel's own peak, which catches a moment between two samples.
@@ -122,13 +119,6 @@ std::vector<std::pair<double, std::string>> ResidentByMapping() {
     for (const auto& [name, size] : kb) out.push_back({size / 1024.0, name});
     std::sort(out.rbegin(), out.rend());
     return out;
-}
-
-// What malloc hands out and what it holds from the system: a growing first figure is memory
-// kept, a growing gap between the two is memory freed but not returned.
-std::pair<double, double> HeapMB() {
-    const struct mallinfo2 m = ::mallinfo2();
-    return {double(m.uordblks + m.hblkhd) / 1048576.0, double(m.arena + m.hblkhd) / 1048576.0};
 }
 
 double SecondsOf(WallClock::duration d) {
@@ -260,7 +250,10 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
         peakBullets = std::max(peakBullets, b);
         if (tick % 60 == 0) peakRss = std::max(peakRss, ResidentMB());
         if (tick % kTicksPerMinute == 0 || tick == 360) {
-            const auto [used, held] = HeapMB();
+            // A growing first figure is memory kept; a growing gap to the second, memory freed
+            // but not returned to the system.
+            const double used = double(soak::HeapInUseBytes()) / 1048576.0;
+            const double held = double(soak::HeapHeldBytes()) / 1048576.0;
             std::printf(
                 "%s: at %.1f min: resident %.1f MB, malloc in use %.1f MB of %.1f MB held\n",
                 drawn ? "drawn fight" : "fight", double(tick) / kTicksPerMinute, ResidentMB(), used,

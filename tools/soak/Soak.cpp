@@ -9,14 +9,12 @@
 // presses that reached each control. Exit 0 when every control was pressed, every scene played
 // at those settings, no error was logged, the objects stayed bounded and memory grew less than
 // 5 % after the first minute; 1 otherwise; 2 for bad options.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +22,7 @@
 
 #include "app/Game.h"
 #include "platform/HostApi.h"
+#include "tools/soak/ProcessMemory.h"
 #include "tools/soak/SoakBot.h"
 
 using namespace zorvi;
@@ -68,28 +67,6 @@ std::optional<Args> Parse(int argc, char** argv) {
     return args;
 }
 
-size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t total = 0, resident = 0;
-    statm >> total >> resident;
-    return resident * size_t(::sysconf(_SC_PAGESIZE));
-}
-
-#ifdef __SANITIZE_ADDRESS__
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-// The heap the game holds, as the allocator counts it: under AddressSanitizer, whose allocator
-// replaces malloc's, that allocator's own count of live bytes.
-size_t HeapInUseBytes() {
-#ifdef __SANITIZE_ADDRESS__
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = ::mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +98,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         soak::Bot bot(args->seed);
+        soak::DifficultyHolder holder(difficulty);
         std::map<std::string, int> presses;
         std::map<std::string, int64_t> ticksIn;
         int loads = 0;
@@ -148,7 +126,7 @@ int main(int argc, char** argv) {
             }
             const size_t logged = engine.log().History().size();
             engine.Tick();
-            soak::HoldDifficulty(engine, difficulty);
+            holder.Hold(engine);
             for (size_t i = logged; i < engine.log().History().size(); ++i)
                 if (engine.log().History()[i].kind == LogKind::Error) {
                     if (errors++ < 5)
@@ -160,7 +138,7 @@ int main(int argc, char** argv) {
             peakObjects = std::max(peakObjects, engine.Objects().size());
             ++ticksIn[engine.ActiveSceneName()];
             if (tick % kTicksPerMinute == 0) {
-                const size_t rss = ResidentBytes(), heap = HeapInUseBytes();
+                const size_t rss = soak::ResidentBytes(), heap = soak::HeapInUseBytes();
                 if (tick == kTicksPerMinute) firstMinuteRss = rss, firstMinuteHeap = heap;
                 if (tick > kTicksPerMinute)
                     peakRss = std::max(peakRss, rss), peakHeap = std::max(peakHeap, heap);

@@ -58,18 +58,23 @@ bool StoreHighestDifficulty(Engine& engine, Difficulty* stored, std::string* err
     return true;
 }
 
-void HoldDifficulty(Engine& engine, const Difficulty& d) {
-    // Hidden ones too: a tap on a tab can hide a page in the tick its slider was dragged.
-    for (const auto& object : engine.Objects()) {
-        Slider* slider = object->GetComponent<Slider>();
-        if (!slider) continue;
-        for (const SliderKey& s : kSliders) {
-            const std::string_view path(s.path);
-            if (object->Name() == path.substr(path.rfind('/') + 1) &&
-                !Same(slider->value, d.*s.value))
-                slider->SetValue(d.*s.value);
+void DifficultyHolder::Hold(Engine& engine) {
+    if (engine.SceneLoads() != sceneLoads_) {
+        // Hidden ones too: a tap on a tab can hide a page in the tick its slider was dragged.
+        sceneLoads_ = engine.SceneLoads();
+        sliders_.clear();
+        for (const auto& object : engine.Objects()) {
+            if (!object->GetComponent<Slider>()) continue;
+            for (const SliderKey& s : kSliders) {
+                const std::string_view path(s.path);
+                if (object->Name() == path.substr(path.rfind('/') + 1))
+                    sliders_.push_back({Ref<Object>(object.get()), difficulty_.*s.value});
+            }
         }
     }
+    for (const auto& [object, value] : sliders_)
+        if (Slider* slider = object ? object->GetComponent<Slider>() : nullptr)
+            if (!Same(slider->value, value)) slider->SetValue(value);
 }
 
 bool PlaysAt(Engine& engine, const Difficulty& d, std::string* difference) {

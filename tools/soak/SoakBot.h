@@ -24,9 +24,20 @@ struct Difficulty {
 /// slider is missing.
 bool StoreHighestDifficulty(Engine& engine, Difficulty* stored, std::string* error);
 
-/// Puts every difficulty slider on screen that a finger moved back to `d`'s value through the
-/// slider itself, so that the game's own setter applies and stores it again.
-void HoldDifficulty(Engine& engine, const Difficulty& d);
+/// Puts a difficulty slider that a finger moved back to its value in `d` through the slider
+/// itself, so that the game's own setter applies and stores it again.
+class DifficultyHolder {
+public:
+    explicit DifficultyHolder(const Difficulty& d) : difficulty_(d) {}
+    /// After each tick.
+    void Hold(Engine& engine);
+
+private:
+    Difficulty difficulty_;
+    int64_t sceneLoads_ = -1;
+    // The scene's difficulty sliders and the value each is held at.
+    std::vector<std::pair<Ref<Object>, float>> sliders_;
+};
 
 /// Whether the scene plays with `d` now: the templates and the spawner, as the pause menu's
 /// setters write them. Otherwise false and what differs.
