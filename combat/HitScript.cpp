@@ -5,6 +5,7 @@
 #include "combat/ScoreBar.h"
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
+#include "game/Effects.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
 
@@ -56,11 +57,9 @@ void HitScript::OnCollisionBegin(const Collision& collision) {
         collision.contacts.empty() ? GetObject().Position() : collision.contacts.front().point;
     const Vec3 normal =
         collision.contacts.empty() ? Vec3(0, 1, 0) : collision.contacts.front().normal;
-    if (hitFlash) {
-        Object* flash = Instantiate(*hitFlash, point, math::FromToRotation(Vec3(0, 1, 0), normal));
-        const AudioSource* sound = flash->GetComponent<AudioSource>();
-        Destroy(flash, sound ? sound->ClipLength() : 0.0);
-    }
+    if (hitFlash)
+        DestroyAfterClip(
+            Instantiate(*hitFlash, point, math::FromToRotation(Vec3(0, 1, 0), normal)));
 
     ScoreBar* bar = scoreBar ? scoreBar->GetComponent<ScoreBar>() : nullptr;
     if (isEnemy) {

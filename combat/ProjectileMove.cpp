@@ -4,6 +4,7 @@
 #include "combat/ScoreBar.h"
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
+#include "game/Effects.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
 #include "player/ZorviCtrl.h"
@@ -25,13 +26,6 @@ void ProjectileMove::Describe(TypeBuilder<ProjectileMove>& t) {
 }
 
 namespace {
-// An effect lives as long as the clip on its own audio source.
-void DestroyAfterClip(Object* effect) {
-    if (!effect) return;
-    const AudioSource* sound = effect->GetComponent<AudioSource>();
-    Destroy(effect, sound ? sound->ClipLength() : 0.0);
-}
-
 template <class C>
 C* CharacterOn(Object& o) {
     for (const auto& c : o.Components())

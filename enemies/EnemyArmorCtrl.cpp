@@ -1,5 +1,6 @@
 #include "enemies/EnemyArmorCtrl.h"
 
+#include "game/Effects.h"
 #include "platform/GameApi.h"
 
 namespace zorvi {
@@ -35,11 +36,8 @@ void EnemyArmorCtrl::TakeDamage(float damagePower) {
 
 void EnemyArmorCtrl::Die() {
     Object& self = GetObject();
-    if (destroyEffect) {
-        Object* effect = Instantiate(*destroyEffect, self.Position(), math::Euler(0, 1, 0));
-        const AudioSource* sound = effect->GetComponent<AudioSource>();
-        Destroy(effect, sound ? sound->ClipLength() : 0.0);
-    }
+    if (destroyEffect)
+        DestroyAfterClip(Instantiate(*destroyEffect, self.Position(), math::Euler(0, 1, 0)));
     Destroy(&self);
 }
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "combat/ProjectileMove.h"
+#include "game/Effects.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
 
@@ -96,11 +97,8 @@ void EnemyCtrl::TakeDamage(float damagePower) {
 
 void EnemyCtrl::Die() {
     Object& self = GetObject();
-    if (destroyEffect) {
-        Object* effect = Instantiate(*destroyEffect, self.Position(), math::Euler(0, 1, 0));
-        const AudioSource* sound = effect->GetComponent<AudioSource>();
-        Destroy(effect, sound ? sound->ClipLength() : 0.0);
-    }
+    if (destroyEffect)
+        DestroyAfterClip(Instantiate(*destroyEffect, self.Position(), math::Euler(0, 1, 0)));
     Destroy(&self);
 }
 
