@@ -108,21 +108,12 @@ test("in play the left stick moves her, A jumps and Start pauses", async () => {
   await h.screenshot(page, "gamepad-play");
 });
 
-async function setHidden(hidden) {
-  await page.evaluate((hide) => {
-    Object.defineProperty(document, "visibilityState", { configurable: true,
-                                                         get: () => (hide ? "hidden" : "visible") });
-    Object.defineProperty(document, "hidden", { configurable: true, get: () => hide });
-    document.dispatchEvent(new Event("visibilitychange"));
-  }, hidden);
-}
-
 test("a hidden page lets the pad go, and what is still held counts once let go", async () => {
   await pad([], [0, -1, 0, 0]);
   await until((s) => controls(s).vertiSimu > 0, "the stick pushed");
-  await setHidden(true);
+  await h.setHidden(page, true);
   await until((s) => controls(s).vertiSimu === 0 && s.timeScale === 0, "the stick let go");
-  await setHidden(false);
+  await h.setHidden(page, false);
   await h.frames(page, 5);
   const back = await h.dump(page);
   assert.equal(controls(back).vertiSimu, 0, "the stick still held presses nothing by itself");

@@ -173,6 +173,16 @@ export function object(state, objectPath) {
   return o;
 }
 
+// Hides or shows the page as a phone's browser does when the player switches away and back.
+export async function setHidden(page, hidden) {
+  await page.evaluate((hide) => {
+    Object.defineProperty(document, "visibilityState", { configurable: true,
+                                                         get: () => (hide ? "hidden" : "visible") });
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hide });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+}
+
 // Real multi-touch: every finger in one event, as a phone sends them.
 export class Fingers {
   constructor(page) { this.page = page; this.down = new Map(); }

@@ -17,27 +17,18 @@ after(async () => {
   await server?.close();
 });
 
-async function setHidden(hidden) {
-  await page.evaluate((hide) => {
-    Object.defineProperty(document, "visibilityState", { configurable: true,
-                                                         get: () => (hide ? "hidden" : "visible") });
-    Object.defineProperty(document, "hidden", { configurable: true, get: () => hide });
-    document.dispatchEvent(new Event("visibilitychange"));
-  }, hidden);
-}
-
 test("a hidden page pauses play, and only a tap resumes it", async () => {
   const fingers = new h.Fingers(page);
   const stick = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
   await fingers.start(1, stick);
   await h.frames(page, 2);
-  await setHidden(true);
+  await h.setHidden(page, true);
   await h.frames(page, 2);
   const paused = await h.dump(page);
   assert.equal(paused.timeScale, 0);
   const controls = h.component(paused, "/Canvas/Controls", "UIButtonsManager");
   assert.equal(controls.vertiSimu, 0, "the finger on the stick was let go");
-  await setHidden(false);
+  await h.setHidden(page, false);
   await h.frames(page, 10);
   const back = await h.dump(page);
   assert.equal(back.timeScale, 0, "coming back does not resume by itself");
