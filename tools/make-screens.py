@@ -227,10 +227,11 @@ def typing_scene(comment, title, typed, scene_to_load, seconds_per_char):
     return {"comment": comment, "objects": [ui] + shared_objects()}
 
 
-def replace_objects(scene, owned):
+def replace_objects(scene, owned, first=False):
+    """`first` puts the owned objects before the scene's own: objects start in scene order."""
     names = {o["name"] for o in owned}
     kept = [o for o in scene["objects"] if o["name"] not in names]
-    scene["objects"] = kept + owned
+    scene["objects"] = owned + kept if first else kept + owned
 
 
 def write(name, scene):
@@ -271,7 +272,9 @@ def main():
         if not any(c["type"] == "AudioManager" for o in title["objects"]
                    for c in o.get("components", [])):
             owned = [o for o in play["objects"] if o["name"] == "AudioManager"] + owned
-        replace_objects(title, owned)
+        # The menu's load step re-arms the demo turrets' timers: it must run before they draw
+        # their own first delays.
+        replace_objects(title, owned, first=True)
         write("StartScreen", title)
     return 0
 
@@ -321,7 +324,8 @@ def title_ui(bullet="EnemyBullet", decorations=()):
              high + [title, settings_panel("SettingScreen", "/UI/SettingScreen", host, comp,
                                            "Back"),
                      manual, focus_frame(), fades(True, 2)])
-    return [ui] + shared_objects()
+    # The start-up volume writes "Volume" before the menu's load step reads it.
+    return shared_objects() + [ui]
 
 
 def title_fixture(play):

@@ -376,3 +376,62 @@ TEST_F(Demo, TurretsOpenFireAfterAWholeSecondDelayAndFireRateZeroFiresOnce) {
     for (auto& [t, n] : shots) total += n;
     EXPECT_EQ(int(bullets.size()), total);  // one bullet per shot
 }
+
+namespace {
+// The title scene as it really runs, its menu included.
+struct TitleTurrets : PlayFixture {
+    struct Opening {
+        std::vector<float> delays;  // each turret's first delay, as its start step left it
+        std::vector<bool> onTime;   // whether its first shot came in the first tick past it
+    };
+    // The opening of the demo with this seed, with the title menu or without it.
+    Opening Open(uint64_t seed, bool menu) {
+        Load("StartScreen", true, seed);
+        if (!menu) At("/UI").GetComponent<StartScreen>()->SetEnabled(false);
+        Ticks(1);  // the start steps
+        const std::vector<EnemyCtrlStartScreen*> turrets =
+            engine().FindObjectsOfType<EnemyCtrlStartScreen>();
+        const float now = float(engine().clock().gameTime);
+        Opening o;
+        std::vector<float> due;
+        for (EnemyCtrlStartScreen* t : turrets) {
+            o.delays.push_back(t->timeOkToFire - now);
+            due.push_back(t->timeOkToFire);
+        }
+        std::vector<int> shot(turrets.size(), 0);
+        o.onTime.assign(turrets.size(), false);
+        for (int i = 0; i < 60 * 4; ++i) {
+            const float before = float(engine().clock().gameTime);
+            Ticks(1);
+            const float time = float(engine().clock().gameTime);
+            for (size_t k = 0; k < turrets.size(); ++k) {
+                if (shot[k] || turrets[k]->timeOkToFire == due[k]) continue;
+                shot[k] = 1;
+                o.onTime[k] = before <= due[k] && time > due[k];
+            }
+        }
+        return o;
+    }
+};
+}  // namespace
+
+TEST_F(TitleTurrets, EachOpensFireRightAfterItsOwnRandomDelayWithTheMenuRunning) {
+    std::set<float> seen;
+    for (uint64_t seed : {1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(seed);
+        const Opening alone = Open(seed, false);
+        const Opening title = Open(seed, true);
+        ASSERT_EQ(title.delays.size(), 4u);
+        // The menu's stored fire rate reaches them before they draw, and leaves the draws alone.
+        EXPECT_EQ(title.delays, alone.delays);
+        for (size_t k = 0; k < title.delays.size(); ++k) {
+            const float delay = title.delays[k];
+            EXPECT_NEAR(delay, std::round(delay), 1e-4f) << k;
+            EXPECT_GE(delay, -1e-4f) << k;
+            EXPECT_LE(delay, 3.0f + 1e-4f) << k;
+            EXPECT_TRUE(title.onTime[k]) << k;
+            seen.insert(std::round(delay));
+        }
+    }
+    EXPECT_GT(seen.size(), 2u) << "the delays are drawn, not one for all";
+}

@@ -214,6 +214,26 @@ TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
     EXPECT_FALSE(Prefs().HasKey("HighScore"));
 }
 
+TEST_F(Screens, AFirstLaunchShowsTheVolumeThatPlaysAndATouchOnItsKnobKeepsIt) {
+    Start("StartScreen");
+    Ticks();
+    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    Click("/UI/StartScreen/SettingButton");
+    Click("/UI/SettingScreen/SoundTab");
+    const Slider& slider =
+        *At("/UI/SettingScreen/SystemSetting/VolumeSlider").GetComponent<Slider>();
+    EXPECT_FLOAT_EQ(slider.value, 0.4f);
+    const PixelRect track = slider.TrackRect();
+    const Vec2 knob(track.x + track.width * slider.NormalizedValue(),
+                    track.y + track.height * 0.5f);
+    engine().input().Queue(InputEvent::TouchDown(7, knob.x, knob.y));
+    Ticks();
+    engine().input().Queue(InputEvent::TouchUp(7));
+    Ticks();
+    EXPECT_NEAR(AudioListener::Volume(), 0.4f, 0.01f);
+    EXPECT_NEAR(Prefs().GetFloat("Volume"), 0.4f, 0.01f);
+}
+
 TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {
     Store(R"("SpawnRate": {"float": 1e30}, "MaxNumber": {"float": 1e9},
              "FireRate": {"float": -3}, "ShootType": {"int": 7}, "Volume": {"float": 50},

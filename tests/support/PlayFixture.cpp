@@ -9,7 +9,8 @@
 
 namespace zorvi::test {
 
-void PlayFixture::Load(const std::string& scene, bool skipIntro) {
+void PlayFixture::Load(const std::string& scene, bool skipIntro, uint64_t seed) {
+    Release();
     // Unique per process and fixture: CTest runs many of these side by side.
     static int count = 0;
     folder_ = std::filesystem::temp_directory_path() /
@@ -19,6 +20,7 @@ void PlayFixture::Load(const std::string& scene, bool skipIntro) {
     options.headless = true;
     options.testTypes = true;
     options.prefsFile = (folder_ / "prefs.json").string();
+    options.seed = seed;
     game_ = std::make_unique<Game>(options);
     engine().log().SetEcho(false);
     engine().LoadScene(scene);
@@ -32,9 +34,15 @@ void PlayFixture::Load(const std::string& scene, bool skipIntro) {
 }
 
 void PlayFixture::TearDown() {
+    Release();
+}
+
+void PlayFixture::Release() {
     game_.reset();
+    if (folder_.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+    folder_.clear();
 }
 
 void PlayFixture::Ticks(int n) {

@@ -16,8 +16,9 @@ namespace zorvi::test {
 class PlayFixture : public testing::Test {
 protected:
     /// Loads a scene headless. The play scene opens with a fade-in and a countdown while game
-    /// time stands still; `skipIntro` runs past them, so a test starts where play starts.
-    void Load(const std::string& scene, bool skipIntro = true);
+    /// time stands still; `skipIntro` runs past them, so a test starts where play starts. A
+    /// second load starts a new game on a fresh preference file.
+    void Load(const std::string& scene, bool skipIntro = true, uint64_t seed = 1);
     void TearDown() override;
 
     /// Runs n ticks.
@@ -45,6 +46,8 @@ protected:
     Engine& engine() { return game_->GetEngine(); }
 
 private:
+    void Release();
+
     std::unique_ptr<Game> game_;
     std::filesystem::path folder_;
 };
