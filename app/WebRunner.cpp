@@ -10,9 +10,6 @@
 namespace zorvi {
 
 namespace {
-// The scene a hidden page pauses: play, not the menus before it.
-constexpr const char* kPlayScene = "GamePlay";
-
 class PageGame final : public WebGame {
 public:
     explicit PageGame(std::unique_ptr<Game> game) : game_(std::move(game)) {}
@@ -37,7 +34,6 @@ public:
                          "files): this session is not recorded\n");
         WebRunOptions run;
         run.scene = options.scene.empty() ? Game::DefaultScene() : options.scene;
-        run.playScene = kPlayScene;
         run.inputFile = options.inputFile;
         run.dumpFile = options.dumpFile;
         run.ticks = options.ticks;

@@ -109,6 +109,13 @@ void PauseMenu::Update() {
         Pause();
 }
 
+// Back from another app or tab: play that was running waits in the menu; the countdown, the
+// fades and a death go on as they were.
+void PauseMenu::OnApplicationPause(bool paused) {
+    if (paused || PlayerLife() == 0) return;
+    if (Time::TimeScale() != 0 && !PauseMenuShown()) Pause();
+}
+
 void PauseMenu::Pause() {
     SetShown(pauseMenu, true);
     SetShown(menu, true);

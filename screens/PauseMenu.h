@@ -33,6 +33,7 @@ public:
 protected:
     void Awake() override;
     void Update() override;
+    void OnApplicationPause(bool paused) override;
 
 private:
     void Pause();

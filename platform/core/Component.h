@@ -64,6 +64,9 @@ protected:
     /// Contact steps: a collision with another object began or ended this physics step.
     virtual void OnCollisionBegin(const Collision&) {}
     virtual void OnCollisionEnd(const Collision&) {}
+    /// Application step: the application was sent away (true: a hidden page) or is back (false).
+    /// Runs between ticks, for started components that are enabled and active.
+    virtual void OnApplicationPause(bool /*paused*/) {}
 
 private:
     Object* object_ = nullptr;

@@ -168,6 +168,18 @@ void Engine::RunUpdatePhase() {
     }
 }
 
+void Engine::SetApplicationPaused(bool paused) {
+    if (paused == applicationPaused_) return;
+    applicationPaused_ = paused;
+    CurrentScope current(*this);
+    const size_t count = components_.size();
+    for (size_t i = 0; i < count && i < components_.size(); ++i) {
+        Component* c = components_[i];
+        if (!c->started_ || c->gone_ || !c->IsActiveAndEnabled()) continue;
+        Call(*c, "OnApplicationPause", [c, paused] { c->OnApplicationPause(paused); });
+    }
+}
+
 void detail::BeginWait(Wait& wait, Wait::Kind kind, double seconds) {
     Engine& e = Engine::Current();
     wait.kind = kind;

@@ -103,6 +103,11 @@ public:
     bool InUiEventsPhase() const { return inUiEvents_; }
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
+    /// The application went away (a hidden page) or came back: runs the application step of
+    /// every started component, in creation order. The same state twice tells nobody. A runner
+    /// ticks nothing while the application is away.
+    void SetApplicationPaused(bool paused);
+    bool ApplicationPaused() const { return applicationPaused_; }
 
     // Scenes.
     /// Replaces the scene at the end of this frame.
@@ -263,6 +268,7 @@ private:
     bool sceneLoadPending_ = false;
     bool drawing_ = false;
     bool quitRequested_ = false;
+    bool applicationPaused_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t nextObjectId_ = 1;
     Engine* previous_ = nullptr;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -323,6 +324,59 @@ TEST_F(Screens, EscapeDoesNothingDuringTheCountdownThenPausesAndResumes) {
     Key("escape");
     EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
     EXPECT_FALSE(Shown("/UI/PauseMenu/Setting"));
+}
+
+TEST_F(Screens, BackFromAwayRunningPlayWaitsInThePauseMenuAndAllElseGoesOnAsItWas) {
+    struct Case {
+        const char* name;
+        const char* scene;
+        std::function<void()> before;  // where the player leaves
+        bool paused;                   // the pause menu shown on return
+    };
+    const Case cases[] = {
+        {"running", "GamePlay", [&] { RunIntro(); }, true},
+        {"already paused", "GamePlay", [&] { RunIntro(), Key("escape"); }, true},
+        {"fading in", "GamePlay", [&] { Ticks(20); }, false},
+        {"counting down", "GamePlay", [&] { Ticks(200); }, false},
+        {"dead", "GamePlay",
+         [&] { RunIntro(), At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f), Ticks(); },
+         false},
+        {"title", "StartScreen", [&] { Ticks(60); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.scene);
+        c.before();
+        const float scale = Time::TimeScale();
+        const bool menu = engine().FindByPath("/UI/PauseMenu") && Shown("/UI/PauseMenu");
+        const size_t sounds = SoundCount();
+        engine().SetApplicationPaused(true);
+        engine().SetApplicationPaused(false);
+        if (c.scene == std::string("StartScreen")) {
+            EXPECT_TRUE(Shown("/UI/StartScreen"));
+            EXPECT_EQ(Time::TimeScale(), scale);
+            continue;
+        }
+        EXPECT_EQ(Shown("/UI/PauseMenu/Menu"), c.paused);
+        EXPECT_EQ(Time::TimeScale(), c.paused ? 0.0f : scale);
+        const bool opened = c.paused && !menu;
+        EXPECT_EQ(SoundsSince(sounds),
+                  opened ? std::vector<std::string>{"openMenuSound"} : std::vector<std::string>{});
+    }
+    // The countdown and the game over go on from where they were.
+    Start("GamePlay");
+    Ticks(200);
+    engine().SetApplicationPaused(true);
+    engine().SetApplicationPaused(false);
+    EXPECT_EQ(RunIntro().back(), "00");
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
+    Ticks(60);
+    engine().SetApplicationPaused(true);
+    engine().SetApplicationPaused(false);
+    Ticks(180 - 60);
+    EXPECT_TRUE(Shown("/Canvas/Game Over"));
+    EXPECT_FALSE(Shown("/UI/PauseMenu"));
 }
 
 TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {

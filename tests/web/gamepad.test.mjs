@@ -112,16 +112,22 @@ test("a hidden page lets the pad go, and what is still held counts once let go",
   await pad([], [0, -1, 0, 0]);
   await until((s) => controls(s).vertiSimu > 0, "the stick pushed");
   await h.setHidden(page, true);
-  await until((s) => controls(s).vertiSimu === 0 && s.timeScale === 0, "the stick let go");
   await h.setHidden(page, false);
+  await until((s) => controls(s).vertiSimu === 0 && shown(s, "/UI/PauseMenu/Menu"),
+              "the stick let go, and the pause menu");
   await h.frames(page, 5);
   const back = await h.dump(page);
   assert.equal(controls(back).vertiSimu, 0, "the stick still held presses nothing by itself");
   assert.equal(back.timeScale, 0, "nor does it resume play");
+  assert.ok(shown(back, "/UI/PauseMenu/Menu"));
+  await pad([]);
+  await h.frames(page, 2);
+  await pad([START]);
+  await until((s) => !shown(s, "/UI/PauseMenu") && s.timeScale === 1, "play again");
   await pad([]);
   await h.frames(page, 2);
   await pad([], [0, -1, 0, 0]);
-  await until((s) => controls(s).vertiSimu > 0 && s.timeScale === 1, "a new push resuming play");
+  await until((s) => controls(s).vertiSimu > 0, "a new push");
   await pad([]);
   await until((s) => controls(s).vertiSimu === 0, "the stick let go");
 });

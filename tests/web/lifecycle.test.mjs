@@ -17,29 +17,62 @@ after(async () => {
   await server?.close();
 });
 
-test("a hidden page pauses play, and only a tap resumes it", async () => {
+// The page's own animation frames, counted in the page: the game's loop runs on them.
+const browserFrames = (n) => page.evaluate((count) => new Promise((ok) => {
+  let seen = 0;
+  const step = () => (++seen >= count ? ok() : requestAnimationFrame(step));
+  requestAnimationFrame(step);
+}), n);
+const shown = (s, path) => h.object(s, path).active;
+
+test("a hidden page runs nothing, and play comes back in the pause menu", async () => {
   const fingers = new h.Fingers(page);
   const stick = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
   await fingers.start(1, stick);
   await h.frames(page, 2);
   await h.setHidden(page, true);
-  await h.frames(page, 2);
-  const paused = await h.dump(page);
-  assert.equal(paused.timeScale, 0);
-  const controls = h.component(paused, "/Canvas/Controls", "UIButtonsManager");
-  assert.equal(controls.vertiSimu, 0, "the finger on the stick was let go");
+  const away = await h.dump(page);
+  await browserFrames(30);
+  const still = await h.dump(page);
+  assert.equal(still.tick, away.tick, "no tick while hidden");
+  assert.equal(still.realTime, away.realTime);
+  assert.equal(still.timeScale, 1, "nothing paused it behind the player's back");
   await h.setHidden(page, false);
-  await h.frames(page, 10);
+  await h.frames(page, 3);
   const back = await h.dump(page);
-  assert.equal(back.timeScale, 0, "coming back does not resume by itself");
-  assert.equal(back.time, paused.time, "game time stood still");
-  assert.ok(back.tick > paused.tick, "the loop kept running");
-  await fingers.start(5, { x: 420, y: 60 });
+  assert.ok(shown(back, "/UI/PauseMenu") && shown(back, "/UI/PauseMenu/Menu"), "the pause menu");
+  assert.equal(back.timeScale, 0);
+  assert.equal(back.time, away.time, "game time stood still");
+  const opened = (s) => s.sounds.filter((k) => k.name === "openMenuSound").length;
+  assert.equal(opened(back), opened(away) + 1, "the pause menu's own sound");
+  const controls = h.component(back, "/Canvas/Controls", "UIButtonsManager");
+  assert.equal(controls.vertiSimu, 0, "the finger on the stick was let go");
+  await fingers.end(1);
+  const resume = await h.pointOf(page, "/UI/PauseMenu/Menu/ResumeButton");
+  await fingers.start(5, resume);
   await fingers.end(5);
   await h.frames(page, 3);
   const resumed = await h.dump(page);
   assert.equal(resumed.timeScale, 1);
+  assert.ok(!shown(resumed, "/UI/PauseMenu"));
   assert.ok(resumed.time > back.time);
+});
+
+test("the fade-in and the countdown go on after the page comes back, into play", async () => {
+  const other = await browser.context.newPage();
+  try {
+    await h.open(other, server.url, "?scene=GamePlay");
+    const hiddenAt = await h.dump(other);
+    assert.equal(hiddenAt.timeScale, 0, "still fading in or counting down");
+    await h.setHidden(other, true);
+    await h.setHidden(other, false);
+    await h.playing(other);
+    const state = await h.dump(other);
+    assert.ok(!shown(state, "/UI/PauseMenu"), "no pause menu over the start of play");
+    assert.equal(state.timeScale, 1);
+  } finally {
+    await other.close();
+  }
 });
 
 test("the canvas follows the window and its pixel ratio, with the controls laid out anew",

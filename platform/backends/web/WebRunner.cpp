@@ -119,7 +119,6 @@ private:
     bool MakeRenderer(std::string* error);
     void SyncCanvas();
     void Draw();
-    void Resume();
     void Fail(const std::string& message);
     void Finish();
 
@@ -139,8 +138,7 @@ private:
     bool drewFirst_ = false;
     bool lost_ = false;
     bool done_ = false;
-    bool pausedByHidden_ = false;
-    float pausedScale_ = 1;
+    bool hidden_ = false;
     double last_ = 0, owed_ = 0;
     int64_t tick_ = 0;
 };
@@ -197,7 +195,6 @@ bool Runner::Boot(std::string* error) {
     engine.Tick();  // the boot tick
     tick_ = 0;
     drewFirst_ = false;
-    pausedByHidden_ = false;
     if (engine.ActiveSceneName().empty()) {
         *error = "the scene " + options_.scene + " could not be loaded (see the log)";
         return false;
@@ -252,7 +249,8 @@ void Runner::Draw() {
 }
 
 void Runner::Frame() {
-    if (done_ || !game_) return;
+    // A hidden page runs nothing: no tick, no pad read.
+    if (done_ || !game_ || hidden_) return;
     const double now = emscripten_get_now() / 1000.0;
     if (game_->GetEngine().QuitRequested()) {
         // A page cannot close: quitting starts over in the first scene, with its own GL objects.
@@ -307,21 +305,12 @@ void Runner::Frame() {
     if (renderer_) Draw();
 }
 
-void Runner::Resume() {
-    if (!pausedByHidden_ || !game_) return;
-    pausedByHidden_ = false;
-    Engine& engine = game_->GetEngine();
-    // Only our own pause is undone: a countdown or a menu may have set 0 for its own reasons.
-    if (engine.clock().timeScale == 0) engine.SetTimeScale(pausedScale_);
-}
-
 void Runner::Touch(int kind, long identifier, double x, double y) {
     if (!game_ || script_) return;
     Input& input = game_->GetEngine().input();
     const glm::vec2 p = mapping_.ToEngine(x + mapping_.cssLeft, y + mapping_.cssTop);
     switch (kind) {
         case 0:
-            Resume();
             if (auto id = fingers_.Begin(identifier))
                 input.Queue(InputEvent::TouchDown(*id, p.x, p.y));
             break;
@@ -355,7 +344,6 @@ void Runner::Mouse(int type, const EmscriptenMouseEvent& e) {
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e.button != 0 || mouseDown_) return;
-            Resume();
             mouseDown_ = true;
             input.Queue(InputEvent::TouchDown(0, p.x, p.y));
             break;
@@ -374,7 +362,6 @@ bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
     const std::string name = EngineKeyName(e.key);
     if (name.empty() || !game_ || script_) return false;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-        Resume();
         if (!e.repeat) game_->GetEngine().input().Queue(InputEvent::KeyDown(name));
     } else {
         game_->GetEngine().input().Queue(InputEvent::KeyUp(name));
@@ -404,11 +391,8 @@ void Runner::ReadPads() {
     }
     std::vector<InputEvent> events;
     const bool pressed = pads_.Update(readings, events);
-    if (pressed) {
-        Resume();
-        // A player with only a pad must get past the tap to start too.
-        if (!started_) zorvi_page_event("padpress", "");
-    }
+    // A player with only a pad must get past the tap to start too.
+    if (pressed && !started_) zorvi_page_event("padpress", "");
     Input& input = game_->GetEngine().input();
     for (InputEvent& e : events) input.Queue(std::move(e));
 }
@@ -426,20 +410,18 @@ void Runner::FocusLost() {
 }
 
 void Runner::Visibility(bool hidden) {
-    if (!hidden) {
+    // A scripted run plays its script to the end, seen or not.
+    if (script_ || hidden == hidden_) return;
+    hidden_ = hidden;
+    if (hidden) {
+        FocusLost();
+    } else {
         // The time away is not owed: no burst of catch-up ticks on return.
         last_ = emscripten_get_now() / 1000.0;
         owed_ = 0;
-        return;
     }
-    FocusLost();
-    if (!game_ || script_) return;
-    Engine& engine = game_->GetEngine();
-    if (engine.ActiveSceneName() == options_.playScene && engine.clock().timeScale != 0) {
-        pausedScale_ = engine.clock().timeScale;
-        engine.SetTimeScale(0);
-        pausedByHidden_ = true;
-    }
+    // The game decides what coming back means: running play opens the pause menu.
+    if (game_) game_->GetEngine().SetApplicationPaused(hidden);
 }
 
 void Runner::ContextLost() {

@@ -31,8 +31,7 @@ public:
 using WebGameFactory = std::function<std::unique_ptr<WebGame>()>;
 
 struct WebRunOptions {
-    std::string scene;      ///< the first scene
-    std::string playScene;  ///< the scene that pauses when the page is hidden
+    std::string scene;  ///< the first scene
     /// A scripted run: the script's input at its ticks, the canvas held at width x height,
     /// no tap to start, and the dump written at the end.
     std::string inputFile;

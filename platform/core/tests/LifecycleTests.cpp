@@ -77,6 +77,23 @@ TEST_F(Fixture, InactiveObjectsAndDisabledComponentsWaitUntilSwitchedOn) {
     EXPECT_LT(IndexOf("late:Start"), IndexOf("late:Update"));
 }
 
+TEST_F(Fixture, GoingAwayAndComingBackReachEveryStartedComponentOnceEach) {
+    Boot("Fixture");
+    Trace().clear();
+    engine.SetApplicationPaused(true);  // nothing has started yet
+    engine.SetApplicationPaused(false);
+    EXPECT_EQ(Trace(), std::vector<std::string>{});
+    engine.Tick();
+    engine.FindByPath("/Other")->GetComponent<Probe>()->SetEnabled(false);
+    Trace().clear();
+    engine.SetApplicationPaused(true);
+    engine.SetApplicationPaused(true);
+    EXPECT_TRUE(engine.ApplicationPaused());
+    engine.SetApplicationPaused(false);
+    EXPECT_EQ(Trace(),
+              (std::vector<std::string>{"root:Away", "child:Away", "root:Back", "child:Back"}));
+}
+
 TEST_F(Fixture, DestructionIsDeferredAndReferencesThenReadEmpty) {
     Boot("Fixture");
     engine.Tick();

@@ -29,6 +29,9 @@ protected:
     }
     void OnDisable() override { Trace().push_back(label + ":OnDisable"); }
     void OnDestroy() override { Trace().push_back(label + ":OnDestroy"); }
+    void OnApplicationPause(bool paused) override {
+        Trace().push_back(label + (paused ? ":Away" : ":Back"));
+    }
 };
 
 struct Item {
