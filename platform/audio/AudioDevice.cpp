@@ -1,5 +1,7 @@
 #include "platform/audio/AudioDevice.h"
 
+#include <string_view>
+
 #include "platform/audio/NullDevice.h"
 #include "platform/log/Log.h"
 #ifdef ZORVI_HAVE_OPENAL
@@ -10,7 +12,12 @@ namespace zorvi {
 
 AudioLogFn OrRunLog(AudioLogFn log) {
     if (log) return log;
-    return [](const std::string& message) { LogTo("audio", LogKind::Warning, message); };
+    // The messages name their module for a caller's own log; the run's log names it already.
+    return [](const std::string& message) {
+        const std::string_view prefix = "audio: ";
+        const bool named = message.compare(0, prefix.size(), prefix) == 0;
+        LogTo("audio", LogKind::Warning, named ? message.substr(prefix.size()) : message);
+    };
 }
 
 std::unique_ptr<AudioDevice> AudioDevice::OpenBest(const AudioLogFn& given, int voiceSlots) {

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#include <stdlib.h>
+#endif
 
 namespace zorvi {
 
@@ -13,11 +17,52 @@ namespace {
 // Enough to see a pattern without flooding the log every frame.
 constexpr int kMaxErrorsLogged = 8;
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// Without a sound card OpenAL Soft and ALSA each print their own lines to the terminal while the
+// device is looked for, ahead of our one warning. OpenAL's own log stays off unless
+// ALSOFT_LOGLEVEL asks for it; ALSA's error printer is silenced only while the device opens,
+// so a working card's later ALSA errors still show.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietDeviceSearch {
+public:
+    QuietDeviceSearch() {
+        ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+        // The same library OpenAL's ALSA output loads; a machine without it has nothing to say.
+        alsa_ = ::dlopen("libasound.so.2", RTLD_NOW);
+        if (alsa_)
+            setHandler_ =
+                reinterpret_cast<SetAlsaErrorHandler>(::dlsym(alsa_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(&IgnoreAlsaError);
+    }
+    ~QuietDeviceSearch() {
+        if (setHandler_) setHandler_(nullptr);  // ALSA's own printer again
+        if (alsa_) ::dlclose(alsa_);
+    }
+    QuietDeviceSearch(const QuietDeviceSearch&) = delete;
+    QuietDeviceSearch& operator=(const QuietDeviceSearch&) = delete;
+
+private:
+    void* alsa_ = nullptr;
+    SetAlsaErrorHandler setHandler_ = nullptr;
+};
+#else
+struct QuietDeviceSearch {};
+#endif
+
 }  // namespace
 
 std::unique_ptr<OpenAlDevice> OpenAlDevice::Create(const AudioLogFn& log, int voiceSlots,
                                                    std::string* error) {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    {
+        // Only the open: OpenAL's mixing thread, which may report ALSA errors, starts later.
+        const QuietDeviceSearch quiet;
+        device = alcOpenDevice(nullptr);
+    }
     if (!device) {
         if (error) *error = "no OpenAL output device could be opened";
         return nullptr;
