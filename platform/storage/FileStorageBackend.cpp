@@ -170,7 +170,10 @@ bool FileStorageBackend::Resolve(std::string* target, std::string* error) const 
             return true;
         }
         if (!S_ISLNK(info.st_mode)) {
-            *target = at;
+            // Named by its real folder, for messages: "data/../real/prefs.json" says less.
+            std::error_code ec;
+            fs::path real = fs::canonical(FolderOf(at), ec);
+            *target = ec || at == path ? at : (real / fs::path(at).filename()).string();
             return true;
         }
         std::error_code ec;
