@@ -220,7 +220,7 @@ void PreferenceStore::Load() {
         if (!SetAsideBad(why, &error)) {
             // Said at the first write it holds back: in the game that is the start-up volume,
             // once the on-screen log listens.
-            keptDamaged = "it is unreadable (" + why + ") and cannot be set aside (" + error + ")";
+            keptDamaged = "is damaged (" + why + ") and cannot be set aside (" + error + ")";
             unread = true;
         }
     }
@@ -464,15 +464,16 @@ bool PreferenceStore::Commit(const Change& change) {
                 // Once it could not be moved, it stays until someone moves it: no new try on
                 // every write.
                 if (keptDamaged.empty() && !SetAsideBad(damaged, &asideError))
-                    keptDamaged = "it is unreadable (" + damaged + ") and cannot be set aside (" +
-                                  asideError + ")";
+                    keptDamaged =
+                        "is damaged (" + damaged + ") and cannot be set aside (" + asideError + ")";
                 if (!keptDamaged.empty()) {
                     writable = false;
                     error = keptDamaged;
-                    notice = "preferences: cannot save to " + backend->Describe() + ": " +
-                             keptDamaged + "; keeping it as it is, playing on " +
+                    // Short enough to stand on the on-screen log with the next line.
+                    notice = "preferences: " + backend->Describe() + " " + keptDamaged +
+                             "; playing on " +
                              (unread ? "from the defaults" : "with this run's values") +
-                             ", and nothing is saved until it is moved away";
+                             ", nothing is saved until it is moved away";
                 }
             } else if (writable) {
                 keptDamaged.clear();
