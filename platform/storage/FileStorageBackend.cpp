@@ -242,12 +242,12 @@ StorageRead FileStorageBackend::ReadAll(std::size_t maxBytes) {
 }
 
 bool FileStorageBackend::WriteAll(std::string_view bytes, std::string* error) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);  // a first run has no data folder yet
     std::string target;
     if (!Resolve(&target, error)) return false;
     // A rename over a device or FIFO would replace it (as root, even /dev/null).
     if (!PlainOrAbsent(target)) return Fail(error, target + " is not a regular file");
+    std::error_code ec;
+    fs::create_directories(folder, ec);  // a first run has no data folder yet
     const std::string tempPath = TempFor(target);
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
