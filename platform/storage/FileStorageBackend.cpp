@@ -28,6 +28,9 @@ constexpr useconds_t kLockPause = 10000;
 // Past this many set-aside copies something is badly wrong; stop looking for a free name.
 constexpr int kMaxSetAside = 10000;
 
+// As many links as the system itself follows before it calls it a loop.
+constexpr int kMaxLinks = 40;
+
 std::string Why(const char* what, int code) {
     return std::string(what) + ": " + std::strerror(code);
 }
@@ -67,25 +70,51 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
-// True for a regular file (through links) or nothing at all; never for a folder or device.
+// True for a regular file or nothing at all; never for a folder, device or link.
 bool PlainOrAbsent(const std::string& path) {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return errno == ENOENT;
+    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT;
     return S_ISREG(info.st_mode);
+}
+
+std::string FolderOf(const std::string& path) {
+    fs::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+std::string TempFor(const std::string& file) {
+    return file + ".tmp-" + std::to_string(::getpid());
+}
+
+// Removes temp files of file's writers that are gone; a live writer's file is left alone.
+void RemoveStaleTemps(const std::string& file) {
+    std::string prefix = fs::path(file).filename().string() + ".tmp-";
+    std::error_code ec;
+    fs::directory_iterator it(FolderOf(file), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t writer = static_cast<pid_t>(std::stol(digits));
+        bool gone = writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
+        if (gone) ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace
 
 FileStorageBackend::FileStorageBackend(std::string path) : path(std::move(path)) {
-    fs::path p(this->path);
-    folder = p.has_parent_path() ? p.parent_path().string() : std::string(".");
-    tempPath = this->path + ".tmp-" + std::to_string(::getpid());
+    folder = FolderOf(this->path);
     lockPath = this->path + ".lock";
     // Past a file-size limit the write must fail with EFBIG, not kill the game with SIGXFSZ.
     struct sigaction now {};
     if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && now.sa_handler == SIG_DFL)
         ::signal(SIGXFSZ, SIG_IGN);
-    RemoveStaleTemps();
+    RemoveStaleTemps(this->path);
+    std::string target;
+    if (Resolve(&target, nullptr) && target != this->path) RemoveStaleTemps(target);
 }
 
 FileStorageBackend::~FileStorageBackend() {
@@ -131,21 +160,31 @@ std::string FileStorageBackend::DefaultPath() {
     return base + "/zorvi/prefs.json";
 }
 
-void FileStorageBackend::RemoveStaleTemps() const {
-    // Only temp files whose writer is gone; a live writer's file is left alone.
-    std::string prefix = fs::path(path).filename().string() + ".tmp-";
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-        std::string digits = name.substr(prefix.size());
-        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        pid_t writer = static_cast<pid_t>(std::stol(digits));
-        bool gone = writer == ::getpid() || (::kill(writer, 0) != 0 && errno == ESRCH);
-        if (gone) ::unlink(it->path().c_str());
+bool FileStorageBackend::Resolve(std::string* target, std::string* error) const {
+    std::string at = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat info;
+        if (::lstat(at.c_str(), &info) != 0) {
+            if (errno != ENOENT) return Fail(error, Why(("cannot look at " + at).c_str(), errno));
+            *target = at;  // nothing there yet
+            return true;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            // Named by its real folder, for messages: "data/../real/prefs.json" says less.
+            std::error_code ec;
+            fs::path real = fs::canonical(FolderOf(at), ec);
+            *target = ec || at == path ? at : (real / fs::path(at).filename()).string();
+            return true;
+        }
+        std::error_code ec;
+        fs::path next = fs::read_symlink(at, ec);
+        if (ec) return Fail(error, "cannot read the link " + at + ": " + ec.message());
+        // A relative link is taken from the folder the link is in.
+        if (next.is_relative()) next = fs::path(at).parent_path() / next;
+        at = next.string();
     }
+    return Fail(error, path + " leads through more than " + std::to_string(kMaxLinks) +
+                           " symbolic links (" + std::strerror(ELOOP) + ")");
 }
 
 StorageRead FileStorageBackend::ReadAll(std::size_t maxBytes) {
@@ -203,12 +242,20 @@ StorageRead FileStorageBackend::ReadAll(std::size_t maxBytes) {
 }
 
 bool FileStorageBackend::WriteAll(std::string_view bytes, std::string* error) {
+    std::string target;
+    if (!Resolve(&target, error)) return false;
     // A rename over a device or FIFO would replace it (as root, even /dev/null).
-    if (!PlainOrAbsent(path)) return Fail(error, path + " is not a regular file");
+    if (!PlainOrAbsent(target)) return Fail(error, target + " is not a regular file");
     std::error_code ec;
     fs::create_directories(folder, ec);  // a first run has no data folder yet
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Fail(error, Why(("cannot create " + tempPath).c_str(), errno));
+    const std::string tempPath = TempFor(target);
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        int code = errno;
+        if (code == ENOENT && target != path)
+            return Fail(error, path + " is a link to " + target + ", whose folder does not exist");
+        return Fail(error, Why(("cannot create " + tempPath).c_str(), code));
+    }
     bool ok = WriteFully(fd, bytes);
     int code = errno;
     if (ok && ::fsync(fd) != 0) {
@@ -223,26 +270,28 @@ bool FileStorageBackend::WriteAll(std::string_view bytes, std::string* error) {
         ::unlink(tempPath.c_str());
         return Fail(error, Why(("cannot write " + tempPath).c_str(), code));
     }
-    if (::rename(tempPath.c_str(), path.c_str()) != 0) {
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
         code = errno;
         ::unlink(tempPath.c_str());
-        return Fail(error, Why(("cannot replace " + path).c_str(), code));
+        return Fail(error, Why(("cannot replace " + target).c_str(), code));
     }
-    return SyncFolder(folder, error);
+    return SyncFolder(FolderOf(target), error);
 }
 
 bool FileStorageBackend::SetAside(std::string* movedTo, std::string* error) {
+    std::string target;
+    if (!Resolve(&target, error)) return false;
     struct stat info;
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return Fail(error, path + " is not a regular file");
+    if (::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Fail(error, target + " is not a regular file");
     for (int n = 1; n <= kMaxSetAside; ++n) {
-        std::string candidate = path + ".corrupt-" + std::to_string(n);
+        std::string candidate = target + ".corrupt-" + std::to_string(n);
         if (Exists(candidate)) continue;
-        if (::rename(path.c_str(), candidate.c_str()) != 0)
+        if (::rename(target.c_str(), candidate.c_str()) != 0)
             return Fail(error, Why(("cannot rename to " + candidate).c_str(), errno));
         if (movedTo) *movedTo = candidate;
         // The move is done; a folder that cannot be synced does not undo it.
-        (void)SyncFolder(folder, nullptr);
+        (void)SyncFolder(FolderOf(target), nullptr);
         return true;
     }
     return Fail(error, "more than " + std::to_string(kMaxSetAside) + " set-aside copies exist");

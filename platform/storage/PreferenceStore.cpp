@@ -1,5 +1,6 @@
 #include "platform/storage/PreferenceStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +19,6 @@ using Json = nlohmann::json;
 
 // A caller stuck in a loop with a bad key must not flood the log.
 constexpr int kMaxRefusalsLogged = 8;
-
-// Unsaved changes replayed onto the stored document at the next write.
-constexpr std::size_t kMaxPending = 256;
 
 // The double that prints as the float's shortest decimal ("0.7", not "0.699999988079071") yet
 // reads back as exactly the same float; the float's exact value when no such double exists.
@@ -217,18 +215,35 @@ void PreferenceStore::Load() {
     const bool locked = backend->Lock(&lockError);
     StorageRead again = backend->ReadAll(kMaxDocumentBytes);
     std::string why = again.error;
-    if (!LoadFrom(again, &why)) SetAsideBad(why);
+    if (!LoadFrom(again, &why)) {
+        std::string error;
+        if (!SetAsideBad(why, &error)) {
+            // Said at the first write it holds back: in the game that is the start-up volume,
+            // once the on-screen log listens.
+            keptDamaged = "is damaged (" + why + ") and cannot be set aside (" + error + ")";
+            unread = true;
+        }
+    }
     if (locked) backend->Unlock();
 }
 
 bool PreferenceStore::LoadFrom(const StorageRead& read, std::string* whyBad) {
     if (read.status == StorageRead::Status::Missing) return true;
-    if (read.status == StorageRead::Status::Failed ||
-        read.status == StorageRead::Status::NotAFile) {
-        // The stored values may be fine: neither set them aside nor write over them this run.
+    if (read.status == StorageRead::Status::NotAFile) {
+        // Nothing the store could ever write: leave it be for the whole run.
         detached = true;
         log("preferences: cannot read " + backend->Describe() + " (" + read.error +
             "); leaving it untouched and keeping changes in memory until the game quits");
+        return true;
+    }
+    if (read.status == StorageRead::Status::Failed) {
+        // The stored values may be fine, and the fault may pass (a moment out of file handles):
+        // leave them be, and let every write read them again first.
+        unread = true;
+        lastSaveFailed = true;  // this message stands for the writes that fail
+        log("preferences: cannot read " + backend->Describe() + " (" + read.error +
+            "); leaving it untouched, playing on from the defaults and trying it again at "
+            "every save");
         return true;
     }
     if (read.status != StorageRead::Status::Ok) return false;
@@ -249,17 +264,12 @@ bool PreferenceStore::LoadFrom(const StorageRead& read, std::string* whyBad) {
     return true;
 }
 
-bool PreferenceStore::SetAsideBad(const std::string& why) {
-    std::string movedTo, error;
-    std::string where = backend->Describe();
-    if (backend->SetAside(&movedTo, &error)) {
-        log("preferences: " + where + " is unreadable (" + why + "); moved it to " + movedTo +
-            " and starting from the defaults");
-        return true;
-    }
-    log("preferences: " + where + " is unreadable (" + why + ") and could not be set aside (" +
-        error + "); starting from the defaults");
-    return false;
+bool PreferenceStore::SetAsideBad(const std::string& why, std::string* error) {
+    std::string movedTo;
+    if (!backend->SetAside(&movedTo, error)) return false;
+    log("preferences: " + backend->Describe() + " is unreadable (" + why + "); moved it to " +
+        movedTo + " and starting from the defaults");
+    return true;
 }
 
 float PreferenceStore::GetFloat(const std::string& key, float fallback) const {
@@ -298,19 +308,25 @@ bool PreferenceStore::Store(const std::string& key, PreferenceValue value) {
         if (it == values.end() && values.size() >= kMaxKeys)
             return Refuse("refused \"" + key + "\": the store already holds " +
                           std::to_string(kMaxKeys) + " keys");
-        if (it != values.end() && !lastSaveFailed) {
-            bool same = it->second.index() == value.index() &&
-                        (std::holds_alternative<std::int32_t>(value)
-                             ? std::get<std::int32_t>(value) == std::get<std::int32_t>(it->second)
-                             : Bits(std::get<float>(value)) == Bits(std::get<float>(it->second)));
-            // Sliders set the value they hold on every frame: no write for those.
-            if (same) return true;
+        const bool same = it != values.end() && it->second.index() == value.index() &&
+                          (std::holds_alternative<std::int32_t>(value)
+                               ? std::get<std::int32_t>(value) == std::get<std::int32_t>(it->second)
+                               : Bits(std::get<float>(value)) == Bits(std::get<float>(it->second)));
+        // Sliders set the value they hold on every frame: no write for those.
+        if (same && !lastSaveFailed) return true;
+        Change change{Change::Kind::Set, key, value};
+        if (unread) {
+            // Storage was never read, so every value in memory began as a default. Writing one
+            // back (the start-up volume, a settings screen storing what it shows) must not
+            // replace what storage holds; changing it to something else is the player's choice.
+            if (it == values.end() || (same && defaulted.count(key))) {
+                change.kind = Change::Kind::SetIfAbsent;
+                defaulted.insert(key);
+            } else {
+                defaulted.erase(key);
+            }
         }
-        return Commit([key, value](Values& v) {
-            if (v.count(key) == 0 && v.size() >= kMaxKeys) return false;
-            v[key] = value;
-            return true;
-        });
+        return Commit(change);
     } catch (const std::bad_alloc&) {
         return Refuse("out of memory while storing \"" + key + "\"");
     }
@@ -329,51 +345,103 @@ bool PreferenceStore::RaiseInt(const std::string& key, std::int32_t value) {
     if (key.size() > kMaxKeyBytes)
         return Refuse("refused a key longer than " + std::to_string(kMaxKeyBytes) + " bytes");
     if (!ValidUtf8(key)) return Refuse("refused a key that is not valid UTF-8");
+    defaulted.erase(key);
     // Always read again: another copy may have reset the store since this one last looked.
-    return Commit([key, value](Values& v) {
-        auto at = v.find(key);
-        if (at == v.end() && v.size() >= kMaxKeys) return false;
-        const std::int32_t* stored =
-            at == v.end() ? nullptr : std::get_if<std::int32_t>(&at->second);
-        if (stored && *stored >= value) return false;
-        v[key] = value;
-        return true;
-    });
+    return Commit({Change::Kind::Raise, key, value});
 }
 
 bool PreferenceStore::DeleteKey(const std::string& key) {
     if (values.count(key) == 0 && unusable.count(key) == 0 && !lastSaveFailed) return true;
-    return Commit([this, key](Values& v) {
-        v.erase(key);
-        unusable.erase(key);
-        return true;
-    });
+    defaulted.erase(key);
+    return Commit({Change::Kind::Delete, key, {}});
 }
 
 bool PreferenceStore::DeleteAll() {
     if (values.empty() && unusable.empty() && !lastSaveFailed) return true;
-    return Commit([this](Values& v) {
-        v.clear();
-        unusable = Json::object();
-        return true;
-    });
+    defaulted.clear();
+    return Commit({Change::Kind::DeleteAll, {}, {}});
+}
+
+bool PreferenceStore::Apply(const Change& change, Values& to) {
+    using Kind = Change::Kind;
+    const auto at = to.find(change.key);
+    const bool room = at != to.end() || to.size() < kMaxKeys;
+    switch (change.kind) {
+        case Kind::Set:
+            if (!room) return false;
+            to[change.key] = change.value;
+            return true;
+        case Kind::SetIfAbsent:
+            if (at != to.end() || !room) return false;
+            to[change.key] = change.value;
+            return true;
+        case Kind::Raise: {
+            if (!room) return false;
+            const std::int32_t* stored =
+                at == to.end() ? nullptr : std::get_if<std::int32_t>(&at->second);
+            const std::int32_t value = std::get<std::int32_t>(change.value);
+            if (stored && *stored >= value) return false;
+            to[change.key] = value;
+            return true;
+        }
+        case Kind::Delete:
+            to.erase(change.key);
+            unusable.erase(change.key);
+            return true;
+        case Kind::DeleteAll:
+            to.clear();
+            unusable = Json::object();
+            return true;
+    }
+    return false;
+}
+
+void PreferenceStore::Keep(const Change& change) {
+    using Kind = Change::Kind;
+    // A set or a delete makes every earlier change of its key moot, and a reset every change.
+    if (change.kind == Kind::DeleteAll) pending.clear();
+    if (change.kind == Kind::Set || change.kind == Kind::Delete)
+        std::erase_if(pending, [&](const Change& c) {
+            return c.kind != Kind::DeleteAll && c.key == change.key;
+        });
+    if (change.kind == Kind::Raise || change.kind == Kind::SetIfAbsent) {
+        for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+            if (it->kind == Kind::DeleteAll) break;
+            if (it->key != change.key) continue;
+            // Two raises are one raise to the larger; the same default written back twice is
+            // written back once.
+            if (it->kind == Kind::Raise && change.kind == Kind::Raise) {
+                it->value = std::max(std::get<std::int32_t>(it->value),
+                                     std::get<std::int32_t>(change.value));
+                return;
+            }
+            if (it->kind == Kind::SetIfAbsent && change.kind == Kind::SetIfAbsent &&
+                it->value == change.value)
+                return;
+            break;
+        }
+    }
+    pending.push_back(change);
 }
 
 bool PreferenceStore::Commit(const Change& change) {
     if (detached) {
-        change(values);  // kept for this run, said once when the store opened
+        Apply(change, values);  // kept for this run, said once when the store opened
         return false;
     }
     std::string error;
+    std::string notice;  // what to log instead of the usual message when this write fails
     bool ok = false;
     bool applied = false;
+    const bool wasUnread = unread;
     try {
         if (backend->Lock(&error)) {
             // Another copy of the game may have written since this one read: start from what is
             // stored now and replay this copy's unsaved changes on it, so that neither copy
             // loses the other's changes.
             StorageRead fresh = backend->ReadAll(kMaxDocumentBytes);
-            bool readable = true;
+            bool writable = true;
+            std::string damaged;  // why the stored document is not a store, when it is not
             if (fresh.status == StorageRead::Status::Ok) {
                 Values stored;
                 Json storedUnusable;
@@ -381,19 +449,42 @@ bool PreferenceStore::Commit(const Change& change) {
                 if (ParseDocument(fresh.bytes, &stored, &storedUnusable, &why, nullptr)) {
                     values = std::move(stored);
                     unusable = std::move(storedUnusable);
-                    for (const Change& earlier : pending) earlier(values);
+                    for (const Change& earlier : pending) Apply(earlier, values);
                 } else {
-                    SetAsideBad(why);  // this run's values are written in its place
+                    damaged = why;
                 }
             } else if (fresh.status == StorageRead::Status::Unreadable) {
-                SetAsideBad(fresh.error);
+                damaged = fresh.error;
             } else if (fresh.status != StorageRead::Status::Missing) {
-                readable = false;
+                writable = false;
                 error = "cannot read it again before writing (" + fresh.error + ")";
             }
-            bool changed = change(values) || !pending.empty();
+            if (!damaged.empty()) {
+                std::string asideError;
+                // Once it could not be moved, it stays until someone moves it: no new try on
+                // every write.
+                if (keptDamaged.empty() && !SetAsideBad(damaged, &asideError))
+                    keptDamaged =
+                        "is damaged (" + damaged + ") and cannot be set aside (" + asideError + ")";
+                if (!keptDamaged.empty()) {
+                    writable = false;
+                    error = keptDamaged;
+                    // Short enough to stand on the on-screen log with the next line.
+                    notice = "preferences: " + backend->Describe() + " " + keptDamaged +
+                             "; playing on " +
+                             (unread ? "from the defaults" : "with this run's values") +
+                             ", nothing is saved until it is moved away";
+                }
+            } else if (writable) {
+                keptDamaged.clear();
+            }
+            if (writable && unread) {
+                unread = false;  // what storage holds is in values now, or there is nothing
+                defaulted.clear();
+            }
+            bool changed = Apply(change, values) || !pending.empty();
             applied = true;
-            if (!readable) {
+            if (!writable) {
                 ok = false;
             } else if (!changed && fresh.status == StorageRead::Status::Ok) {
                 ok = true;  // storage already holds it
@@ -410,22 +501,17 @@ bool PreferenceStore::Commit(const Change& change) {
     if (ok) {
         pending.clear();
     } else {
-        if (!applied) change(values);
-        pending.push_back(change);
-        if (pending.size() > kMaxPending) {
-            // A long outage: this copy's values as they are now stand for all its changes.
-            Values snapshot = values;
-            pending.assign(1, [snapshot](Values& v) {
-                for (const auto& [key, value] : snapshot) v[key] = value;
-                return true;
-            });
-        }
+        if (!applied) Apply(change, values);
+        Keep(change);
     }
     if (!ok && !lastSaveFailed) {
-        log("preferences: cannot save to " + backend->Describe() + " (" + error +
-            "); changes last until the game quits");
+        log(!notice.empty() ? notice
+                            : "preferences: cannot save to " + backend->Describe() + " (" + error +
+                                  "); changes last until the game quits");
     } else if (ok && lastSaveFailed) {
-        log("preferences: saving to " + backend->Describe() + " works again");
+        log(wasUnread ? "preferences: " + backend->Describe() +
+                            " can be used again; this run's changes are saved onto what it holds"
+                      : "preferences: saving to " + backend->Describe() + " works again");
     }
     lastSaveFailed = !ok;
     return ok;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -33,8 +34,9 @@ struct PreferenceEntry {
 // the call returns, onto the document as it is on storage then (read again under the backend's
 // lock), so copies of the game running at once keep each other's changes. A value read and
 // found bad reads as its default while the rest is kept; a document that cannot be read as a
-// store is set aside and the store starts empty; one that cannot be read at all is left
-// untouched and changes stay in memory.
+// store is set aside and the store starts empty, or, when it cannot be set aside, is kept as it
+// is and nothing is written over it. One that cannot be read at all is left untouched and every
+// later write tries it again.
 class PreferenceStore {
 public:
     static constexpr int kFormatVersion = 1;                    // "version" in the document
@@ -90,15 +92,34 @@ public:
 
 private:
     using Values = std::map<std::string, PreferenceValue>;
-    // A change to the stored values; false when it leaves them as they are.
-    using Change = std::function<bool(Values&)>;
+    // One change to the stored values, kept until a write that works puts it onto what storage
+    // holds then.
+    struct Change {
+        enum class Kind {
+            Set,
+            // Set only where storage holds no usable value: the game writing back the default
+            // it read while storage could not be read, which must not replace a stored value.
+            SetIfAbsent,
+            Raise,
+            Delete,
+            DeleteAll,
+        };
+        Kind kind;
+        std::string key;
+        PreferenceValue value;
+    };
 
     void Load();
     // Takes what was read; false when it is a bad document (why says what is wrong).
     bool LoadFrom(const StorageRead& read, std::string* whyBad = nullptr);
     bool Store(const std::string& key, PreferenceValue value);
+    // Applies a change to values; false when it leaves them as they are.
+    bool Apply(const Change& change, Values& to);
+    // Adds a change not yet saved, folded into the earlier ones on its key.
+    void Keep(const Change& change);
     bool Commit(const Change& change);
-    bool SetAsideBad(const std::string& why);
+    // Moves a damaged document out of the way; false and why when it cannot be.
+    bool SetAsideBad(const std::string& why, std::string* error);
     bool Refuse(const std::string& why);
     std::string SerializeDocument() const;
 
@@ -107,10 +128,17 @@ private:
     Values values;
     // Entries read but unusable, written back as they were so that nothing is lost.
     nlohmann::json unusable = nlohmann::json::object();
-    // Changes made while storage could not be written, in order.
+    // Changes not saved yet, in order, at most a few for each key.
     std::vector<Change> pending;
+    // While unread: keys whose value is a default the game wrote back, not a choice.
+    std::set<std::string> defaulted;
     bool lastSaveFailed = false;
-    bool detached = false;  // storage could not be read: values live in memory only
+    bool detached = false;  // something not a file is in the store's place: never touched
+    // Storage has not been read this run (it could not be opened, or holds a damaged document
+    // that could not be set aside): values are the defaults and this run's changes.
+    bool unread = false;
+    // Why a damaged document stays where it is; empty when there is none.
+    std::string keptDamaged;
     int refusalsLogged = 0;
 };
 

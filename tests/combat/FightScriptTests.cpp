@@ -8,8 +8,12 @@
 #include <sstream>
 
 #include "app/Game.h"
+#include "app/Runner.h"
 #include "enemies/EnemyCtrl.h"
 #include "platform/core/Engine.h"
+#include "platform/storage/FileStorageBackend.h"
+#include "platform/storage/PreferenceStore.h"
+#include "platform/storage/tests/TempFolder.h"
 #include "player/StateCode.h"
 #include "tests/support/Replay.h"
 
@@ -130,4 +134,64 @@ TEST(FightScript, AShotKillAKickKillThenGameOverInTheTurretsFire) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE((*panel)["active"].get<bool>());
     EXPECT_EQ(end["prefs"]["HighScore"], 2 * point);
+}
+
+namespace {
+// The store's file, whose first open fails for want of file handles.
+class FirstOpenFails final : public StorageBackend {
+public:
+    explicit FirstOpenFails(const std::string& path) : file_(path) {}
+    StorageRead ReadAll(std::size_t maxBytes) override {
+        if (opened_++ > 0) return file_.ReadAll(maxBytes);
+        NoFreeFileHandles none;
+        return file_.ReadAll(maxBytes);
+    }
+    bool WriteAll(std::string_view bytes, std::string* error) override {
+        return file_.WriteAll(bytes, error);
+    }
+    bool SetAside(std::string* movedTo, std::string* error) override {
+        return file_.SetAside(movedTo, error);
+    }
+    std::string Describe() const override { return file_.Describe(); }
+    bool Lock(std::string* error) override { return file_.Lock(error); }
+    void Unlock() override { file_.Unlock(); }
+
+private:
+    FileStorageBackend file_;
+    int opened_ = 0;
+};
+}  // namespace
+
+// One failed open of a good store when the game starts loses nothing: the fight's score is
+// saved at the first write that works, onto the settings stored before.
+TEST(FightScript, AStoreThatFailedToOpenAtStartUpStillSavesTheFightsHighScore) {
+    OwnFolder folder;
+    const int point = TurretPoints(folder.path);
+    ASSERT_GT(point, 0);
+    const std::string prefs = (folder.path / "prefs.json").string();
+    {
+        std::ofstream(prefs) << R"({"version": 1, "values": {"HighScore": {"int": 50},)"
+                             << R"( "Volume": {"float": 0.8}}})";
+    }
+    Options options = Headless(folder.path, "prefs.json");
+    options.inputFile = ZORVI_SCRIPTS_DIR "/fight.txt";
+    options.dumpFile = (folder.path / "dump.json").string();
+    std::vector<std::string> said;
+    const int code = MakeHeadlessRunner()->Run(
+        [&](const Options& o) {
+            auto game = std::make_unique<Game>(o, std::make_unique<FirstOpenFails>(prefs));
+            game->GetEngine().log().SetEcho(false);
+            for (const LogMessage& m : game->GetEngine().log().History()) said.push_back(m.message);
+            return game;
+        },
+        options);
+    ASSERT_EQ(code, 0);
+    ASSERT_FALSE(said.empty());
+    EXPECT_NE(said[0].find("Too many open files"), std::string::npos) << said[0];
+    const Json end = Json::parse(ReadText(options.dumpFile));
+    EXPECT_EQ(Score(end), 2 * point);
+    EXPECT_EQ(end["prefs"]["HighScore"], 2 * point);
+    PreferenceStore stored(prefs);
+    EXPECT_EQ(stored.GetInt("HighScore"), 2 * point);
+    EXPECT_EQ(stored.GetFloat("Volume"), 0.8f);
 }

@@ -497,3 +497,29 @@ TEST_F(Screens, TheLogOverlayStartsAFreshPageOnlyPast300Characters) {
     }
     EXPECT_EQ(shown.text.find("Warning"), std::string::npos);
 }
+
+// A damaged store that cannot be set aside is kept as it is: the title plays from the defaults,
+// and the on-screen log says once that nothing is saved until the file is moved.
+TEST_F(Screens, ADamagedStoreThatCannotBeSetAsideIsKeptAndTheLogSaysSo) {
+    const fs::path prefs = folder_ / "prefs.json";
+    for (int n = 1; n <= 10000; ++n)
+        std::ofstream(prefs.string() + ".corrupt-" + std::to_string(n));
+    const std::string damaged = R"({"version": 1, "values": {"HighScore": {"int": 900)";
+    std::ofstream(prefs) << damaged;
+    Start("StartScreen");
+    Ticks(60);
+    EXPECT_EQ(TextAt("/UI/HighScoreBar"), std::string(20, '0'));
+    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    Prefs().SetFloat("Volume", 0.7f);  // what a slider would store
+    Ticks(60);
+    const std::string line = "nothing is saved until it is moved away";
+    int said = 0;
+    for (const LogMessage& m : engine().log().History())
+        said += m.message.find(line) != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_NE(TextAt("/Log Overlay/DebugMessage").find(line), std::string::npos)
+        << TextAt("/Log Overlay/DebugMessage");
+    std::ifstream file(prefs, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), damaged);
+    EXPECT_EQ(Prefs().GetFloat("Volume"), 0.7f);
+}

@@ -98,3 +98,39 @@ test("a page that may not use localStorage still plays, from the defaults", asyn
     await blocked.close();
   }
 });
+
+test("a damaged store that a full quota keeps from being set aside is kept, and the log says so",
+     async () => {
+  await start();
+  const defaults = await firstVisit();
+  // Not JSON, and larger than a good document: a write over it would fit where a copy cannot.
+  const damaged = "{\"version\": 1, \"values\": {" + "x".repeat(4000);
+  await page.evaluate((v) => {
+    localStorage.clear();
+    localStorage.setItem("zorvi.prefs", v);
+    // Fill what is left of the site's quota, down to the last character.
+    for (let size = 1 << 22, n = 0; size >= 1;) {
+      try { localStorage.setItem("filler" + n++, "f".repeat(size)); } catch { size >>= 1; }
+    }
+  }, damaged);
+  try {
+    const state = await start();
+    assert.deepEqual(state.prefs, defaults, "the game plays from the defaults");
+    await page.evaluate(() => Module.ccall("zorvi_web_set_float", null, ["string", "number"],
+                                           ["Volume", 0.25]));
+    const after = await h.dump(page);
+    assert.equal(after.prefs.Volume, 0.25, "kept in memory");
+    const kept = await page.evaluate(() => ({
+      left: localStorage.getItem("zorvi.prefs"), aside: localStorage.getItem("zorvi.prefs.corrupt-1"),
+    }));
+    assert.equal(kept.left, damaged, "nothing was written over it");
+    assert.equal(kept.aside, null);
+    const line = /nothing is saved until it is moved away/;
+    const said = after.log.filter((m) => line.test(m.message ?? m));
+    assert.equal(said.length, 1, JSON.stringify(after.log));
+    assert.match(h.component(after, "/Log Overlay/DebugMessage", "Text").text, line,
+                 "the on-screen log shows it");
+  } finally {
+    await page.evaluate(() => localStorage.clear());
+  }
+});

@@ -49,7 +49,9 @@ EM_JS(int, zorvi_storage_set_aside, (const char* key, char* movedTo, int movedSi
         stringToUTF8("every corrupt-N name is taken", why, whySize);
         return 0;
     } catch (e) {
-        stringToUTF8(String(e && e.name ? e.name + ": " + e.message : e), why, whySize);
+        // The browser's own text is long, and this one goes on the on-screen log.
+        var full = e && e.name === "QuotaExceededError";
+        stringToUTF8(full ? "the storage quota is full" : String(e && e.name ? e.name + ": " + e.message : e), why, whySize);
         return 0;
     }
 });

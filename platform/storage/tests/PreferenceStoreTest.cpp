@@ -4,10 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -415,6 +419,236 @@ TEST(PreferenceStore, AStoreThatCannotBeOpenedIsLeftAsItIs) {
     chmod(path.c_str(), 0644);
     EXPECT_EQ(ReadFile(path), good);
     EXPECT_EQ(PreferenceStore(path).GetInt("HighScore"), 900);
+}
+
+// A child's check that failed, said on stderr, since only pass or fail comes back.
+bool Holds(bool holds, const char* what) {
+    if (!holds) std::fprintf(stderr, "failed: %s\n", what);
+    return holds;
+}
+
+// Good values that could not be read at start-up (out of file handles, no permission for a
+// moment) are read at the first write that works: the run's high score is saved onto them, the
+// player's own choices too, and the defaults the game wrote back meanwhile replace nothing.
+TEST(PreferenceStore, AStoreThatCouldNotBeOpenedIsSavedAtTheFirstWriteThatWorks) {
+    TempFolder dir;
+    fs::permissions(dir.path, fs::perms::all);
+    const std::string path = dir / "prefs.json";
+    struct Fault {
+        const char* what;
+        const char* reason;
+        std::function<void()> inject, lift;
+    };
+    std::unique_ptr<test::NoFreeFileHandles> noHandles;
+    const std::vector<Fault> faults = {
+        {"out of file handles", "Too many open files",
+         [&] { noHandles = std::make_unique<test::NoFreeFileHandles>(); },
+         [&] { noHandles.reset(); }},
+        {"no permission", "Permission denied", [&] { chmod(path.c_str(), 0); },
+         [&] { chmod(path.c_str(), 0644); }},
+    };
+    for (const Fault& fault : faults) {
+        for (bool lasting : {false, true}) {
+            SCOPED_TRACE(std::string(fault.what) + (lasting ? ", over several writes" : ", once"));
+            WriteFile(path, Doc("\"AimSpeed\":{\"float\":0.9},\"FireRate\":{\"float\":1},"
+                                "\"HighScore\":{\"int\":50},\"Volume\":{\"float\":0.8}"));
+            EXPECT_TRUE(InChild([&] {
+                if (geteuid() == 0 && (chown(dir.path.c_str(), 65534, 65534) != 0 ||
+                                       chown(path.c_str(), 65534, 65534) != 0))
+                    return false;
+                if (!Unprivileged()) return false;
+                Logged log;
+                fault.inject();
+                PreferenceStore store(path, log.Fn());
+                if (!lasting) fault.lift();
+                bool fromDefaults = Holds(store.Entries().empty(), "starts from the defaults");
+                // As the game starts: the start-up volume and a settings screen store what they
+                // read (the slider's own event once more); the player picks an aim; a fight.
+                store.SetFloat("Volume", store.GetFloat("Volume", 0.4f));
+                const float fireRate = store.GetFloat("FireRate", 0.5f);
+                store.SetFloat("FireRate", fireRate);
+                store.SetFloat("FireRate", fireRate);
+                store.SetFloat("AimSpeed", store.GetFloat("AimSpeed", 0.7f));
+                bool chose = store.SetFloat("AimSpeed", 0.6f);
+                bool scored = store.RaiseInt("HighScore", 120) && store.RaiseInt("HighScore", 200);
+                bool whileFailing = Holds(chose == !lasting && scored == !lasting, "results");
+                if (lasting) {
+                    fault.lift();
+                    scored = Holds(store.RaiseInt("HighScore", 210), "the first write that works");
+                }
+                const int high = lasting ? 210 : 200;
+                PreferenceStore reader(path);
+                bool saved = Holds(reader.GetInt("HighScore") == high &&
+                                       reader.GetFloat("AimSpeed") == 0.6f &&
+                                       store.GetInt("HighScore") == high,
+                                   "the score and the choice are saved");
+                bool kept = Holds(reader.GetFloat("Volume") == 0.8f &&
+                                      reader.GetFloat("FireRate") == 1.0f &&
+                                      store.GetFloat("Volume") == 0.8f,
+                                  "the stored settings stay");
+                // What went wrong when it opened, and that it works now: nothing in between.
+                bool said =
+                    Holds(log.messages.size() == 2 &&
+                              log.messages[0].find(fault.reason) != std::string::npos &&
+                              log.messages[1].find("can be used again") != std::string::npos,
+                          "two messages");
+                return fromDefaults && whileFailing && scored && saved && kept && said;
+            }));
+        }
+    }
+}
+
+// A damaged store that cannot be set aside (every set-aside name up to 10,000 taken), whether
+// found at start-up or during the run, and whether reached straight or through a link, is kept
+// byte for byte: the game plays on, says once that it cannot save until the store is moved, and
+// saves again once it is.
+TEST(PreferenceStore, ADamagedStoreThatCannotBeSetAsideIsKeptAndNeverWrittenOver) {
+    for (bool linked : {false, true}) {
+        for (bool duringTheRun : {false, true}) {
+            SCOPED_TRACE(std::string(linked ? "through a link" : "straight") +
+                         (duringTheRun ? ", damaged during the run" : ", found at start-up"));
+            TempFolder dir;
+            const std::string real = dir / "prefs.json";
+            const std::string path = linked ? dir / "link.json" : real;
+            if (linked) fs::create_symlink(real, path);
+            for (int n = 1; n <= 10000; ++n) WriteFile(real + ".corrupt-" + std::to_string(n), "");
+            const std::string damaged = "{\"version\":1,\"values\":{\"HighScore\":{\"int\":9";
+            WriteFile(real, duringTheRun ? Doc("\"HighScore\":{\"int\":90}") : damaged);
+            Logged log;
+            PreferenceStore store(path, log.Fn());
+            EXPECT_EQ(store.GetInt("HighScore"), duringTheRun ? 90 : 0);
+            if (duringTheRun) WriteFile(real, damaged);
+            EXPECT_FALSE(store.SetFloat("Volume", 0.4f));
+            EXPECT_FALSE(store.RaiseInt("HighScore", 300));
+            EXPECT_FALSE(store.DeleteAll());
+            EXPECT_FALSE(store.SetInt("HighScore", 5));
+            EXPECT_EQ(store.GetInt("HighScore"), 5);  // the game plays on with its values
+            EXPECT_EQ(ReadFile(real), damaged);
+            EXPECT_FALSE(fs::exists(real + ".corrupt-10001"));
+            EXPECT_EQ(fs::is_symlink(path), linked);
+            ASSERT_EQ(log.messages.size(), 1u);
+            const std::string& said = log.messages[0];
+            EXPECT_NE(said.find(path), std::string::npos) << said;
+            EXPECT_NE(said.find("not valid JSON"), std::string::npos) << said;
+            EXPECT_NE(said.find("more than 10000 set-aside copies"), std::string::npos) << said;
+            EXPECT_NE(said.find("nothing is saved until it is moved"), std::string::npos) << said;
+            // The player moves it away: the next write saves this run's values in its place.
+            fs::rename(real, dir / "kept-by-hand.json");
+            EXPECT_TRUE(store.SetFloat("Volume", 0.5f));
+            EXPECT_EQ(ReadFile(dir / "kept-by-hand.json"), damaged);
+            PreferenceStore reader(path);
+            EXPECT_EQ(reader.GetInt("HighScore"), 5);
+            EXPECT_EQ(reader.GetFloat("Volume"), 0.5f);
+            EXPECT_EQ(fs::is_symlink(path), linked);
+            EXPECT_EQ(log.messages.size(), 2u);
+        }
+    }
+}
+
+// Links are followed to the file they lead to, absolute, relative or in a chain: the links stay
+// links, the temp file and the rename happen beside the real file, a dead writer's temp file
+// there is swept, and a damaged file is set aside beside itself.
+TEST(PreferenceStore, AStoreBehindLinksIsWrittenWhereTheyLead) {
+    struct Links {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link (in the folder), target
+    };
+    const std::vector<Links> cases = {
+        {"absolute", {{"data/prefs.json", "@/real/prefs.json"}}},
+        {"relative", {{"data/prefs.json", "../real/prefs.json"}}},
+        {"a chain", {{"data/prefs.json", "../real/hop.json"}, {"real/hop.json", "prefs.json"}}},
+    };
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    for (const Links& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        fs::create_directories(dir / "data");
+        fs::create_directories(dir / "real");
+        for (const auto& [link, target] : c.links)
+            fs::create_symlink(target[0] == '@' ? dir / target.substr(2) : target, dir / link);
+        const std::string path = dir / "data/prefs.json";
+        const std::string real = dir / "real/prefs.json";
+        WriteFile(real, Doc("\"HighScore\":{\"int\":50}"));
+        const std::string deadTemp = real + ".tmp-" + std::to_string(gone);
+        WriteFile(deadTemp, "half");
+        Logged log;
+        {
+            PreferenceStore store(path, log.Fn());
+            EXPECT_FALSE(fs::exists(deadTemp));
+            EXPECT_EQ(store.GetInt("HighScore"), 50);
+            EXPECT_TRUE(store.RaiseInt("HighScore", 200));
+            EXPECT_TRUE(store.SetFloat("Volume", 0.3f));
+        }
+        for (const auto& [link, target] : c.links) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+        PreferenceStore reader(real);
+        EXPECT_EQ(reader.GetInt("HighScore"), 200);
+        EXPECT_EQ(reader.GetFloat("Volume"), 0.3f);
+        for (const char* folder : {"data", "real"})
+            for (const auto& entry : fs::directory_iterator(dir / folder))
+                EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+
+        WriteFile(real, "damaged");
+        PreferenceStore again(path, log.Fn());
+        EXPECT_EQ(ReadFile(real + ".corrupt-1"), "damaged");
+        EXPECT_TRUE(again.SetInt("HighScore", 1));
+        EXPECT_EQ(PreferenceStore(real).GetInt("HighScore"), 1);
+        for (const auto& [link, target] : c.links) EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+        ASSERT_EQ(log.messages.size(), 1u);
+        EXPECT_NE(log.messages[0].find(real + ".corrupt-1"), std::string::npos) << log.messages[0];
+    }
+}
+
+// A link to nothing is a first run: the file it names is created, but never a folder for it. A
+// loop of links is a clear message and the values in memory; nothing is written anywhere.
+TEST(PreferenceStore, LinksToNothingAndLoopsOfLinksAreSafe) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;
+        bool saves;
+        const char* reason;  // said once, when it does not save
+    };
+    const std::vector<Case> cases = {
+        {"to a file not made yet", {{"prefs.json", "real.json"}}, true, ""},
+        {"into a missing folder",
+         {{"prefs.json", "missing/deeper/prefs.json"}},
+         false,
+         "whose folder does not exist"},
+        {"to itself", {{"prefs.json", "prefs.json"}}, false, "Too many levels of symbolic links"},
+        {"a loop of two",
+         {{"prefs.json", "other.json"}, {"other.json", "prefs.json"}},
+         false,
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        for (const auto& [link, target] : c.links) fs::create_symlink(target, dir / link);
+        const std::string path = dir / "prefs.json";
+        Logged log;
+        PreferenceStore store(path, log.Fn());
+        EXPECT_EQ(store.SetInt("HighScore", 70), c.saves);
+        EXPECT_EQ(store.SetInt("HighScore", 80), c.saves);
+        EXPECT_EQ(store.GetInt("HighScore"), 80);
+        for (const auto& [link, target] : c.links)
+            EXPECT_EQ(fs::read_symlink(dir / link), target) << link;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> want = {"prefs.json", "prefs.json.lock"};
+        if (c.links.size() == 2) want.insert(want.begin(), "other.json");
+        if (c.saves) want.push_back("real.json");
+        EXPECT_EQ(names, want);
+        if (c.saves) {
+            EXPECT_TRUE(log.messages.empty());
+            EXPECT_EQ(PreferenceStore(dir / "real.json").GetInt("HighScore"), 80);
+        } else {
+            ASSERT_EQ(log.messages.size(), 1u);
+            EXPECT_NE(log.messages[0].find(c.reason), std::string::npos) << log.messages[0];
+        }
+    }
 }
 
 TEST(PreferenceStore, FailedSavesAreReportedOnceAndValuesLastTheRun) {
