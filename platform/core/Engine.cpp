@@ -600,11 +600,10 @@ void Engine::CheckNotDeparted(const void* address, const char* call) const {
     // A freed address may hold something new by now, which is no fault.
     if (!latest || IsLive(address)) return;
     std::fprintf(stderr,
-                 "zorvi: fault: %s called on %s, destroyed and freed in tick %" PRId64
-                 " (this is tick %" PRId64
-                 "): a raw pointer was kept past the tick that destroyed it; keep an ObjectRef "
+                 "zorvi: fault: %s called on %s, which was freed at the end of tick %" PRId64
+                 ": a raw pointer was kept past the tick that destroyed it; keep an ObjectRef "
                  "or a Ref<T> across ticks\n",
-                 call, latest->what.data(), latest->tick, clock_.tick);
+                 call, latest->what.data(), latest->tick);
     std::abort();
 }
 

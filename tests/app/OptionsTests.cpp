@@ -84,7 +84,8 @@ TEST(Options, FilesReadAreRegularAndBoundedAndFilesWrittenAreRegularOrNew) {
         {{"--dump", "/dev/null"}, "--dump: /dev/null is a device, not a regular file"},
         {{"--record", fresh}, "ok"},
         {{"--record", dir}, "--record: " + dir + " is a folder, not a regular file"},
-        {{"--record", script + "/x"}, "--record: " + script + "/x cannot be written: Not a directory"},
+        {{"--record", script + "/x"},
+         "--record: " + script + "/x cannot be written: Not a directory"},
     };
     for (const auto& [args, want] : cases) {
         SCOPED_TRACE(args.front() + " " + args.back());

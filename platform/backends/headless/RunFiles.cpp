@@ -17,11 +17,11 @@ void Say(std::string* error, const std::string& message) {
 
 // Why a file that is there is no regular file, in the file's own terms.
 std::string NotRegular(const std::string& file, mode_t mode) {
-    const char* kind = S_ISDIR(mode)                     ? "a folder"
-                       : S_ISFIFO(mode)                  ? "a FIFO (a named pipe)"
+    const char* kind = S_ISDIR(mode)                    ? "a folder"
+                       : S_ISFIFO(mode)                 ? "a FIFO (a named pipe)"
                        : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISSOCK(mode)                  ? "a socket"
-                                                         : "a special file";
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "a special file";
     return file + " is " + kind + ", not a regular file";
 }
 

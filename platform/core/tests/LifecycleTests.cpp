@@ -131,10 +131,11 @@ TEST(DepartedDeathTest, ACallOnWhatAnEarlierTickFreedIsNamed) {
     engine.Destroy(probe);  // twice in its own tick: still there, no fault
     engine.Tick();
     const std::string freedIn = std::to_string(engine.clock().tick);
-    EXPECT_DEATH(engine.Destroy(probe), "zorvi: fault: Engine::Destroy called on the Probe of the "
-                                        "object \"Other\" \\(id " +
-                                            otherId + "\\), destroyed and freed in tick " +
-                                            freedIn + " \\(this is tick " + freedIn + "\\)");
+    EXPECT_DEATH(engine.Destroy(probe),
+                 "zorvi: fault: Engine::Destroy called on the Probe of the "
+                 "object \"Other\" \\(id " +
+                     otherId + "\\), which was freed at the end of tick " + freedIn +
+                     ": a raw pointer was kept past the tick");
     engine.Destroy(other);
     engine.Tick();
     engine.Tick();
