@@ -174,8 +174,8 @@ TEST_F(Bullets, EachTagTouchedDoesWhatItsRuleSays) {
         if (tag == "EnemyArmor") damage = lifeBefore - other->GetComponent<EnemyArmorCtrl>()->life;
         if (demo) damage = demo->taken;
         EXPECT_FLOAT_EQ(damage, c.damageToTarget);
-        // The tick may end either of them (a bullet that flew on can still hit her): only
-        // references say whether they are still there.
+        // The tick may end either of them (a bullet that flew on past this contact can end at a
+        // real one in the physics step): only references say whether they are still there.
         const ObjectRef otherRef = other, bulletRef = bullet;
         Ticks(1);
         if (tag != "Player") engine().Destroy(otherRef.Get());
