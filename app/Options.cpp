@@ -1,9 +1,10 @@
 #include "app/Options.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <string_view>
+
+#include "platform/backends/headless/RunFiles.h"
 
 namespace zorvi {
 
@@ -24,6 +25,28 @@ bool ParseWhole(std::string_view text, uint64_t min, uint64_t max, uint64_t& out
     if (v < min) return false;
     out = v;
     return true;
+}
+
+// Every option that names a file the run reads or writes, checked by the same rules before
+// anything runs: a FIFO, a device or a folder would hang the run or fill its memory, and a file
+// to be written that cannot be would be found out only at the end. A new such option (a replay
+// file) is one more line here.
+enum class FileUse { Read, Write };
+struct FileOption {
+    std::string_view name;
+    std::string Options::*file;
+    FileUse use;
+};
+constexpr FileOption kFileOptions[] = {
+    {"--input", &Options::inputFile, FileUse::Read},
+    {"--record", &Options::recordFile, FileUse::Write},
+    {"--dump", &Options::dumpFile, FileUse::Write},
+};
+
+const FileOption* FindFileOption(std::string_view arg) {
+    for (const FileOption& f : kFileOptions)
+        if (f.name == arg) return &f;
+    return nullptr;
 }
 }  // namespace
 
@@ -95,15 +118,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.height = int(h);
         } else if (arg == "--prefs") {
             if (!value(o.prefsFile)) return fail("--prefs needs a file");
-        } else if (arg == "--input") {
-            if (!value(o.inputFile)) return fail("--input needs a file");
-            std::error_code ec;
-            if (std::filesystem::is_directory(o.inputFile, ec))
-                return fail("--input needs a script file, not the folder " + o.inputFile);
-        } else if (arg == "--record") {
-            if (!value(o.recordFile)) return fail("--record needs a file");
-        } else if (arg == "--dump") {
-            if (!value(o.dumpFile)) return fail("--dump needs a file");
+        } else if (const FileOption* f = FindFileOption(arg)) {
+            std::string& file = o.*(f->file);
+            if (!value(file)) return fail(std::string(arg) + " needs a file");
+            std::string why;
+            if (f->use == FileUse::Read ? !CheckFileToRead(file, &why)
+                                        : !CheckFileToWrite(file, &why))
+                return fail(std::string(arg) + ": " + why);
         } else if (arg == "--msaa") {
             if (!value(v) || (v != "0" && v != "1" && v != "2" && v != "4" && v != "8"))
                 return fail("--msaa needs 0, 1, 2, 4 or 8 samples per pixel");

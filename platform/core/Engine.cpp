@@ -1,7 +1,10 @@
 #include "platform/core/Engine.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/SceneBuilder.h"
 
@@ -68,6 +71,7 @@ void Engine::SetScreenSize(int width, int height) {
 }
 
 Vec2 Engine::ScreenPointOf(const Object& object) const {
+    CheckNotDeparted(&object, "Engine::ScreenPointOf");
     Vec2 point;
     for (Subsystem* s : subsystems_)
         if (s->ScreenPointOf(object, point)) return point;
@@ -100,6 +104,7 @@ void Engine::Call(Component& component, const char* step, F&& f) {
 }
 
 void Engine::Guard(Component& component, const char* step, const std::function<void()>& f) {
+    CheckNotDeparted(&component, "Engine::Guard");
     Call(component, step, f);
 }
 
@@ -216,6 +221,7 @@ void Sequence::promise_type::unhandled_exception() {
 }
 
 void Engine::SendCollision(Component& c, const Collision& collision, bool begin) {
+    CheckNotDeparted(&c, "Engine::SendCollision");
     // Nothing reaches a component before its start step has run.
     if (!c.started_ || c.gone_) return;
     if (begin)
@@ -225,6 +231,7 @@ void Engine::SendCollision(Component& c, const Collision& collision, bool begin)
 }
 
 void Engine::StartSequence(Component& owner, Sequence sequence) {
+    CheckNotDeparted(&owner, "Engine::StartSequence");
     Sequence::Handle h = sequence.Release();
     if (!h) return;
     h.resume();
@@ -349,6 +356,7 @@ void Engine::OnComponentEnabledChanged(Component& c, bool enabled) {
 }
 
 Object* Engine::CreateObject(std::string name, Object* parent) {
+    CheckNotDeparted(parent, "Engine::CreateObject");
     auto node = std::shared_ptr<Object>(new Object());
     node->engine_ = this;
     node->name_ = std::move(name);
@@ -411,6 +419,8 @@ std::vector<std::shared_ptr<Object>> Engine::CloneTree(const Object& original) {
 }
 
 Object* Engine::Instantiate(const Object& original, Object* parent) {
+    CheckNotDeparted(&original, "Engine::Instantiate");
+    CheckNotDeparted(parent, "Engine::Instantiate");
     auto nodes = CloneTree(original);
     Object* root = nodes.front().get();
     if (parent) {
@@ -423,6 +433,8 @@ Object* Engine::Instantiate(const Object& original, Object* parent) {
 
 Object* Engine::Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
                             Object* parent) {
+    CheckNotDeparted(&original, "Engine::Instantiate");
+    CheckNotDeparted(parent, "Engine::Instantiate");
     auto nodes = CloneTree(original);
     Object* root = nodes.front().get();
     if (parent) {
@@ -439,6 +451,7 @@ Object* Engine::Instantiate(const Object& original, const Vec3& position, const 
 // Destruction
 
 void Engine::Destroy(Object* object, double delay) {
+    CheckNotDeparted(object, "Engine::Destroy");
     if (!object || object->gone_ || !object->registered_) return;
     if (delay > 0) {
         delayedDestroys_.push_back({object, {}, clock_.gameTime + delay});
@@ -450,6 +463,7 @@ void Engine::Destroy(Object* object, double delay) {
 }
 
 void Engine::Destroy(Component* component, double delay) {
+    CheckNotDeparted(component, "Engine::Destroy");
     if (!component || component->gone_ || component->destroyRequested_) return;
     if (delay > 0) {
         delayedDestroys_.push_back({{}, component->weak_from_this(), clock_.gameTime + delay});
@@ -544,6 +558,12 @@ void Engine::RunDeferredDestroys() {
         }
     }
     std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
+    if (config_.checkDeparted)
+        for (const auto& o : objects_) {
+            if (o->gone_) NoteDeparted(o.get(), *o, nullptr);
+            for (const auto& c : o->components_)
+                if (c->gone_) NoteDeparted(c.get(), *o, c.get());
+        }
     std::erase_if(components_, [](Component* c) { return c->gone_; });
     for (const auto& o : objects_)
         std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
@@ -551,7 +571,52 @@ void Engine::RunDeferredDestroys() {
 }
 
 void Engine::DontDestroyOnLoad(Object* object) {
+    CheckNotDeparted(object, "Engine::DontDestroyOnLoad");
     if (object) object->Root()->keepAlive_ = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls on what is gone (checkDeparted)
+
+void Engine::NoteDeparted(const void* address, const Object& object, const Component* component) {
+    if (departed_.empty()) departed_.resize(kDepartedKept);
+    Departed& d = departed_[departures_ % kDepartedKept];
+    d.address = address;
+    d.order = ++departures_;
+    d.tick = clock_.tick;
+    if (component)
+        std::snprintf(d.what.data(), d.what.size(), "the %s of the object \"%s\" (id %" PRIu64 ")",
+                      component->Type().name.c_str(), object.name_.c_str(), object.id_);
+    else
+        std::snprintf(d.what.data(), d.what.size(), "the object \"%s\" (id %" PRIu64 ")",
+                      object.name_.c_str(), object.id_);
+}
+
+bool Engine::IsLive(const void* address) const {
+    auto holds = [address](const std::vector<std::shared_ptr<Object>>& nodes) {
+        for (const auto& o : nodes) {
+            if (o.get() == address) return true;
+            for (const auto& c : o->components_)
+                if (c.get() == address) return true;
+        }
+        return false;
+    };
+    return holds(objects_) || holds(templateNodes_);
+}
+
+void Engine::CheckNotDeparted(const void* address, const char* call) const {
+    if (!config_.checkDeparted || !address) return;
+    const Departed* latest = nullptr;
+    for (const Departed& d : departed_)
+        if (d.address == address && (!latest || d.order > latest->order)) latest = &d;
+    // A freed address may hold something new by now, which is no fault.
+    if (!latest || IsLive(address)) return;
+    std::fprintf(stderr,
+                 "zorvi: fault: %s called on %s, which was freed at the end of tick %" PRId64
+                 ": a raw pointer was kept past the tick that destroyed it; keep an ObjectRef "
+                 "or a Ref<T> across ticks\n",
+                 call, latest->what.data(), latest->tick);
+    std::abort();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The engine: owns every object, runs the frame in the fixed order, loads scenes and templates.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,6 +68,14 @@ struct EngineConfig {
     std::string assetsDir = "assets";
     uint64_t seed = 1;
     double realFrameTime = 1.0 / 60.0;
+    /// Whether a call on an object or component freed in an earlier tick (a raw pointer kept
+    /// past the tick that destroyed it) stops the run with a message naming the call and the
+    /// object, instead of reading freed memory. On in debug builds.
+#ifdef NDEBUG
+    bool checkDeparted = false;
+#else
+    bool checkDeparted = true;
+#endif
 };
 
 class Engine {
@@ -222,6 +231,19 @@ private:
     void OnComponentEnabledChanged(Component& component, bool enabled);
     std::vector<std::shared_ptr<Object>> CloneTree(const Object& original);
 
+    // What was freed lately (with checkDeparted), by address, so that a call on it can be
+    // named: the addresses alone are compared, nothing freed is read.
+    struct Departed {
+        const void* address = nullptr;
+        uint64_t order = 0;
+        int64_t tick = 0;
+        std::array<char, 112> what{};
+    };
+    static constexpr size_t kDepartedKept = 2048;
+    void NoteDeparted(const void* address, const Object& object, const Component* component);
+    void CheckNotDeparted(const void* address, const char* call) const;
+    bool IsLive(const void* address) const;
+
     template <class F>
     void Call(Component& component, const char* step, F&& f);
     static LogContext StepContext(const Component& component, const char* step);
@@ -273,6 +295,8 @@ private:
     uint64_t nextObjectId_ = 1;
     Engine* previous_ = nullptr;
     Log* previousLog_ = nullptr;
+    std::vector<Departed> departed_;  // a ring of the latest kDepartedKept
+    uint64_t departures_ = 0;
 };
 
 /// The game's clocks (read as 32-bit floats, as the game specifies them).

@@ -174,9 +174,12 @@ TEST_F(Bullets, EachTagTouchedDoesWhatItsRuleSays) {
         if (tag == "EnemyArmor") damage = lifeBefore - other->GetComponent<EnemyArmorCtrl>()->life;
         if (demo) damage = demo->taken;
         EXPECT_FLOAT_EQ(damage, c.damageToTarget);
+        // The tick may end either of them (a bullet that flew on past this contact can end at a
+        // real one in the physics step): only references say whether they are still there.
+        const ObjectRef otherRef = other, bulletRef = bullet;
         Ticks(1);
-        if (tag != "Player") engine().Destroy(other);
-        if (c.outcome != Ends) engine().Destroy(bullet);
+        if (tag != "Player") engine().Destroy(otherRef.Get());
+        if (c.outcome != Ends) engine().Destroy(bulletRef.Get());
         Ticks(1);
         player->invincible = false;
     }

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "platform/backends/headless/RunFiles.h"
 #include "platform/input/KeyNames.h"
 
 namespace zorvi {
@@ -188,21 +187,26 @@ std::optional<Script> ParseScript(const std::string& text, std::string* error) {
 }
 
 std::optional<Script> LoadScript(const std::string& file, std::string* error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        if (error) *error = file + ": is a folder, not an input script";
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in) {
-        if (error) *error = file + ": cannot read the input script";
-        return std::nullopt;
-    }
     std::string message;
-    auto script = ParseScript(text.str(), &message);
-    if (!script && error) *error = file + ": " + message;
+    const auto text = ReadRunFile(file, &message);
+    if (!text) {
+        if (error) *error = message;
+        return std::nullopt;
+    }
+    auto script = ParseScript(*text, &message);
+    if (!script) {
+        if (error) *error = file + ": " + message;
+        return std::nullopt;
+    }
+    // Said now, not when the line's tick comes, perhaps an hour into the run.
+    for (const ScriptCommand& c : script->commands) {
+        const bool writes =
+            c.kind == ScriptCommand::Kind::Dump || c.kind == ScriptCommand::Kind::Picture;
+        if (writes && !CheckFileToWrite(c.text, &message)) {
+            if (error) *error = file + ": line " + std::to_string(c.line) + ": " + message;
+            return std::nullopt;
+        }
+    }
     return script;
 }
 

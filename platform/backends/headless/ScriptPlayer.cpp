@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/backends/headless/RunFiles.h"
 #include "platform/backends/headless/ScriptRecorder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/StateDump.h"
@@ -11,6 +12,11 @@
 namespace zorvi {
 
 bool WriteStateDump(Engine& engine, const std::string& file) {
+    std::string why;
+    if (!CheckFileToWrite(file, &why)) {
+        engine.log().Write(LogKind::Error, "cannot write the state dump: " + why);
+        return false;
+    }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out << StateDumpText(engine);
     if (!out) {

@@ -1,5 +1,6 @@
 #include "platform/backends/headless/ScriptRecorder.h"
 
+#include "platform/backends/headless/RunFiles.h"
 #include "platform/core/Engine.h"
 #include "platform/input/KeyNames.h"
 
@@ -7,6 +8,11 @@ namespace zorvi {
 
 std::unique_ptr<ScriptRecorder> ScriptRecorder::Open(const std::string& file,
                                                      const std::string& note, std::string* error) {
+    std::string why;
+    if (!CheckFileToWrite(file, &why)) {
+        if (error) *error = "cannot write the recording: " + why;
+        return nullptr;
+    }
     std::unique_ptr<ScriptRecorder> recorder(new ScriptRecorder(file));
     recorder->out_.open(file, std::ios::binary | std::ios::trunc);
     if (recorder->out_) recorder->out_ << "# " << note << '\n';

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/ScriptPlayer.h"
@@ -162,15 +160,8 @@ bool Runner::Start(std::string* error) {
     }
     emscripten_webgl_make_context_current(context_);
     if (!options_.inputFile.empty()) {
-        std::ifstream in(options_.inputFile, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string why;
-        auto script = ParseScript(text.str(), &why);
-        if (!in || !script) {
-            *error = options_.inputFile + ": " + (in ? why : "cannot read it");
-            return false;
-        }
+        auto script = LoadScript(options_.inputFile, error);
+        if (!script) return false;
         script_ = std::make_unique<Script>(std::move(*script));
         started_ = true;  // a scripted run needs no tap
     }

@@ -22,10 +22,21 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return None
 
     def translate_path(self, path):
+        """The file in the folder that `path` names, or None when it names nothing to serve."""
+        try:
+            full = os.path.realpath(super().translate_path(path))
+        except ValueError:  # a NUL byte, or a lone surrogate that is no file name
+            return None
         # Links inside the folder must not lead out of it.
-        full = os.path.realpath(super().translate_path(path))
         root = os.path.realpath(self.directory)
-        return full if full == root or full.startswith(root + os.sep) else os.path.join(root, "\0")
+        return full if full == root or full.startswith(root + os.sep) else None
+
+    def send_head(self):
+        # Answered here: the base class would go on to open whatever the path gave.
+        if self.translate_path(self.path) is None:
+            self.send_error(404)
+            return None
+        return super().send_head()
 
     def end_headers(self):
         # A new build must reach the service worker's update check, not an old cached copy.

@@ -129,6 +129,47 @@ TEST_F(Fixture, DestructionIsDeferredAndReferencesThenReadEmpty) {
     EXPECT_NE(engine.FindByPath("/Other"), nullptr);
 }
 
+// A raw pointer kept past the tick that destroyed its target: the call is named, and nothing
+// freed is read. On in debug builds; turned on here in every build.
+TEST(DepartedDeathTest, ACallOnWhatAnEarlierTickFreedIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EngineConfig config{ZORVI_TEST_ASSETS};
+    config.checkDeparted = true;
+    Engine engine(config);
+    engine.log().SetEcho(false);
+    RegisterTestTypes(engine);
+    engine.LoadScene("Fixture");
+    engine.Tick();
+    Object* other = engine.FindByPath("/Other");
+    Object* root = engine.FindByPath("/Root");
+    Probe* probe = other->GetComponent<Probe>();
+    const std::string otherId = std::to_string(other->Id());
+    engine.Destroy(probe);
+    engine.Destroy(probe);  // twice in its own tick: still there, no fault
+    engine.Tick();
+    const std::string freedIn = std::to_string(engine.clock().tick);
+    EXPECT_DEATH(engine.Destroy(probe),
+                 "zorvi: fault: Engine::Destroy called on the Probe of the "
+                 "object \"Other\" \\(id " +
+                     otherId + "\\), which was freed at the end of tick " + freedIn +
+                     ": a raw pointer was kept past the tick");
+    engine.Destroy(other);
+    engine.Tick();
+    engine.Tick();
+    EXPECT_DEATH(engine.Instantiate(*root, other),
+                 "Engine::Instantiate called on the object \"Other\" \\(id " + otherId + "\\)");
+    EXPECT_DEATH(engine.Destroy(other), "Engine::Destroy called on the object \"Other\"");
+
+    // A new object may be made where a freed one was: calls on it are no fault.
+    for (int i = 0; i < 50; ++i) {
+        Object* fresh = engine.CreateObject("Fresh", root);
+        engine.Tick();
+        engine.Destroy(fresh);
+        engine.Tick();
+    }
+    EXPECT_EQ(engine.FindByPath("/Root/Fresh"), nullptr);
+}
+
 TEST_F(Fixture, DelayedDestroyComesDueInGameTime) {
     Boot("Fixture");
     ObjectRef other = engine.FindByPath("/Other");
