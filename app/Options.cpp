@@ -145,6 +145,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             return fail("unknown option " + std::string(arg));
         }
     }
+    // Writing over the script being played would lose it at the end of the run.
+    for (const auto& [name, written] :
+         {std::pair{"--record", &o.recordFile}, std::pair{"--dump", &o.dumpFile}})
+        if (!o.inputFile.empty() && !written->empty() && SameFile(o.inputFile, *written))
+            return fail(std::string(name) + ": " + *written + " is the --input script");
     return o;
 }
 

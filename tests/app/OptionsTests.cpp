@@ -86,6 +86,14 @@ TEST(Options, FilesReadAreRegularAndBoundedAndFilesWrittenAreRegularOrNew) {
         {{"--record", dir}, "--record: " + dir + " is a folder, not a regular file"},
         {{"--record", script + "/x"},
          "--record: " + script + "/x cannot be written: Not a directory"},
+        {{"--dump", dir + "/gone/d.json"},
+         "--dump: " + dir + "/gone/d.json cannot be written: its folder " + dir +
+             "/gone/ does not exist"},
+        {{"--input", script, "--record", script}, "--record: " + script + " is the --input script"},
+        {{"--input", script, "--dump",
+          dir + "/../" + f.dir.filename().string() + "/" + f.script.filename().string()},
+         "--dump: " + dir + "/../" + f.dir.filename().string() + "/" +
+             f.script.filename().string() + " is the --input script"},
     };
     for (const auto& [args, want] : cases) {
         SCOPED_TRACE(args.front() + " " + args.back());

@@ -101,10 +101,26 @@ std::optional<std::string> ReadRunFile(const std::string& file, std::string* err
     return text;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool CheckFileToWrite(const std::string& file, std::string* error) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        if (errno == ENOENT) return true;  // a new file
+        if (errno == ENOENT) {
+            // A new file, but only in a folder that is there: a long run must not end in a
+            // write that cannot happen.
+            const size_t slash = file.find_last_of('/');
+            const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
+            struct stat dir {};
+            if (::stat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode)) return true;
+            Say(error, file + " cannot be written: its folder " + folder + " does not exist");
+            return false;
+        }
         Say(error, file + " cannot be written: " + std::strerror(errno));
         return false;
     }

@@ -27,4 +27,7 @@ std::optional<std::string> ReadRunFile(const std::string& file, std::string* err
 /// path where nothing is yet. Otherwise false and `error` says why, naming the file.
 bool CheckFileToWrite(const std::string& file, std::string* error);
 
+/// Whether two paths name one file that exists (through links or other spellings).
+bool SameFile(const std::string& a, const std::string& b);
+
 }  // namespace zorvi
