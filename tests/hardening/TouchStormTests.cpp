@@ -194,7 +194,7 @@ TEST_P(TouchStorms, OneTickAfterTheLastFingerLiftsNoControlIsHeld) {
         storm.play(*this, engine(), Spots());
         // Up to the tick in which the last finger lifts: a finger or key changes once a tick,
         // so a storm's releases may wait a few ticks, but never behind more than
-        // kMaxChangesWaiting changes of their own finger or key (one more for a key's release
+        // kMaxChangesWaiting changes of their own finger or key (one tick more for a key's release
         // to lift the finger it holds on a control)...
         for (int i = 0; i <= int(Input::kMaxChangesWaiting) + 1; ++i)
             if (engine().input().PendingEventCount() > 0) Ticks(1);
