@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/HighScore.h"
 #include "platform/GameApi.h"
 
 namespace zorvi {
@@ -24,7 +25,8 @@ void ScoreBar::SetScore(int a) {
         std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     Show();
     // Another copy of the game may have stored a higher one meanwhile; the store keeps the larger.
-    if (Prefs::GetInt("HighScore", 0) < score) Prefs::RaiseInt("HighScore", score);
+    // No stored score is below 0, so a score of 0 or less never needs the store.
+    if (score > 0 && ReadHighScore() < score) Prefs::RaiseInt(kHighScoreKey, score);
 }
 
 void ScoreBar::Show() {

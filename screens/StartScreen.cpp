@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "combat/ProjectileMove.h"
+#include "game/HighScore.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
 #include "screens/Fades.h"
@@ -91,8 +92,7 @@ void StartScreen::Start() {
     StartSequence(FadeInTime());
     timeOKToReload = Time::GameTime() + ThemeLength() - 2;
     if (Object* bar = self.Find("HighScoreBar")) highScoreBar = bar->GetComponent<Text>();
-    if (Text* bar = highScoreBar.Get())
-        bar->text = math::FormatDigits(Prefs::GetInt(settings::kHighScore, 0), 20);
+    if (Text* bar = highScoreBar.Get()) bar->text = math::FormatDigits(ReadHighScore(), 20);
     if (Object* m = manualScreen.Get())
         if (Object* area = m->Find("TextWindow/AreaToType"))
             areaToType = area->GetComponent<Text>();

@@ -35,7 +35,11 @@ inline Json DumpFloat(double v) {
 inline float LoadFloat(const Json& v, LoadContext& ctx) {
     if (v.is_number()) {
         const double d = v.get<double>();
-        if (std::isfinite(d) && std::abs(d) <= std::numeric_limits<float>::max()) return float(d);
+        // Up to half a step past the largest float, which still rounds to it: the largest
+        // float's own shortest text, 3.4028235e38, is a little above it.
+        const double limit = double(std::numeric_limits<float>::max()) + std::ldexp(1.0, 103);
+        if (std::abs(d) < limit) return float(d);
+        ctx.Fail("a number within 32 bits (a float of at most 3.4028235e38 either way)");
     }
     if (v.is_string()) {
         const std::string s = v.get<std::string>();

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace zorvi {
@@ -38,19 +42,32 @@ bool HasUpper(std::string_view text) {
 
 struct Input::TickLedger {
     std::set<int64_t> changedFingers;
-    std::set<int64_t> heldBackFingers;
     std::set<std::string, std::less<>> changedKeys;
-    std::set<std::string, std::less<>> heldBackKeys;
-    std::deque<InputEvent> carried;
+    // Held-back fingers and keys, with the place in `carried` of the latest event of each.
+    std::map<int64_t, std::size_t> heldBackFingers;
+    std::map<std::string, std::size_t, std::less<>> heldBackKeys;
+    std::vector<InputEvent> carried;
 
-    // Keeps the event (and, through the held-back sets, every later one of its finger or key)
+    // Keeps the event (and, through the held-back maps, every later one of its finger or key)
     // for the next tick.
     void HoldBack(InputEvent& event) {
         if (IsTouchEvent(event.type))
-            heldBackFingers.insert(FingerKey(event));
+            heldBackFingers[FingerKey(event)] = carried.size();
         else
-            heldBackKeys.insert(event.key);
+            heldBackKeys[event.key] = carried.size();
         carried.push_back(std::move(event));
+    }
+    // Whether the latest event held back for this finger or key already releases it, so that a
+    // further release would come to nothing.
+    bool EndsReleased(const InputEvent& release) const {
+        if (IsTouchEvent(release.type)) {
+            auto it = heldBackFingers.find(FingerKey(release));
+            if (it == heldBackFingers.end()) return false;
+            const InputEventType t = carried[it->second].type;
+            return t == InputEventType::TouchUp || t == InputEventType::TouchCancel;
+        }
+        auto it = heldBackKeys.find(release.key);
+        return it != heldBackKeys.end() && carried[it->second].type == InputEventType::KeyUp;
     }
 };
 
@@ -71,10 +88,6 @@ const char* TouchPhaseName(TouchPhase phase) {
 }
 
 void Input::Queue(const InputEvent& event) {
-    if (pending.size() >= kMaxQueuedEvents) {
-        ++droppedEvents;
-        return;
-    }
     bool valid = true;
     switch (event.type) {
         case InputEventType::TouchDown:
@@ -98,6 +111,228 @@ void Input::Queue(const InputEvent& event) {
     }
     pending.push_back(event);
     if (HasUpper(pending.back().key)) pending.back().key = ToLower(pending.back().key);
+    if (pending.size() >= compactAt) Compact();
+}
+
+void Input::Compact() {
+    // A move is superseded by a later move of its finger unless something else happens to that
+    // finger (or a focus loss to all) in between: the tick would apply both, the later last.
+    std::unordered_set<int64_t> movedLater;
+    std::size_t kept = pending.size();
+    for (std::size_t i = pending.size(); i-- > 0;) {
+        const InputEvent& e = pending[i];
+        bool keep = true;
+        if (e.type == InputEventType::FocusLost)
+            movedLater.clear();
+        else if (e.type == InputEventType::TouchMove)
+            keep = movedLater.insert(FingerKey(e)).second;
+        else if (IsTouchEvent(e.type))
+            movedLater.erase(FingerKey(e));
+        if (keep && --kept != i) pending[kept] = std::move(pending[i]);
+    }
+    pending.erase(pending.begin(), pending.begin() + std::ptrdiff_t(kept));
+    if (pending.size() > kMaxQueuedEvents) {
+        Collapse();
+        overflowed = true;
+    }
+    compactAt = std::max(kCompactEvery, 2 * pending.size());
+}
+
+bool Input::OverChangeBudget() const {
+    if (pending.size() <= kMaxChangesWaiting) return false;
+    std::unordered_map<int64_t, std::size_t> fingers;
+    std::unordered_map<std::string_view, std::size_t> keyChanges;
+    for (const InputEvent& e : pending) {
+        if (e.type == InputEventType::TouchMove || e.type == InputEventType::FocusLost) continue;
+        const std::size_t n =
+            IsTouchEvent(e.type) ? ++fingers[FingerKey(e)] : ++keyChanges[std::string_view(e.key)];
+        if (n > kMaxChangesWaiting) return true;
+    }
+    return false;
+}
+
+void Input::Collapse() {
+    // Plays the waiting events through on a copy of each finger's and key's state, without the
+    // once-a-tick rule, and puts back only how each ends.
+    struct Entity {
+        InputEvent like;  // the finger id and kind, or the key name, of what is put back
+        bool initialDown = false;
+        bool down = false;
+        bool pressed = false;  // went down while waiting
+        bool ended = false;    // went up or was cancelled while waiting
+        bool firstEndCancel = false;
+        bool lastEndCancel = false;
+        glm::vec2 initialPos{0.0f};
+        glm::vec2 pos{0.0f};
+        glm::vec2 downPos{0.0f};
+        glm::vec2 firstEndPos{0.0f};
+        glm::vec2 lastEndPos{0.0f};
+        std::size_t firstChange = SIZE_MAX;  // where its first change waited
+        std::size_t lastDown = SIZE_MAX;     // where its latest down waited
+        // Where it goes back in the queue: a lasting contact where it began, else where it
+        // first changed.
+        std::size_t Anchor() const { return down && pressed ? lastDown : firstChange; }
+    };
+    std::vector<Entity> entities;
+    std::unordered_map<int64_t, std::size_t> fingerIndex;
+    std::unordered_map<std::string, std::size_t> keyIndex;
+    std::vector<std::size_t> downNow;  // at most the caps' worth
+    std::size_t realDown = 0, keyFingersDown = 0, keysDown = 0;
+
+    auto counter = [&](const InputEvent& like) -> std::size_t& {
+        if (!IsTouchEvent(like.type)) return keysDown;
+        return like.keyFinger ? keyFingersDown : realDown;
+    };
+    auto cap = [](const InputEvent& like) {
+        if (!IsTouchEvent(like.type)) return kMaxKeys;
+        return like.keyFinger ? kMaxKeyFingers : kMaxTouches;
+    };
+    auto find = [&](const InputEvent& e) -> std::size_t {
+        if (IsTouchEvent(e.type)) {
+            auto it = fingerIndex.find(FingerKey(e));
+            return it == fingerIndex.end() ? SIZE_MAX : it->second;
+        }
+        auto it = keyIndex.find(e.key);
+        return it == keyIndex.end() ? SIZE_MAX : it->second;
+    };
+    auto add = [&](const InputEvent& like) {
+        const std::size_t index = entities.size();
+        if (IsTouchEvent(like.type))
+            fingerIndex.emplace(FingerKey(like), index);
+        else
+            keyIndex.emplace(like.key, index);
+        entities.push_back({});
+        entities.back().like = like;
+        return index;
+    };
+    auto setDown = [&](std::size_t i) {
+        entities[i].down = true;
+        downNow.push_back(i);
+        ++counter(entities[i].like);
+    };
+    auto release = [&](std::size_t i, bool cancel, std::size_t at) {
+        Entity& e = entities[i];
+        if (!e.ended) {
+            e.firstEndCancel = cancel;
+            e.firstEndPos = e.pos;
+        }
+        e.down = false;
+        e.ended = true;
+        e.lastEndCancel = cancel;
+        e.lastEndPos = e.pos;
+        e.firstChange = std::min(e.firstChange, at);
+        std::erase(downNow, i);
+        --counter(e.like);
+    };
+
+    for (const TrackedTouch& t : tracked) {
+        if (t.lifted || t.cancelled) continue;
+        InputEvent like = InputEvent::TouchMove(t.fingerId, 0, 0);
+        like.keyFinger = t.keyFinger;
+        const std::size_t i = add(like);
+        entities[i].initialDown = true;
+        entities[i].initialPos = entities[i].pos = t.position;
+        setDown(i);
+    }
+    for (const auto& [name, state] : keys) {
+        if (!state.held) continue;
+        const std::size_t i = add(InputEvent::KeyDown(name));
+        entities[i].initialDown = true;
+        setDown(i);
+    }
+
+    for (std::size_t at = 0; at < pending.size(); ++at) {
+        const InputEvent& event = pending[at];
+        switch (event.type) {
+            case InputEventType::TouchDown:
+            case InputEventType::KeyDown: {
+                std::size_t i = find(event);
+                if (i != SIZE_MAX && entities[i].down) break;  // a repeat
+                if (counter(event) >= cap(event)) {
+                    ++droppedEvents;
+                    break;
+                }
+                if (i == SIZE_MAX) i = add(event);
+                Entity& e = entities[i];
+                e.pressed = true;
+                e.downPos = e.pos = event.position;
+                e.firstChange = std::min(e.firstChange, at);
+                e.lastDown = at;
+                setDown(i);
+                break;
+            }
+            case InputEventType::TouchMove:
+                if (std::size_t i = find(event); i != SIZE_MAX && entities[i].down)
+                    entities[i].pos = event.position;
+                break;
+            case InputEventType::TouchUp:
+            case InputEventType::TouchCancel:
+            case InputEventType::KeyUp:
+                if (std::size_t i = find(event); i != SIZE_MAX && entities[i].down)
+                    release(i, event.type == InputEventType::TouchCancel, at);
+                break;
+            case InputEventType::FocusLost: {
+                const std::vector<std::size_t> down = downNow;
+                for (std::size_t i : down) release(i, IsTouchEvent(entities[i].like.type), at);
+                break;
+            }
+        }
+    }
+
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < entities.size(); ++i)
+        if (entities[i].firstChange != SIZE_MAX || entities[i].pos != entities[i].initialPos)
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return entities[a].Anchor() < entities[b].Anchor();
+    });
+    std::vector<InputEvent> out;
+    std::size_t pressesKept = 0;
+    for (std::size_t i : order) {
+        const Entity& e = entities[i];
+        const bool finger = IsTouchEvent(e.like.type);
+        auto put = [&](InputEventType type, glm::vec2 at) {
+            out.push_back(e.like);
+            out.back().type = type;
+            out.back().position = at;
+        };
+        auto down = [&](glm::vec2 at) {
+            put(finger ? InputEventType::TouchDown : InputEventType::KeyDown, at);
+        };
+        auto end = [&](bool cancel) {
+            const InputEventType touchEnd =
+                cancel ? InputEventType::TouchCancel : InputEventType::TouchUp;
+            put(finger ? touchEnd : InputEventType::KeyUp, glm::vec2(0.0f));
+        };
+        auto moveTo = [&](glm::vec2 from, glm::vec2 to) {
+            if (finger && to != from) put(InputEventType::TouchMove, to);
+        };
+        if (e.initialDown && !e.ended) {
+            moveTo(e.initialPos, e.pos);
+        } else if (e.initialDown) {
+            // Its contact ends as it first did; a later one is kept only if it lasts.
+            moveTo(e.initialPos, e.firstEndPos);
+            end(e.firstEndCancel);
+            if (e.down) {
+                down(e.downPos);
+                moveTo(e.downPos, e.pos);
+            }
+        } else if (e.down) {
+            down(e.downPos);
+            moveTo(e.downPos, e.pos);
+        } else if (e.pressed) {
+            // Down and up again: one press of it is kept, so that a tap still taps.
+            if (pressesKept == kMaxPressesKept) {
+                ++droppedEvents;
+                continue;
+            }
+            ++pressesKept;
+            down(e.downPos);
+            moveTo(e.downPos, e.lastEndPos);
+            end(e.lastEndCancel);
+        }
+    }
+    pending = std::move(out);
 }
 
 void Input::BeginTick(double realDeltaSeconds) {
@@ -114,11 +349,16 @@ void Input::BeginTick(double realDeltaSeconds) {
 
     // Most ticks bring no input at all; a ledger's containers would allocate even then.
     if (!pending.empty()) {
+        // Past the cap, what came after the collapse collapses with it; and a finger or key
+        // storming on by itself would take as many ticks to drain as it has changes.
+        if (overflowed || OverChangeBudget()) Collapse();
+        overflowed = false;
         TickLedger ledger;
-        std::deque<InputEvent> events;
+        std::vector<InputEvent> events;
         events.swap(pending);
         for (InputEvent& event : events) Apply(event, ledger);
         pending = std::move(ledger.carried);
+        compactAt = std::max(kCompactEvery, 2 * pending.size());
     }
 
     touches.clear();
@@ -150,6 +390,8 @@ void Input::BeginTick(double realDeltaSeconds) {
 
 void Input::Reset() {
     pending.clear();
+    compactAt = kCompactEvery;
+    overflowed = false;
     tracked.clear();
     touches.clear();
     pointers.clear();
@@ -192,7 +434,8 @@ void Input::Apply(InputEvent& event, TickLedger& ledger) {
                 }
             for (const auto& [name, state] : keys)
                 if (state.held) releases.push_back(InputEvent::KeyUp(name));
-            for (InputEvent& release : releases) Apply(release, ledger);
+            for (InputEvent& release : releases)
+                if (!ledger.EndsReleased(release)) Apply(release, ledger);
             break;
         }
     }

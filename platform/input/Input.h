@@ -13,13 +13,16 @@
 //   whatever it did within it, with its latest position and a zero delta.
 // - Ignored safely: a second down of a finger that is down, a move, up or cancel of a finger
 //   that is not down, a negative finger id, a non-finite position, an invalid key name, downs
-//   beyond kMaxTouches fingers or kMaxKeys keys, and events beyond kMaxQueuedEvents waiting.
+//   beyond kMaxTouches fingers or kMaxKeys keys.
 // - focusLost cancels every touch and releases every key (each under the rule above).
+// - A release is never dropped, however many events come. Waiting moves of a finger fold into
+//   its latest one. A finger or key with more than kMaxChangesWaiting changes waiting, and every
+//   finger and key in a tick that brings more than kMaxQueuedEvents events, collapses to what it
+//   ends as: down or up, with one press kept when it went down and up again (a tap still taps).
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -55,8 +58,14 @@ public:
     static constexpr std::size_t kMaxKeyFingers = 16;
     /// Keys held at once; further downs are ignored.
     static constexpr std::size_t kMaxKeys = 64;
-    /// Events that may wait for the next tick; more are dropped.
-    static constexpr std::size_t kMaxQueuedEvents = 1024;
+    /// Events that may wait in order; past them every finger and key collapses (see above).
+    static constexpr std::size_t kMaxQueuedEvents = 65536;
+    /// Downs, ups and cancels of one finger, or changes of one key, that may wait in order; past
+    /// them it collapses. So a storm's releases take effect within this many ticks.
+    static constexpr std::size_t kMaxChangesWaiting = 8;
+    /// Presses of fingers or keys that end up as they began, kept by a collapse; the rest (more
+    /// separate fingers or keys than anyone has) are dropped and counted.
+    static constexpr std::size_t kMaxPressesKept = 256;
     /// Speed of the smoothed axes, in units per second of real time.
     static constexpr double kAxisSpeed = 3.0;
 
@@ -111,7 +120,7 @@ public:
     /// Whether the cursor is requested visible.
     bool IsCursorVisible() const { return cursorVisible; }
 
-    /// Events refused since the start (invalid, over a cap or with the queue full).
+    /// Events refused since the start (invalid, over a cap, or presses past kMaxPressesKept).
     std::size_t DroppedEventCount() const { return droppedEvents; }
     /// Events waiting for the next tick, carried-over ones included.
     std::size_t PendingEventCount() const { return pending.size(); }
@@ -138,9 +147,17 @@ private:
         float raw = 0.0f;
         double value = 0.0;
     };
+    // Waiting events past which the queue is compacted; after that, twice what it kept.
+    static constexpr std::size_t kCompactEvery = 1024;
     // Per-tick bookkeeping of which fingers and keys already changed or are held back.
     struct TickLedger;
 
+    // Bounds what waits: folds superseded moves and, past kMaxQueuedEvents, collapses.
+    void Compact();
+    // Whether a finger or key has more than kMaxChangesWaiting changes waiting.
+    bool OverChangeBudget() const;
+    // Rewrites the waiting events as each finger's and key's outcome (see the rules above).
+    void Collapse();
     void Apply(InputEvent& event, TickLedger& ledger);
     void ApplyTouchDown(InputEvent& event, TickLedger& ledger);
     void ApplyTouchEnd(InputEvent& event, TickLedger& ledger);
@@ -150,7 +167,9 @@ private:
     const Axis* FindAxis(std::string_view axis) const;
     void UpdateAxes(double realDeltaSeconds);
 
-    std::deque<InputEvent> pending;
+    std::vector<InputEvent> pending;
+    std::size_t compactAt = kCompactEvery;
+    bool overflowed = false;  // this tick's events went past kMaxQueuedEvents
     std::vector<TrackedTouch> tracked;
     std::vector<Touch> touches;
     std::vector<Touch> pointers;

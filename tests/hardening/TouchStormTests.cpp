@@ -1,5 +1,5 @@
-// Storms of touches on every scene with controls: whatever fingers do, one tick after the last
-// one lifts nothing is held.
+// Storms of touches and keys on every scene with controls: whatever fingers and keys do, and
+// however many events a single tick brings, once they are all released nothing is held.
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -98,6 +98,43 @@ const Storm kStorms[] = {
          Ticks(e, 1);
          for (int f = 1; f <= 3; ++f) Queue(e, InputEvent::TouchUp(f));
      }},
+    {"a thousand moves of ten fingers and their ups in one tick",
+     [](PlayFixture&, Engine& e, const std::vector<Vec2>& s) {
+         for (int f = 1; f <= 10; ++f)
+             Queue(e, InputEvent::TouchDown(f, Spot(s, f).x, Spot(s, f).y));
+         Ticks(e, 2);
+         for (int i = 0; i < 1000; ++i)
+             for (int f = 1; f <= 10; ++f) {
+                 const Vec2 p = Spot(s, size_t(f + i));
+                 Queue(e, InputEvent::TouchMove(f, p.x + float(i % 7), p.y));
+             }
+         for (int f = 1; f <= 10; ++f) Queue(e, InputEvent::TouchUp(f));
+     }},
+    {"one finger tapping a thousand times in one tick",
+     [](PlayFixture&, Engine& e, const std::vector<Vec2>& s) {
+         for (int i = 0; i < 1000; ++i) {
+             Queue(e, InputEvent::TouchDown(6, Spot(s, size_t(i)).x, Spot(s, size_t(i)).y));
+             Queue(e, InputEvent::TouchUp(6));
+         }
+     }},
+    {"a hundred thousand taps, keys and focus losses in one tick",
+     [](PlayFixture&, Engine& e, const std::vector<Vec2>& s) {
+         const char* keys[] = {"w", "a", "up", "left", "k", "space", "j", "u", "i", "q", "p"};
+         for (const char* k : keys) Queue(e, InputEvent::KeyDown(k));
+         Queue(e, InputEvent::TouchDown(1, s[0].x, s[0].y));
+         Ticks(e, 2);
+         for (int i = 0; i < 25000; ++i) {
+             const Vec2 p = Spot(s, size_t(i));
+             Queue(e, InputEvent::TouchDown(2 + i % 9, p.x, p.y));
+             Queue(e, InputEvent::TouchMove(1, p.x, p.y));
+             Queue(e, InputEvent::KeyDown(i % 2 ? "x" : keys[size_t(i) % 11]));
+             Queue(e, InputEvent::TouchUp(2 + i % 9));
+             if (i % 1000 == 999) Queue(e, InputEvent::FocusLost());
+         }
+         for (const char* k : keys) Queue(e, InputEvent::KeyUp(k));
+         Queue(e, InputEvent::KeyUp("x"));
+         Queue(e, InputEvent::TouchUp(1));
+     }},
     {"a finger that never lifts while the scene reloads",
      [](PlayFixture& fixture, Engine& e, const std::vector<Vec2>& s) {
          Queue(e, InputEvent::TouchDown(1, s[0].x, s[0].y));
@@ -155,9 +192,12 @@ TEST_P(TouchStorms, OneTickAfterTheLastFingerLiftsNoControlIsHeld) {
     for (const Storm& storm : kStorms) {
         SCOPED_TRACE(storm.name);
         storm.play(*this, engine(), Spots());
-        // Up to the tick in which the last finger lifts (a finger changes once a tick, so a
-        // storm's events may queue up for a while)...
-        for (int i = 0; i < 500 && engine().input().PendingEventCount() > 0; ++i) Ticks(1);
+        // Up to the tick in which the last finger lifts: a finger or key changes once a tick,
+        // so a storm's releases may wait a few ticks, but never behind more than
+        // kMaxChangesWaiting changes of their own finger or key (one tick more for a key's release
+        // to lift the finger it holds on a control)...
+        for (int i = 0; i <= int(Input::kMaxChangesWaiting) + 1; ++i)
+            if (engine().input().PendingEventCount() > 0) Ticks(1);
         ASSERT_EQ(engine().input().PendingEventCount(), 0u);
         // ...and the one after it.
         Ticks(1);
@@ -181,5 +221,63 @@ TEST_P(TouchStorms, OneTickAfterTheLastFingerLiftsNoControlIsHeld) {
 INSTANTIATE_TEST_SUITE_P(EveryScene, TouchStorms,
                          testing::Values("GamePlay", "StartScreen", "Showcase"),
                          [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+
+namespace {
+
+// More events in one tick than any queue of a fixed size holds: a stalled frame with a 1 kHz
+// mouse or moving fingers, or a hostile script.
+struct EventFloods : PlayFixture {
+    void SetUp() override {
+        Load("GamePlay");
+        Ticks(2);
+    }
+    Json Controls(const char* field) {
+        return Field("/Canvas/Controls", "UIButtonsManager", field);
+    }
+};
+
+TEST_F(EventFloods, TheCameraStickLetsGoInTheTickItsFingerLiftsWhateverCameBeforeTheUp) {
+    const Vec2 stick = ScreenPoint("/Canvas/Camera Joystick Panel");
+    Down(1, stick);
+    Down(2, {640, 500});
+    Ticks(1);
+    Move(1, stick + Vec2(40, 0));
+    Ticks(1);
+    ASSERT_EQ(Controls("cameraJoystickTouchID"), 1);
+    for (int i = 0; i < 1100; ++i) Move(2, {640 + float(i % 100), 500});
+    Up(1);
+    Ticks(1);
+    EXPECT_EQ(Controls("cameraJoystickTouchID"), -1);
+    // The other finger's moves come out as its latest position.
+    ASSERT_EQ(engine().input().TouchCount(), 2);
+    EXPECT_EQ(engine().input().GetTouch(1).position, Vec2(640 + 99, 500));
+    EXPECT_EQ(engine().input().PendingEventCount(), 0u);
+    EXPECT_EQ(engine().input().DroppedEventCount(), 0u);
+}
+
+TEST_F(EventFloods, PastTheCapATapStillPressesAndAKeyStillLetsGo) {
+    // The shoot key held, then far more events than the cap in one tick: taps of the pause
+    // button by one finger, other keys, and the shoot key's release at the very end.
+    engine().input().Queue(InputEvent::KeyDown("k"));
+    Ticks(2);
+    ASSERT_TRUE(Controls("shootButtonPressed").get<bool>());
+    const Vec2 pause = ScreenPoint("/Canvas/Pause Button");
+    for (size_t i = 0; i < Input::kMaxQueuedEvents; ++i) {
+        Down(5, pause);
+        Up(5);
+        engine().input().Queue(InputEvent::KeyDown("z"));
+        engine().input().Queue(InputEvent::KeyUp("z"));
+    }
+    engine().input().Queue(InputEvent::KeyUp("k"));
+    // The taps are one press: its pointer down pauses the game once, as one tap would.
+    Ticks(3);
+    EXPECT_EQ(engine().clock().timeScale, 0.0f);
+    EXPECT_TRUE(At("/UI/PauseMenu/Menu").ActiveInHierarchy());
+    EXPECT_FALSE(Controls("shootButtonPressed").get<bool>());
+    EXPECT_FALSE(engine().input().AnyKey());
+    EXPECT_EQ(engine().input().PendingEventCount(), 0u);
+}
 
 }  // namespace

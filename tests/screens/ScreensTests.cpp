@@ -15,6 +15,7 @@
 #include "app/Game.h"
 #include "audio/AudioManager.h"
 #include "combat/ProjectileMove.h"
+#include "combat/ScoreBar.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "platform/audio/AudioSource.h"
@@ -258,6 +259,38 @@ TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {
     EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume"), 0.4f);
     Ticks(600);  // and the game plays on
     EXPECT_LE(engine().CountWithTag("Enemy"), 4u);
+}
+
+TEST_F(Screens, ADamagedHighScoreShowsAsZeroIsLoggedOnceAndTheFirstPointsReplaceIt) {
+    for (const char* damaged : {R"({"float": 50.5})", R"({"int": -5})"}) {
+        SCOPED_TRACE(damaged);
+        Store(std::string(R"("HighScore": )") + damaged);
+        const auto warnings = [&] {
+            int n = 0;
+            for (const LogMessage& m : engine().log().History())
+                n += m.message.find("stored setting \"HighScore\"") != std::string::npos;
+            return n;
+        };
+        Start("StartScreen");
+        Ticks();
+        EXPECT_EQ(TextAt("/UI/HighScoreBar"), std::string(20, '0'));
+        EXPECT_EQ(warnings(), 1);
+
+        Start("GamePlay");
+        RunIntro();
+        auto* bar = At("/Score Canvas/Score Bar").GetComponent<ScoreBar>();
+        bar->SetScore(0);  // nothing to store, and nothing said
+        EXPECT_EQ(warnings(), 0);
+        bar->SetScore(150);
+        bar->SetScore(100);
+        EXPECT_EQ(warnings(), 1);
+        EXPECT_EQ(Prefs().GetInt("HighScore", -1), 250);
+
+        Start("StartScreen");
+        Ticks();
+        EXPECT_EQ(TextAt("/UI/HighScoreBar"), "00000000000000000250");
+        EXPECT_EQ(warnings(), 0);
+    }
 }
 
 TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {

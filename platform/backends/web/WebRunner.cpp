@@ -12,6 +12,7 @@
 #include "platform/backends/web/WebGamepads.h"
 #include "platform/backends/web/WebInputMap.h"
 #include "platform/core/Engine.h"
+#include "platform/core/TickPacer.h"
 #include "platform/storage/Preferences.h"
 
 // clang-format off
@@ -81,8 +82,6 @@ namespace zorvi {
 
 namespace {
 
-constexpr int kMaxCatchUpTicks = 10;
-
 class Runner {
 public:
     Runner(WebGameFactory factory, WebRunOptions options)
@@ -137,7 +136,8 @@ private:
     bool lost_ = false;
     bool done_ = false;
     bool hidden_ = false;
-    double last_ = 0, owed_ = 0;
+    double last_ = 0;
+    TickPacer pacer_{1.0 / 60.0};
     int64_t tick_ = 0;
 };
 
@@ -181,6 +181,7 @@ bool Runner::Boot(std::string* error) {
     if (!renderer_ && !lost_ && !MakeRenderer(error)) return false;
     if (renderer_) game_->AttachRenderer(renderer_.get());
     if (script_) player_ = std::make_unique<ScriptPlayer>(engine, *script_);
+    pacer_ = TickPacer(engine.clock().fixedRealDelta);
     SyncCanvas();
     engine.LoadScene(options_.scene);
     engine.Tick();  // the boot tick
@@ -250,7 +251,6 @@ void Runner::Frame() {
         std::string error;
         if (!Boot(&error)) return Fail(error);
         last_ = now;
-        owed_ = 0;
     }
     SyncCanvas();
     ReadPads();
@@ -267,17 +267,10 @@ void Runner::Frame() {
         }
         return;
     }
-    const double tickSeconds = engine.clock().fixedRealDelta;
-    owed_ += now - last_;
+    // Falling behind by more than the pacer's catch-up slows the game down rather than jumping.
+    const int due = pacer_.Advance(now - last_);
     last_ = now;
-    int due = int(owed_ / tickSeconds);
     if (due <= 0) return;
-    // Falling behind by more than ten ticks slows the game down rather than jumping.
-    if (due > kMaxCatchUpTicks) {
-        due = kMaxCatchUpTicks;
-        owed_ = due * tickSeconds;
-    }
-    owed_ -= due * tickSeconds;
     for (int i = 0; i < due && !engine.QuitRequested(); ++i) {
         ++tick_;
         if (player_) player_->BeforeTick(tick_);
@@ -409,7 +402,6 @@ void Runner::Visibility(bool hidden) {
     } else {
         // The time away is not owed: no burst of catch-up ticks on return.
         last_ = emscripten_get_now() / 1000.0;
-        owed_ = 0;
     }
     // The game decides what coming back means: running play opens the pause menu.
     if (game_) game_->GetEngine().SetApplicationPaused(hidden);

@@ -65,7 +65,15 @@ TEST_F(Hostile, ParseFaultsAreDataFaultsWithTheirPlace) {
          R"(99999999999999999999999}]}]})",
          "/objects/0/components/0/count | a whole number"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": 1e39}]}]})",
+         "/objects/0/components/0/speed | a number within 32 bits"},
+        {R"({"objects": [{"name": "A", "position": [0, -3.5e38, 0]}]})",
+         "/objects/0/position/1 | a number within 32 bits"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": "fast"}]}]})",
          "/objects/0/components/0/speed | a number"},
+        // The largest float as it is written, which as a double lies just above it.
+        {R"({"objects": [{"name": "A", "components": [{"type": "Holder", )"
+         R"("speed": -3.4028235e38}]}]})",
+         "no fault"},
         {R"({"objects": [)", "scenes/S.json | byte 14 | valid JSON"},
         {Nested(100000), "brackets nested at most 256 deep"},
         {Nested(240), "no fault"},

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -300,20 +302,175 @@ TEST_F(InputTest, StormOfTouchesIsCapped) {
     EXPECT_EQ(input.GetTouch(9).phase, P::Began);
 }
 
-TEST_F(InputTest, FloodOfEventsIsBoundedAndDrains) {
-    // Many taps of one finger before a single tick: the queue is capped, and what is kept
-    // drains at one change per tick without ever growing.
-    for (int i = 0; i < 1000; ++i) {
-        input.Queue(InputEvent::TouchDown(0, 1, 1));
-        input.Queue(InputEvent::TouchUp(0));
+// What a tick shows of every pointer and of the keys used below, in words.
+std::string Picture(const Input& input) {
+    std::string out;
+    for (const Touch& t : input.Pointers())
+        out += std::to_string(t.fingerId) + (t.keyFinger ? "k " : " ") + TouchPhaseName(t.phase) +
+               " " + std::to_string(t.position.x) + "," + std::to_string(t.position.y) + " d" +
+               std::to_string(t.deltaPosition.x) + "," + std::to_string(t.deltaPosition.y) + "; ";
+    for (const char* k : {"a", "b"})
+        out += std::string(k) + (input.GetKey(k) ? "+" : "") + (input.GetKeyDown(k) ? "v" : "") +
+               (input.GetKeyUp(k) ? "^" : "") + " ";
+    return out;
+}
+
+TEST_F(InputTest, FoldingMovesNeverChangesWhatATickShows) {
+    // The same random play twice, the second with hundreds of moves more, each superseded by a
+    // later move of its finger: enough to make the queue fold, and the ticks must not notice.
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    Input folded;
+    for (int tick = 0; tick < 400; ++tick) {
+        std::vector<InputEvent> plain;
+        for (int n = pick(7); n > 0; --n) {
+            const int finger = pick(4);
+            const float x = float(pick(50)), y = float(pick(50));
+            switch (pick(12)) {
+                case 0:
+                case 1:
+                    plain.push_back(InputEvent::TouchDown(finger, x, y));
+                    break;
+                case 2:
+                    plain.push_back(InputEvent::TouchUp(finger));
+                    break;
+                case 3:
+                    plain.push_back(InputEvent::TouchCancel(finger));
+                    break;
+                case 4:
+                    plain.push_back(InputEvent::KeyDown(pick(2) ? "a" : "b"));
+                    break;
+                case 5:
+                    plain.push_back(InputEvent::KeyUp(pick(2) ? "a" : "b"));
+                    break;
+                case 6:
+                    if (pick(4) == 0) plain.push_back(InputEvent::FocusLost());
+                    break;
+                default:
+                    plain.push_back(InputEvent::TouchMove(finger, x, y));
+            }
+        }
+        std::vector<InputEvent> more;
+        for (const InputEvent& e : plain) {
+            if (e.type == InputEventType::TouchMove) {
+                // Anywhere after the last thing that happened to its finger, or a focus loss.
+                std::size_t from = more.size();
+                while (from > 0) {
+                    const InputEvent& before = more[from - 1];
+                    const bool sameFinger = before.type != InputEventType::KeyDown &&
+                                            before.type != InputEventType::KeyUp &&
+                                            before.fingerId == e.fingerId;
+                    if (before.type == InputEventType::FocusLost ||
+                        (sameFinger && before.type != InputEventType::TouchMove))
+                        break;
+                    --from;
+                }
+                const auto at =
+                    more.begin() + std::ptrdiff_t(from) + pick(int(more.size() - from) + 1);
+                std::vector<InputEvent> superseded;
+                for (int i = 0; i < 400; ++i)
+                    superseded.push_back(
+                        InputEvent::TouchMove(e.fingerId, float(pick(999)), float(pick(999))));
+                more.insert(at, superseded.begin(), superseded.end());
+            }
+            more.push_back(e);
+        }
+        for (const InputEvent& e : plain) input.Queue(e);
+        for (const InputEvent& e : more) folded.Queue(e);
+        input.BeginTick(kTick);
+        folded.BeginTick(kTick);
+        ASSERT_EQ(Picture(folded), Picture(input)) << "tick " << tick;
     }
-    EXPECT_EQ(input.PendingEventCount(), Input::kMaxQueuedEvents);
-    EXPECT_EQ(input.DroppedEventCount(), 2000u - Input::kMaxQueuedEvents);
-    std::size_t before = input.PendingEventCount();
+}
+
+TEST_F(InputTest, AFingerOrKeyStormingByItselfDrainsWithinItsBudget) {
+    // A thousand taps of one finger and presses of one key before one tick: past the budget
+    // each collapses to one press, shown over two ticks as a quick tap is.
+    for (int i = 0; i < 1000; ++i) {
+        input.Queue(InputEvent::TouchDown(0, float(i), 1));
+        input.Queue(InputEvent::TouchUp(0));
+        input.Queue(InputEvent::KeyDown("a"));
+        input.Queue(InputEvent::KeyUp("a"));
+    }
+    input.Queue(InputEvent::TouchDown(1, 5, 5));  // another finger is not held up by them
     input.BeginTick(kTick);
-    EXPECT_EQ(input.PendingEventCount(), before - 1);
-    EXPECT_EQ(Phases(), std::vector<P>{P::Began});
-    for (int i = 0; i < 5000 && input.PendingEventCount() > 0; ++i) input.BeginTick(kTick);
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Began, P::Began}));
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(999, 1));
+    EXPECT_TRUE(input.GetKeyDown("a"));
+    input.BeginTick(kTick);
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Ended, P::Stationary}));
+    EXPECT_TRUE(input.GetKeyUp("a"));
+    EXPECT_EQ(input.PendingEventCount(), 0u);
+
+    // Within the budget every change keeps its tick: four taps take eight.
+    for (int i = 0; i < 4; ++i) {
+        input.Queue(InputEvent::TouchDown(2, 1, 1));
+        input.Queue(InputEvent::TouchUp(2));
+    }
+    int began = 0;
+    for (int tick = 0; tick < 8; ++tick) {
+        input.BeginTick(kTick);
+        began += input.GetTouch(1).phase == P::Began;
+    }
+    EXPECT_EQ(began, 4);
+    EXPECT_EQ(input.PendingEventCount(), 0u);
+    EXPECT_EQ(input.DroppedEventCount(), 0u);
+}
+
+TEST_F(InputTest, PastTheCapEachFingerAndKeyEndsAsItsEventsLeaveIt) {
+    Tick({InputEvent::TouchDown(1, 1, 1), InputEvent::TouchDown(2, 2, 2),
+          InputEvent::TouchDown(3, 3, 3), InputEvent::KeyDown("a")});
+    // Far more than the cap before one tick. In the end: finger 1 cancelled, finger 2 lifted
+    // and down again elsewhere, finger 3 still down where it went, finger 4 tapped (one press
+    // kept), key "a" released, key "b" tapped; a focus loss in the middle touches all of them.
+    for (std::size_t i = 0; i < Input::kMaxQueuedEvents; ++i) {
+        input.Queue(InputEvent::TouchMove(3, float(i % 300), 3));
+        input.Queue(InputEvent::TouchDown(4, 4, 4));
+        input.Queue(InputEvent::TouchUp(4));
+        if (i == 10) input.Queue(InputEvent::FocusLost());
+        if (i == 20) input.Queue(InputEvent::TouchDown(3, 30, 30));
+    }
+    input.Queue(InputEvent::TouchDown(2, 20, 20));
+    input.Queue(InputEvent::TouchMove(2, 21, 21));
+    input.Queue(InputEvent::KeyDown("b"));
+    input.Queue(InputEvent::KeyUp("b"));
+    EXPECT_LE(input.PendingEventCount(), 2 * Input::kMaxQueuedEvents);
+    input.BeginTick(kTick);
+    EXPECT_EQ(Fingers(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Cancelled, P::Cancelled, P::Cancelled, P::Began}));
+    EXPECT_TRUE(input.GetKeyUp("a"));
+    EXPECT_TRUE(input.GetKeyDown("b"));
+    input.BeginTick(kTick);
+    // The second contacts of 2 and 3 come a tick later, as the once-a-tick rule has it.
+    EXPECT_EQ(Fingers(), (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Ended, P::Began, P::Began}));
+    EXPECT_EQ(input.GetTouch(1).position, glm::vec2(float((Input::kMaxQueuedEvents - 1) % 300), 3));
+    EXPECT_EQ(input.GetTouch(2).position, glm::vec2(21, 21));
+    EXPECT_TRUE(input.GetKeyUp("b"));
+    input.BeginTick(kTick);
+    EXPECT_EQ(Phases(), (std::vector<P>{P::Stationary, P::Stationary}));
+    EXPECT_FALSE(input.GetKey("a") || input.GetKey("b"));
+    EXPECT_EQ(input.PendingEventCount(), 0u);
+    EXPECT_EQ(input.DroppedEventCount(), 0u);
+}
+
+TEST_F(InputTest, AFloodOfSeparateFingersAndKeysIsBoundedAndLeavesNothingHeld) {
+    // A million events, each finger and key of its own: memory stays bounded, presses past
+    // what a collapse keeps are dropped and counted, and two ticks later nothing is held.
+    for (int i = 0; i < 250000; ++i) {
+        input.Queue(InputEvent::TouchDown(100 + i, 1, 1));
+        input.Queue(InputEvent::TouchUp(100 + i));
+        input.Queue(InputEvent::KeyDown("k" + std::to_string(i)));
+        input.Queue(InputEvent::KeyUp("k" + std::to_string(i)));
+        ASSERT_LE(input.PendingEventCount(), 2 * Input::kMaxQueuedEvents);
+    }
+    EXPECT_GT(input.DroppedEventCount(), 0u);
+    input.BeginTick(kTick);
+    EXPECT_EQ(input.TouchCount(), int(Input::kMaxTouches));
+    input.BeginTick(kTick);
+    input.BeginTick(kTick);
+    EXPECT_EQ(input.TouchCount(), 0);
+    EXPECT_FALSE(input.AnyKey());
     EXPECT_EQ(input.PendingEventCount(), 0u);
 
     for (int i = 0; i < 200; ++i) input.Queue(InputEvent::KeyDown("k" + std::to_string(i)));
