@@ -17,6 +17,7 @@ class Dropdown;
 class UiRect;
 class FontLibrary;
 class Image;
+class KeyTouch;
 class Renderer;
 class Selectable;
 class Slider;
@@ -64,6 +65,10 @@ public:
     Object* HitTest(Engine& engine, Vec2 point) const;
     /// The enabled control that owns the topmost element under a point, or null.
     Selectable* ControlAt(Engine& engine, Vec2 point) const;
+    /// Whether a finger on the object's centre would reach it now: the object is shown, its
+    /// control (if it has one) takes fingers and owns what lies on top there, nothing else
+    /// catches fingers there, and no drop-down list is open.
+    bool Reaches(Engine& engine, const Object& object) const;
     /// Lays out again whatever was laid out for another screen size.
     void UpdateLayout(Engine& engine);
     /// Sizes slider fills and writes drop-down captions for the current values.
@@ -75,6 +80,11 @@ public:
     void Untrack(Slider& slider);
     void Track(Dropdown& dropdown);
     void Untrack(Dropdown& dropdown);
+
+    /// The keys' virtual fingers that are switched on; each takes its step in the events step,
+    /// after this tick's fingers.
+    void Track(KeyTouch& key);
+    void Untrack(KeyTouch& key);
 
     /// Opens a drop-down's list (closing any other).
     void OpenList(Dropdown& dropdown);
@@ -107,6 +117,10 @@ private:
     };
     struct DrawContext;
 
+    void CollectCanvases(Engine& engine, std::vector<Canvas*>& canvases) const;
+    Object* TopmostAt(const std::vector<Canvas*>& canvases, Vec2 point) const;
+    /// Whether the finger is the virtual one of a key bound to that control.
+    static bool KeyFingerOf(const Selectable& control, int fingerId);
     void Begin(Engine& engine, const Touch& touch);
     void Move(Engine& engine, const Touch& touch);
     void Finish(Engine& engine, const Touch& touch, bool lifted);
@@ -127,6 +141,10 @@ private:
     std::vector<Dropdown*> dropdowns_;
     std::vector<Slider*> sliderWalk_;  // scratch of UpdateControls
     std::vector<Dropdown*> dropdownWalk_;
+    std::vector<KeyTouch*> keys_;
+    std::vector<KeyTouch*> keyWalk_;           // scratch of the keys' step
+    mutable std::vector<Canvas*> canvasWalk_;  // scratch of HitTest and Reaches
+    bool canvasesFresh_ = false;  // during the keys' step: canvasWalk_ holds this tick's canvases
     Ref<Dropdown> open_;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::shared_ptr<FontLibrary> fonts_;
