@@ -112,7 +112,11 @@ Object* UiSystem::TopmostAt(const std::vector<Canvas*>& canvases, Vec2 point) co
 }
 
 Object* UiSystem::HitTest(Engine& engine, Vec2 point) const {
-    if (!canvasesFresh_) CollectCanvases(engine, canvasWalk_);
+    if (!canvasesFresh_) {
+        CollectCanvases(engine, canvasWalk_);
+        // The keys' step changes no layer, so its tests share one list.
+        canvasesFresh_ = steppingKeys_;
+    }
     return TopmostAt(canvasWalk_, point);
 }
 
@@ -181,13 +185,12 @@ void UiSystem::UiEventsPhase(Engine& engine) {
     }
     // Then the keys, on the controls as this tick's fingers left them and before any per-frame
     // step: their fingers arrive with the next tick's input.
-    if (keys_.empty()) return;
-    CollectCanvases(engine, canvasWalk_);
-    canvasesFresh_ = true;
+    steppingKeys_ = true;
     keyWalk_.assign(keys_.begin(), keys_.end());  // a step may switch another one off
     for (KeyTouch* k : keyWalk_)
         if (std::find(keys_.begin(), keys_.end(), k) != keys_.end())
             engine.Guard(*k, "Step", [this, k] { k->Step(*this); });
+    steppingKeys_ = false;
     canvasesFresh_ = false;
 }
 

@@ -144,7 +144,8 @@ private:
     std::vector<KeyTouch*> keys_;
     std::vector<KeyTouch*> keyWalk_;           // scratch of the keys' step
     mutable std::vector<Canvas*> canvasWalk_;  // scratch of HitTest and Reaches
-    bool canvasesFresh_ = false;  // during the keys' step: canvasWalk_ holds this tick's canvases
+    bool steppingKeys_ = false;
+    mutable bool canvasesFresh_ = false;  // canvasWalk_ holds the canvases of this keys' step
     Ref<Dropdown> open_;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::shared_ptr<FontLibrary> fonts_;
