@@ -30,6 +30,8 @@ class Text;
 ///   canvases by sort order, later siblings and deeper elements on top) presses the control that
 ///   owns it (on the element or its nearest ancestor). Moved: drags sliders. Ended: releases it,
 ///   and clicks if the finger is still over it. Cancelled (or vanished): releases, no click.
+///   Then the keys' virtual fingers (KeyTouch) take their step; such a finger presses only the
+///   control its key is bound to, and only where that control is the one on top.
 /// - Layout: elements are placed when they first appear and again when the screen size changes.
 /// - Drawing: AppendDrawList adds quads and texts, canvases by sort order, each in tree order.
 class UiSystem : public Subsystem {
