@@ -99,7 +99,7 @@ void UiSystem::CollectCanvases(Engine& engine, std::vector<Canvas*>& canvases) c
         Canvas* c = o->GetComponent<Canvas>();
         if (c && c->IsActiveAndEnabled() && !HasCanvasAncestor(*o)) canvases.push_back(c);
     }
-    // Insertion sort: stable, and it allocates nothing (hit tests run on every tick).
+    // Insertion sort: stable, and it allocates nothing (a held key hit-tests on every tick).
     for (size_t i = 1; i < canvases.size(); ++i)
         for (size_t j = i; j > 0 && canvases[j - 1]->sortOrder > canvases[j]->sortOrder; --j)
             std::swap(canvases[j - 1], canvases[j]);
