@@ -56,12 +56,27 @@ void MenuFocus::Update() {
     bool back = false;
     for (const std::string& k : backKeys) back = back || input.GetKeyDown(k);
 
-    if (back) {
+    // An open list lies over everything: the keys work it alone.
+    Dropdown* list = nullptr;
+    for (Selectable* c : controls)
+        if (auto* d = dynamic_cast<Dropdown*>(c); d && d->IsExpanded()) list = d;
+
+    if (back && list) {
+        list->Hide();  // one level: the list, not the page it belongs to
+    } else if (back) {
         for (Selectable* c : controls)
             if (c->GetObject().Name().rfind("Back", 0) == 0 && dynamic_cast<Button*>(c)) {
                 Press(*c);
                 break;
             }
+    } else if (list && (up || down || left || right || press)) {
+        if (current != list) {
+            Focus(list);
+        } else if (press) {
+            list->Hide();
+        } else {
+            list->SetValue(list->value + (down || right ? 1 : -1));
+        }
     } else if (!controls.empty() && (up || down || left || right || press)) {
         if (!current) {
             // The first key only shows where the focus is.
@@ -106,6 +121,8 @@ void MenuFocus::Press(Selectable& control) {
         b->onPointerDown.Invoke();
         b->onPointerUp.Invoke();
         b->onClick.Invoke();
+    } else if (auto* d = dynamic_cast<Dropdown*>(&control)) {
+        d->Show();  // as a click does: the arrows then pick from the list
     } else {
         Step(control, 1);
     }

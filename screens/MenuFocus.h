@@ -1,6 +1,9 @@
 // Menus for keyboard and gamepad players: arrows (or WASD, the D-pad, a stick) move a focus
-// frame between the shown controls, Enter or Space (the pad's A) presses, left and right move
-// a slider or a drop-down, and the back keys (the pad's B) press the shown "Back" button.
+// frame between the shown controls, Enter or Space (the pad's A) presses (a drop-down opens its
+// list), left and right move a slider or a drop-down, and the back keys (the pad's B) go back
+// one level: they close an open list, or else press the shown "Back" button. While a list is
+// open the keys work it alone: the arrows pick, Enter closes it. The first key after a finger
+// (or with nothing focused) only shows where the focus is.
 #pragma once
 
 #include <string>

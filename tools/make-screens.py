@@ -168,8 +168,9 @@ def pause_ui():
         button("RetryButton", "RETRY", (0, -85), (400, 84), host, comp, "Retry"),
         button("QuitButton", "QUIT", (0, -185), (400, 84), host, comp, "QuitGame"),
     ], active=False)
-    root = obj("PauseMenu", [fill(), {"type": "Image", "shape": "rect",
-                                      "colour": [0.03, 0.04, 0.08, 0.62]}],
+    # The dimmed layer that stops fingers lies among the play controls, under the pause button
+    # (pause_dim), so that the button that paused also resumes.
+    root = obj("PauseMenu", [fill()],
                [menu, settings_panel("Setting", "/UI/PauseMenu/Setting", host, comp,
                                      "BackToMenu")], active=False)
     countdown = obj("Countdown", [rect((0, 60), (420, 260)),
@@ -184,9 +185,21 @@ def pause_ui():
                      "enemyExtraGun": "EnemyExtraGun", "spawnEnemyGround": "/Enemy Spawner"},
                     {"type": "MenuFocus", "roots": ["/UI/PauseMenu", "/Canvas/Game Over"],
                      "frame": "/UI/FocusFrame",
-                     "backKeys": ["backspace"]}],
+                     "backKeys": ["backspace"]},
+                    {"type": "ShowWith", "panel": "/UI/PauseMenu",
+                     "objects": ["/Canvas/" + PAUSE_DIM]}],
              [countdown, root, focus_frame(), fades(True, 0.5)])
     return [ui] + shared_objects()
+
+
+PAUSE_DIM = "Pause Dim"
+
+
+def pause_dim():
+    """Dims the play controls and stops fingers while the pause menu is shown; it lies just under
+    the pause button, which stays lit and live."""
+    return obj(PAUSE_DIM, [fill(), {"type": "Image", "shape": "rect",
+                                    "colour": [0.03, 0.04, 0.08, 0.62]}], active=False)
 
 
 def game_over_panel():
@@ -208,6 +221,18 @@ def replace_child(scene, parent, child):
         if o["name"] == parent:
             kids = [c for c in o.get("children", []) if c["name"] != child["name"]]
             o["children"] = kids + [child]
+            return
+    raise SystemExit("no object " + parent)
+
+
+def insert_child_before(scene, parent, child, sibling):
+    """Puts `child` among the children of the top-level object `parent`, just before `sibling`,
+    so it draws and catches fingers above the earlier ones and under `sibling`."""
+    for o in scene["objects"]:
+        if o["name"] == parent:
+            kids = [c for c in o.get("children", []) if c["name"] != child["name"]]
+            at = [c["name"] for c in kids].index(sibling)
+            o["children"] = kids[:at] + [child] + kids[at:]
             return
     raise SystemExit("no object " + parent)
 
@@ -250,6 +275,7 @@ def read(name):
 def main():
     play = read("GamePlay")
     replace_objects(play, pause_ui())
+    insert_child_before(play, "Canvas", pause_dim(), "Pause Button")
     replace_child(play, "Canvas", game_over_panel())
     write("GamePlay", play)
     write("WaitScreen", typing_scene(

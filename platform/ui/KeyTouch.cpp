@@ -1,13 +1,18 @@
 #include "platform/ui/KeyTouch.h"
 
 #include "platform/core/Fields.h"
+#include "platform/ui/UiSystem.h"
 
 namespace zorvi {
 
 ZORVI_DEFINE_COMPONENT(KeyTouch)
 void KeyTouch::Describe(TypeBuilder<KeyTouch>& t) {
-    t.Public(ZF(keys)).Public(ZF(reach)).Private(ZF(down)).Private(ZF(moved)).Private(
-        ZF(lastPoint));
+    t.Public(ZF(keys))
+        .Public(ZF(reach))
+        .Private(ZF(down))
+        .Private(ZF(moved))
+        .Private(ZF(lastPoint))
+        .Private(ZF(blocked));
 }
 
 int KeyTouch::Finger() const {
@@ -20,44 +25,58 @@ void KeyTouch::Send(const InputEvent& event) {
     GetObject().GetEngine().input().Queue(event.AsKeyFinger());
 }
 
-void KeyTouch::Update() {
-    Engine& engine = GetObject().GetEngine();
-    Input& input = engine.input();
-    const Vec2 centre = engine.ScreenPointOf(GetObject());
+void KeyTouch::OnEnable() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Track(*this);
+}
 
-    Vec2 target = centre;
+void KeyTouch::OnDisable() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Untrack(*this);
+    if (down) Send(InputEvent::TouchUp(Finger()));
+    down = false;
+}
+
+void KeyTouch::Step(UiSystem& ui) {
+    Engine& engine = GetObject().GetEngine();
+    const Input& input = engine.input();
+
     bool wanted = false;
+    Vec2 direction(0, 0);
     if (keys.size() == 1) {
         wanted = input.GetKey(keys[0]);
     } else if (keys.size() == 4) {
         const Vec2 directions[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
-        Vec2 sum(0, 0);
         for (int i = 0; i < 4; ++i)
-            if (input.GetKey(keys[size_t(i)])) sum += directions[i];
-        wanted = sum != Vec2(0, 0);
-        if (wanted) target = centre + glm::normalize(sum) * reach;
+            if (input.GetKey(keys[size_t(i)])) direction += directions[i];
+        wanted = direction != Vec2(0, 0);
     }
+    if (!wanted) blocked = false;
+    if (!wanted && !down) return;  // the usual case: asks nothing of the layout
 
+    if (down && (!wanted || !ui.Reaches(engine, GetObject()))) {
+        Send(InputEvent::TouchUp(Finger()));
+        down = false;
+        blocked = wanted;
+        return;
+    }
+    if (blocked) return;
+    const Vec2 centre = engine.ScreenPointOf(GetObject());
     // The touch goes down on the centre and only then moves, as a thumb would.
-    if (wanted && !down) {
+    if (!down) {
+        if (!ui.Reaches(engine, GetObject())) {
+            blocked = true;
+            return;
+        }
         Send(InputEvent::TouchDown(Finger(), centre.x, centre.y));
         down = true;
         moved = false;
         lastPoint = centre;
-    } else if (wanted && (target != lastPoint || !moved) && keys.size() == 4) {
+    } else if (keys.size() == 4) {
+        const Vec2 target = centre + glm::normalize(direction) * reach;
+        if (target == lastPoint && moved) return;
         Send(InputEvent::TouchMove(Finger(), target.x, target.y));
         moved = true;
         lastPoint = target;
-    } else if (!wanted && down) {
-        Send(InputEvent::TouchUp(Finger()));
-        down = false;
     }
-}
-
-void KeyTouch::OnDisable() {
-    if (!down) return;
-    Send(InputEvent::TouchUp(Finger()));
-    down = false;
 }
 
 void RegisterKeyTouchTypes(TypeRegistry& types) {

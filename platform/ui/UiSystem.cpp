@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/KeyTouch.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
@@ -47,18 +48,24 @@ bool HasCanvasAncestor(const Object& object) {
     return false;
 }
 
-// Whether the object's own rect catches a finger at `point`.
+// Whether the object's own rect catches a finger at `point`. The rect is measured last: most
+// elements (labels, decorations) catch nothing anyway.
 bool CatchesAt(const Object& o, Vec2 point) {
-    const UiRect* rect = o.GetComponent<UiRect>();
-    if (!rect || !rect->Contains(point)) return false;
     const Image* image = o.GetComponent<Image>();
     const bool imageOn = image && image->Enabled();
-    if (imageOn && image->raycastTarget) return true;
-    const Text* text = o.GetComponent<Text>();
-    if (text && text->Enabled() && text->raycastTarget) return true;
-    // A control catches over its own rect unless its own Image says it does not.
-    const Selectable* control = o.GetComponent<Selectable>();
-    return control && control->Enabled() && !imageOn;
+    bool catches = imageOn && image->raycastTarget;
+    if (!catches) {
+        const Text* text = o.GetComponent<Text>();
+        catches = text && text->Enabled() && text->raycastTarget;
+    }
+    if (!catches && !imageOn) {
+        // A control catches over its own rect unless its own Image says it does not.
+        const Selectable* control = o.GetComponent<Selectable>();
+        catches = control && control->Enabled();
+    }
+    if (!catches) return false;
+    const UiRect* rect = o.GetComponent<UiRect>();
+    return rect && rect->Contains(point);
 }
 
 // Later siblings and children are drawn over earlier ones, so they are asked first.
@@ -82,24 +89,58 @@ Selectable* OwnerOf(Object* hit) {
 
 std::vector<Canvas*> UiSystem::ActiveCanvases(Engine& engine) const {
     std::vector<Canvas*> canvases;
+    CollectCanvases(engine, canvases);
+    return canvases;
+}
+
+void UiSystem::CollectCanvases(Engine& engine, std::vector<Canvas*>& canvases) const {
+    canvases.clear();
     for (const auto& o : engine.Objects()) {
         Canvas* c = o->GetComponent<Canvas>();
         if (c && c->IsActiveAndEnabled() && !HasCanvasAncestor(*o)) canvases.push_back(c);
     }
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
-    return canvases;
+    // Insertion sort: stable, and it allocates nothing (a held key hit-tests on every tick).
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && canvases[j - 1]->sortOrder > canvases[j]->sortOrder; --j)
+            std::swap(canvases[j - 1], canvases[j]);
 }
 
-Object* UiSystem::HitTest(Engine& engine, Vec2 point) const {
-    const std::vector<Canvas*> canvases = ActiveCanvases(engine);
+Object* UiSystem::TopmostAt(const std::vector<Canvas*>& canvases, Vec2 point) const {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
         if (Object* hit = TopmostIn((*it)->GetObject(), point)) return hit;
     return nullptr;
 }
 
+Object* UiSystem::HitTest(Engine& engine, Vec2 point) const {
+    if (!canvasesFresh_) {
+        CollectCanvases(engine, canvasWalk_);
+        // The keys' step changes no layer, so its tests share one list.
+        canvasesFresh_ = steppingKeys_;
+    }
+    return TopmostAt(canvasWalk_, point);
+}
+
 Selectable* UiSystem::ControlAt(Engine& engine, Vec2 point) const {
     return OwnerOf(HitTest(engine, point));
+}
+
+bool UiSystem::Reaches(Engine& engine, const Object& object) const {
+    if (!object.ActiveInHierarchy() || open_.Get()) return false;
+    Object* hit = HitTest(engine, engine.ScreenPointOf(object));
+    if (const Selectable* own = object.GetComponent<Selectable>())
+        return own->IsActiveAndEnabled() && own->interactable && OwnerOf(hit) == own;
+    // An element that lets fingers through (a stick's panel): anything that catches one there
+    // covers it.
+    for (const Object* o = hit; o; o = o->Parent())
+        if (o == &object) return true;
+    return hit == nullptr;
+}
+
+void UiSystem::Track(KeyTouch& key) {
+    if (std::find(keys_.begin(), keys_.end(), &key) == keys_.end()) keys_.push_back(&key);
+}
+void UiSystem::Untrack(KeyTouch& key) {
+    std::erase(keys_, &key);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,11 +183,27 @@ void UiSystem::UiEventsPhase(Engine& engine) {
                 break;
         }
     }
+    // Then the keys, on the controls as this tick's fingers left them and before any per-frame
+    // step: their fingers arrive with the next tick's input.
+    steppingKeys_ = true;
+    keyWalk_.assign(keys_.begin(), keys_.end());  // a step may switch another one off
+    for (KeyTouch* k : keyWalk_)
+        if (std::find(keys_.begin(), keys_.end(), k) != keys_.end())
+            engine.Guard(*k, "Step", [this, k] { k->Step(*this); });
+    steppingKeys_ = false;
+    canvasesFresh_ = false;
+}
+
+bool UiSystem::KeyFingerOf(const Selectable& control, int fingerId) {
+    const KeyTouch* k = control.GetObject().GetComponent<KeyTouch>();
+    return k && k->IsActiveAndEnabled() && k->Finger() == fingerId;
 }
 
 void UiSystem::Begin(Engine& engine, const Touch& t) {
     // The input never begins a finger twice; should it, the old press lets go first.
     Finish(engine, t, false);
+    // An open list covers everything: keys leave it to fingers and the menus' focus.
+    if (t.keyFinger && open_.Get()) return;
     if (Dropdown* d = open_.Get()) {
         // An open list takes every new finger: its rows, or the "close it" area around it.
         Press p;
@@ -160,6 +217,9 @@ void UiSystem::Begin(Engine& engine, const Touch& t) {
     }
     Selectable* control = ControlAt(engine, t.position);
     if (!control || !control->interactable) return;  // caught, but nothing to tell
+    // A key's finger presses its own control, and only where nothing lies over it: never
+    // whatever else happens to be at that point.
+    if (t.keyFinger && !KeyFingerOf(*control, t.fingerId)) return;
     Press p;
     p.fingerId = t.fingerId;
     p.control = control;

@@ -17,6 +17,7 @@ class Dropdown;
 class UiRect;
 class FontLibrary;
 class Image;
+class KeyTouch;
 class Renderer;
 class Selectable;
 class Slider;
@@ -29,6 +30,8 @@ class Text;
 ///   canvases by sort order, later siblings and deeper elements on top) presses the control that
 ///   owns it (on the element or its nearest ancestor). Moved: drags sliders. Ended: releases it,
 ///   and clicks if the finger is still over it. Cancelled (or vanished): releases, no click.
+///   Then the keys' virtual fingers (KeyTouch) take their step; such a finger presses only the
+///   control its key is bound to, and only where that control is the one on top.
 /// - Layout: elements are placed when they first appear and again when the screen size changes.
 /// - Drawing: AppendDrawList adds quads and texts, canvases by sort order, each in tree order.
 class UiSystem : public Subsystem {
@@ -64,6 +67,10 @@ public:
     Object* HitTest(Engine& engine, Vec2 point) const;
     /// The enabled control that owns the topmost element under a point, or null.
     Selectable* ControlAt(Engine& engine, Vec2 point) const;
+    /// Whether a finger on the object's centre would reach it now: the object is shown, its
+    /// control (if it has one) takes fingers and owns what lies on top there, nothing else
+    /// catches fingers there, and no drop-down list is open.
+    bool Reaches(Engine& engine, const Object& object) const;
     /// Lays out again whatever was laid out for another screen size.
     void UpdateLayout(Engine& engine);
     /// Sizes slider fills and writes drop-down captions for the current values.
@@ -75,6 +82,11 @@ public:
     void Untrack(Slider& slider);
     void Track(Dropdown& dropdown);
     void Untrack(Dropdown& dropdown);
+
+    /// The keys' virtual fingers that are switched on; each takes its step in the events step,
+    /// after this tick's fingers.
+    void Track(KeyTouch& key);
+    void Untrack(KeyTouch& key);
 
     /// Opens a drop-down's list (closing any other).
     void OpenList(Dropdown& dropdown);
@@ -107,6 +119,10 @@ private:
     };
     struct DrawContext;
 
+    void CollectCanvases(Engine& engine, std::vector<Canvas*>& canvases) const;
+    Object* TopmostAt(const std::vector<Canvas*>& canvases, Vec2 point) const;
+    /// Whether the finger is the virtual one of a key bound to that control.
+    static bool KeyFingerOf(const Selectable& control, int fingerId);
     void Begin(Engine& engine, const Touch& touch);
     void Move(Engine& engine, const Touch& touch);
     void Finish(Engine& engine, const Touch& touch, bool lifted);
@@ -127,6 +143,11 @@ private:
     std::vector<Dropdown*> dropdowns_;
     std::vector<Slider*> sliderWalk_;  // scratch of UpdateControls
     std::vector<Dropdown*> dropdownWalk_;
+    std::vector<KeyTouch*> keys_;
+    std::vector<KeyTouch*> keyWalk_;           // scratch of the keys' step
+    mutable std::vector<Canvas*> canvasWalk_;  // scratch of HitTest and Reaches
+    bool steppingKeys_ = false;
+    mutable bool canvasesFresh_ = false;  // canvasWalk_ holds the canvases of this keys' step
     Ref<Dropdown> open_;
     int layoutWidth_ = 0, layoutHeight_ = 0;
     std::shared_ptr<FontLibrary> fonts_;

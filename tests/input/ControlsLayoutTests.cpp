@@ -358,6 +358,14 @@ TEST_F(Panels, EveryPanelOfEverySceneFitsEveryScreenReadablyAndApart) {
                     << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
                     << "x" << r.height;
             }
+            // The pause button stays within reach over every pause panel, so it resumes as it
+            // paused; the game-over panel covers it.
+            if (view.scene == std::string("GamePlay") && view.name != "countdown") {
+                const UiSystem& ui = *engine().GetSubsystem<UiSystem>();
+                EXPECT_EQ(ui.Reaches(engine(), At("/Canvas/Pause Button")),
+                          view.name != "game over")
+                    << where << "the pause button";
+            }
             for (const Slider* s : sliders) {
                 const std::string path = s->GetObject().Path();
                 const ValueLabel* label = LabelOf(s);

@@ -108,6 +108,34 @@ test("in play the left stick moves her, A jumps and Start pauses", async () => {
   await h.screenshot(page, "gamepad-play");
 });
 
+test("on the pause menu A only shows the focus, then presses, and B goes back", async () => {
+  const player = h.object(await h.dump(page), "/Player").id;
+  const press = async (button, check, what) => {
+    await pad([button]);
+    const s = await until(check, what);
+    await pad([]);
+    await h.frames(page, 2);
+    return s;
+  };
+  await press(START, (s) => shown(s, "/UI/PauseMenu") && s.timeScale === 0, "the pause menu");
+  // A is JUMP in play; its finger once landed on RETRY. On the menu it only shows the focus.
+  await press(A, (s) => focused(s) === "/UI/PauseMenu/Menu/ResumeButton", "the focus on RESUME");
+  await h.frames(page, 40);
+  const still = await h.dump(page);
+  assert.equal(h.object(still, "/Player").id, player, "the run went on");
+  assert.ok(shown(still, "/UI/PauseMenu/Menu") && still.timeScale === 0, "still paused");
+  assert.equal(controls(still).jumpButtonPressed, false);
+  await press(DOWN, (s) => focused(s) === "/UI/PauseMenu/Menu/SettingButton", "the focus down");
+  await press(A, (s) => shown(s, "/UI/PauseMenu/Setting"), "the settings");
+  // B kicks in play; here it goes back one level, to the menu, and the game stays paused.
+  const menu = await press(B, (s) => shown(s, "/UI/PauseMenu/Menu") &&
+                                     !shown(s, "/UI/PauseMenu/Setting"), "back on the menu");
+  assert.equal(menu.timeScale, 0);
+  assert.equal(controls(menu).smallKickButtonPressed, false);
+  await press(START, (s) => !shown(s, "/UI/PauseMenu") && s.timeScale === 1, "play again");
+  assert.equal(h.object(await h.dump(page), "/Player").id, player);
+});
+
 test("a hidden page lets the pad go, and what is still held counts once let go", async () => {
   await pad([], [0, -1, 0, 0]);
   await until((s) => controls(s).vertiSimu > 0, "the stick pushed");

@@ -143,6 +143,53 @@ test("a storm of fingers leaves the game running and the sticks still answering"
   assert.deepEqual(browser.errors, []);
 });
 
+// Dumps each frame until `check` holds for the state, for at most a minute; the last state.
+async function until(check, what) {
+  const end = Date.now() + 60000;
+  for (;;) {
+    const state = await h.dump(page);
+    if (check(state)) return state;
+    if (Date.now() > end) throw new Error("waited for " + what);
+    await h.frames(page, 1);
+  }
+}
+const paused = (s) => s.timeScale === 0 && h.object(s, "/UI/PauseMenu").active;
+
+test("a tap on II pauses and another resumes, and on the menu the play keys press nothing",
+     async () => {
+  // A fresh run: by now the turrets have worn her down.
+  await h.open(page, server.url, "?scene=GamePlay");
+  await h.playing(page);
+  const player = h.object(await h.dump(page), "/Player").id;
+  const ii = await h.pointOf(page, "/Canvas/Pause Button");
+  const fingers = new h.Fingers(page);
+  const tap = async (id, p) => {
+    await fingers.start(id, p);
+    await h.frames(page, 2);
+    await fingers.end(id);
+  };
+  await tap(1, ii);
+  await until(paused, "the pause menu");
+  // JUMP's Space once restarted the run through RETRY, TURN's Q quit through QUIT: their keys'
+  // fingers landed on the menu over the controls. Space now only shows the menu's focus.
+  for (const key of ["Space", "q", "j", "u", "i", "k", "s"]) {
+    await page.keyboard.press(key);
+    await h.frames(page, 3);
+  }
+  await h.frames(page, 40);
+  const menu = await h.dump(page);
+  assert.ok(paused(menu), "still paused");
+  assert.equal(menu.scene, "GamePlay");
+  assert.equal(h.object(menu, "/Player").id, player, "the run went on");
+  assert.equal(h.component(menu, "/UI", "MenuFocus").focused?.path,
+               "/UI/PauseMenu/Menu/SettingButton", "Space showed the focus, S moved it down");
+  await h.screenshot(page, "touch-pause-menu");
+  await tap(2, ii);
+  const back = await until((s) => !paused(s) && s.timeScale === 1, "play again");
+  assert.equal(h.object(back, "/Player").id, player);
+  assert.deepEqual(browser.errors, []);
+});
+
 test("the page keeps its gestures: no scrolling, zooming, selection or long-press menu",
      async () => {
   const result = await page.evaluate(() => {
