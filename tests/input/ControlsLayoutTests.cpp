@@ -406,11 +406,12 @@ float RunThrough(Vec2 centre, Vec2 axis, float enough, Hits hits) {
     const float step = std::max(1.0f, enough / 32);
     float run = 0;
     for (const float sign : {1.0f, -1.0f}) {
+        auto at = [&](float t) { return hits(centre + axis * (sign * t)); };
         float reach = 0;
-        for (float t = step; t <= enough + step; t += step) {
-            if (!hits(centre + axis * (sign * std::min(t, enough)))) break;
-            reach = std::min(t, enough);
-        }
+        // In long strides, then pixel by pixel across the stride that missed.
+        while (reach < enough && at(std::min(reach + step, enough))) reach += step;
+        reach = std::min(reach, enough);
+        while (reach < enough && at(std::min(reach + 1, enough))) reach = std::min(reach + 1, enough);
         run += reach;
     }
     return run;
