@@ -1,5 +1,6 @@
 #include "screens/GameOverCard.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "screens/settings/Settings.h"
@@ -23,17 +24,22 @@ void Show(Text* text, int value) {
     std::snprintf(digits, sizeof digits, "%d", value);
     if (text->text != digits) text->text = digits;
 }
+
+// A damaged store's negative best reads as none.
+int StoredBest() {
+    return std::max(0, Prefs::GetInt(settings::kHighScore, 0));
+}
 }  // namespace
 
 void GameOverCard::Awake() {
-    bestAtLoad = Prefs::GetInt(settings::kHighScore, 0);
+    bestAtLoad = StoredBest();
 }
 
 void GameOverCard::Update() {
     const ScoreBar* bar = scoreBar.Get();
     const int run = bar ? bar->score : 0;
     Show(score.Get(), run);
-    Show(best.Get(), Prefs::GetInt(settings::kHighScore, 0));
+    Show(best.Get(), StoredBest());
     if (Object* badge = newBest.Get(); badge && badge->ActiveSelf() != (run > bestAtLoad))
         badge->SetActive(run > bestAtLoad);
 }

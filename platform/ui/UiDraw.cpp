@@ -147,7 +147,7 @@ void UiSystem::DrawBuiltInSlider(DrawContext& ctx, const Slider& slider) {
 }
 
 void UiSystem::DrawBuiltInField(DrawContext& ctx, const PixelRect& rect, const Vec4& tint,
-                                 float scale) {
+                                float scale) {
     if (!Visible(rect)) return;
     const float r = std::min(theme::kCornerRadius * scale, rect.height * 0.5f);
     const float edge = 1.5f * scale;

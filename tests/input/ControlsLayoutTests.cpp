@@ -411,7 +411,8 @@ float RunThrough(Vec2 centre, Vec2 axis, float enough, Hits hits) {
         // In long strides, then pixel by pixel across the stride that missed.
         while (reach < enough && at(std::min(reach + step, enough))) reach += step;
         reach = std::min(reach, enough);
-        while (reach < enough && at(std::min(reach + 1, enough))) reach = std::min(reach + 1, enough);
+        while (reach < enough && at(std::min(reach + 1, enough)))
+            reach = std::min(reach + 1, enough);
         run += reach;
     }
     return run;
@@ -463,8 +464,8 @@ std::vector<Target> TargetsOf(Engine& engine, const std::vector<Object*>& layers
 
 TEST_F(Panels, EveryTouchTargetTakesAThumbOnAPhoneAndTheSlidersScaleWithTheirCanvas) {
     std::vector<View> views = Views();
-    views.push_back({"play", "GamePlay", [](Panels&) {}, "/Canvas/Controls",
-                     {"/Canvas", "/Score Canvas"}});
+    views.push_back(
+        {"play", "GamePlay", [](Panels&) {}, "/Canvas/Controls", {"/Canvas", "/Score Canvas"}});
     std::vector<ScreenSize> sizes(std::begin(kPanelScreens), std::end(kPanelScreens));
     sizes.push_back(kPhone);
     for (const View& view : views) {
@@ -541,8 +542,8 @@ TEST_F(Panels, EveryNameTheManualUsesLabelsTheControlItNames) {
 
     Load("GamePlay");
     const std::map<std::string, std::string> controls = {
-        {"TURN", "/Canvas/Turn Around Button"},   {"JUMP", "/Canvas/Jump Button"},
-        {"KICK A", "/Canvas/Small Kick Button"},  {"KICK B", "/Canvas/Jump Kick Button"},
+        {"TURN", "/Canvas/Turn Around Button"},     {"JUMP", "/Canvas/Jump Button"},
+        {"KICK A", "/Canvas/Small Kick Button"},    {"KICK B", "/Canvas/Jump Kick Button"},
         {"KICK C", "/Canvas/Big Jump Kick Button"}, {"SETTING", "/Canvas/Pause Button"}};
     names.push_back("KICK A");  // the kick the manual leaves out, named in the same run
     UiSystem& ui = *engine().GetSubsystem<UiSystem>();

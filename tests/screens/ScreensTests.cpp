@@ -13,8 +13,8 @@
 
 #include "app/Game.h"
 #include "audio/AudioManager.h"
-#include "combat/ScoreBar.h"
 #include "combat/ProjectileMove.h"
+#include "combat/ScoreBar.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "platform/audio/AudioSource.h"
@@ -324,8 +324,9 @@ TEST_F(Screens, SettingsOpenOnTheirTabsWithAHintAndMarkTheTabWhosePageIsShown) {
         const char* opens;  // the button that shows the settings
         std::string panel;
     };
-    const Host hosts[] = {{"StartScreen", "/UI/StartScreen/SettingButton", "/UI/SettingScreen"},
-                          {"GamePlay", "/UI/PauseMenu/Menu/SettingButton", "/UI/PauseMenu/Setting"}};
+    const Host hosts[] = {
+        {"StartScreen", "/UI/StartScreen/SettingButton", "/UI/SettingScreen"},
+        {"GamePlay", "/UI/PauseMenu/Menu/SettingButton", "/UI/PauseMenu/Setting"}};
     const char* tabs[] = {"EnemyTab", "SpawnTab", "PlayerTab", "SoundTab"};
     const char* pages[] = {"EnemySetting", "EnemySetting2", "PlayerSetting", "SystemSetting"};
     for (const Host& h : hosts) {
@@ -422,7 +423,8 @@ TEST_F(Screens, TheGameOverCardShowsTheRunTheBestAndANewBestOnlyPastTheBestAtLoa
                           {R"("HighScore": {"int": 1000})", 200, "1000", false},
                           {R"("HighScore": {"int": 200})", 200, "200", false},
                           {R"("HighScore": {"int": 150})", 200, "200", true},
-                          {R"("HighScore": {"int": 150})", 0, "150", false}};
+                          {R"("HighScore": {"int": 150})", 0, "150", false},
+                          {R"("HighScore": {"int": -5})", 0, "0", false}};
     auto dieAfterScoring = [&](int points) {
         RunIntro();
         // As the kills of a run add them.
