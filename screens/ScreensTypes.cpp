@@ -1,7 +1,9 @@
 #include "screens/ScreensTypes.h"
 
 #include "screens/DebugMessage.h"
+#include "screens/GameOverCard.h"
 #include "screens/MenuFocus.h"
+#include "screens/PageTabs.h"
 #include "screens/PauseMenu.h"
 #include "screens/PrepareScreen.h"
 #include "screens/ShowWith.h"
@@ -24,6 +26,8 @@ void RegisterScreensTypes(TypeRegistry& types) {
     types.Register<ValueLabel>();
     types.Register<MenuFocus>();
     types.Register<ShowWith>();
+    types.Register<PageTabs>();
+    types.Register<GameOverCard>();
 }
 
 }  // namespace zorvi

@@ -18,6 +18,12 @@ ACCENT = [0.25, 0.55, 0.95, 1]
 WHITE = [1, 1, 1, 1]
 DARK = [0.13, 0.15, 0.19, 1]
 SMALL = 32  # the smallest font: capitals stay 12 px high at 800x360
+# Touch targets: 44 CSS px on an 844x390 phone at 3x (2532x1170 pixels, 1.79 px a unit) are 74
+# units of the balanced canvas; every control is at least this tall.
+TARGET = 76
+BODY = [0.89, 0.92, 0.96, 1]  # a settings page, and its tab while it is shown
+TAB = [0.78, 0.82, 0.89, 1]   # the other tabs
+MUTED = [0.33, 0.37, 0.45, 1]
 
 CREDITS = ("Character model: the Zorvi team, built from the engine's own shapes;\n"
            "Music: the Zorvi team, written as notation and rendered by our tools;\n"
@@ -70,56 +76,80 @@ def slider_row(page, key, label, y, lo, hi, decimals, host, component, setter, f
                suffix=""):
     slider = key + "Slider"
     return [
-        text(key + "Label", label, (-300, y), (420, 70), align="middleLeft"),
-        obj(slider, [rect((130, y), (400, 60)),
+        text(key + "Label", label, (-290, y), (400, 70), align="middleLeft"),
+        obj(slider, [rect((130, y), (400, TARGET)),
                      {"type": "Slider", "minValue": lo, "maxValue": hi, "value": lo,
                       "onValueChanged": call(host, component, setter)}]),
-        text(key + "Value", "", (430, y), (170, 70), align="middleRight", bold=True,
+        text(key + "Value", "", (420, y), (160, 70), align="middleRight", bold=True,
              extra=[{"type": "ValueLabel", "slider": page + "/" + slider, "decimals": decimals,
                      "factor": factor, "suffix": suffix}]),
     ]
 
 
+def tab(name, label, offset, host, component, method):
+    """A tab on the body's top edge: its lower corners tuck under the body, whose Image lets
+    fingers through, so the whole tab still takes them."""
+    return obj(name, [rect(offset, (240, TARGET)), {"type": "Image", "colour": TAB,
+                                                     "cornerRadius": 14},
+                      {"type": "Button", "onClick": call(host, component, method)}],
+               [obj("Label", [rect((0, 7), (0, -14), (0, 0), (1, 1)),
+                              {"type": "Text", "text": label, "fontSize": SMALL, "bold": True,
+                               "colour": MUTED}])])
+
+
 def settings_panel(name, base, host, component, back_method, active=False):
-    """The four settings pages with their tabs and a back button. `base` is the panel's path."""
+    """The four settings pages under their tabs, and a back button. `base` is the panel's path.
+    Until a tab is chosen the body shows only a hint; PageTabs marks the chosen tab."""
+    body = ((0, -32), (1040, 366))  # the pages' box, the tabs on its top edge
+
     def page(pname, rows):
-        return obj(pname, [rect((0, -30), (1040, 420))], rows, active=False)
+        return obj(pname, [rect(*body)], rows, active=False)
 
     p = base + "/"
     tabs = [("EnemyTab", "ENEMY", "OpenEnemySetting"), ("SpawnTab", "SPAWN", "OpenEnemySetting2"),
             ("PlayerTab", "PLAYER", "OpenPlayerSetting"), ("SoundTab", "SOUND", "OpenSystemSetting")]
-    children = [text("Title", "SETTINGS", (0, 255), (600, 60), font=40, bold=True)]
+    pages = ["EnemySetting", "EnemySetting2", "PlayerSetting", "SystemSetting"]
+    children = [text("Title", "SETTINGS", (0, 255), (600, 52), font=40, bold=True)]
     for i, (tname, label, method) in enumerate(tabs):
-        children.append(button(tname, label, (-390 + 260 * i, 185), (240, 70), host, component,
-                               method, font=SMALL))
+        children.append(tab(tname, label, (-390 + 260 * i, 175), host, component, method))
+    children.append(obj("Body", [rect(*body), {"type": "Image", "colour": BODY,
+                                                "cornerRadius": 16, "raycastTarget": False}]))
+    children.append(text("Hint", "choose a page", body[0], (600, 60), colour=MUTED))
+    rows = [123, 41, -41, -123]  # from the body's top, 22 units in
     children.append(page("EnemySetting",
-        slider_row(p + "EnemySetting", "FireRate", "Enemy fire rate", 120, 0, 2, 2, host,
+        slider_row(p + "EnemySetting", "FireRate", "Enemy fire rate", rows[0], 0, 2, 2, host,
                    component, "SetEnemyBulletFireRate") +
-        slider_row(p + "EnemySetting", "BulletSpeed", "Bullet speed", 40, 1, 40, 1, host,
+        slider_row(p + "EnemySetting", "BulletSpeed", "Bullet speed", rows[1], 1, 40, 1, host,
                    component, "SetEnemyBulletSpeed") +
-        slider_row(p + "EnemySetting", "BulletPower", "Bullet power", -40, 1, 50, 0, host,
+        slider_row(p + "EnemySetting", "BulletPower", "Bullet power", rows[2], 1, 50, 0, host,
                    component, "SetEnemyBulletPower") +
-        slider_row(p + "EnemySetting", "AimSpeed", "Aim speed", -120, 0, 1, 2, host, component,
-                   "SetEnemyAimSpeed")))
+        slider_row(p + "EnemySetting", "AimSpeed", "Aim speed", rows[3], 0, 1, 2, host,
+                   component, "SetEnemyAimSpeed")))
     children.append(page("EnemySetting2",
-        slider_row(p + "EnemySetting2", "SpawnRate", "Spawns per second", 80, 0, 1, 2, host,
-                   component, "SetSpawnRate") +
-        slider_row(p + "EnemySetting2", "MaxNumber", "Most enemies at once", -20, 1, 12, 0,
+        slider_row(p + "EnemySetting2", "SpawnRate", "Spawns per second", rows[0], 0, 1, 2,
+                   host, component, "SetSpawnRate") +
+        slider_row(p + "EnemySetting2", "MaxNumber", "Most enemies at once", rows[1], 1, 12, 0,
                    host, component, "SetMaxNumber")))
     children.append(page("PlayerSetting", [
-        text("ShootTypeLabel", "Shot type", (-300, 60), (420, 70), align="middleLeft"),
-        obj("ShootTypeDropdown", [rect((200, 60), (400, 72)),
+        text("ShootTypeLabel", "Shot type", (-290, rows[0]), (400, 70), align="middleLeft"),
+        obj("ShootTypeDropdown", [rect((200, rows[0]), (400, TARGET)),
                                   {"type": "Dropdown", "options": ["Homing", "Spread", "Laser"],
                                    "onValueChanged": call(host, component, "SetShootType")}],
             [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
                            {"type": "Text", "text": "Homing", "fontSize": SMALL,
                             "colour": DARK, "alignment": "middleLeft"}])])]))
     children.append(page("SystemSetting",
-        slider_row(p + "SystemSetting", "Volume", "Volume", 60, 0, 1, 0, host, component,
+        slider_row(p + "SystemSetting", "Volume", "Volume", rows[0], 0, 1, 0, host, component,
                    "SetVolume", factor=100, suffix=" %")))
-    children.append(button("Back", "BACK", (0, -255), (260, 70), host, component, back_method))
+    children.append(button("Back", "BACK", (0, -260), (260, TARGET), host, component,
+                           back_method))
+    marks = {"type": "PageTabs", "tabs": [p + t[0] for t in tabs],
+             "pages": [p + page_name for page_name in pages], "hint": p + "Hint",
+             "markedColour": BODY, "plainColour": TAB, "markedTextColour": DARK,
+             "plainTextColour": MUTED}
     return obj(name, [rect((0, 0), (1100, 620)), {"type": "Image", "colour": PANEL,
-                                                   "cornerRadius": 22}], children, active=active)
+                                                   "cornerRadius": 22}, marks], children,
+               active=active)
 
 
 def fades(fade_in_active, fade_in_seconds):
@@ -187,7 +217,8 @@ def pause_ui():
                      "frame": "/UI/FocusFrame",
                      "backKeys": ["backspace"]},
                     {"type": "ShowWith", "panel": "/UI/PauseMenu",
-                     "objects": ["/Canvas/" + PAUSE_DIM]}],
+                     "objects": ["/Canvas/" + PAUSE_DIM]},
+                    game_over_card()],
              [countdown, root, focus_frame(), fades(True, 0.5)])
     return [ui] + shared_objects()
 
@@ -203,15 +234,37 @@ def pause_dim():
 
 
 def game_over_panel():
-    """Shown by the character 3 s after her death; retry and quit are the pause menu's own."""
+    """Shown by the character 3 s after her death; retry and quit are the pause menu's own.
+    The HUD's canvas follows the screen's width, so its units across are the same everywhere:
+    the card keeps to the free middle, right of the left stick and the turn button, left of the
+    kick buttons, above the shoot button and below the life bar, down to 2560x1080."""
     host, comp = "/UI", "PauseMenu"
     dim = [0.05, 0.02, 0.04, 0.6]
+    cx, cy = -130, 45  # the card's centre, from the screen's
+
+    def at(x, y):
+        return (cx + x, cy + y)
+
     return obj("Game Over", [fill(), {"type": "Image", "shape": "rect", "colour": dim}], [
-        text("Title", "GAME OVER", (0, 90), (800, 120), font=72, colour=[1, 0.35, 0.3, 1],
-             bold=True, extra=[]),
-        button("RetryButton", "RETRY", (-170, -60), (300, 84), host, comp, "Retry"),
-        button("QuitButton", "QUIT", (170, -60), (300, 84), host, comp, "QuitGame"),
+        obj("Card", [rect(at(0, 0), (450, 320)),
+                     {"type": "Image", "colour": PANEL, "cornerRadius": 22}]),
+        text("Title", "GAME OVER", at(0, 114), (420, 62), font=52,
+             colour=[0.84, 0.2, 0.18, 1], bold=True),
+        text("NewBest", "NEW BEST", at(0, 64), (300, 34), font=28,
+             colour=[0.86, 0.52, 0.02, 1], bold=True),
+        text("ScoreLabel", "SCORE", at(-115, 20), (180, 44), font=30, align="middleLeft"),
+        text("Score", "0", at(95, 20), (220, 44), font=30, bold=True, align="middleRight"),
+        text("BestLabel", "BEST", at(-115, -28), (180, 44), font=30, align="middleLeft"),
+        text("Best", "0", at(95, -28), (220, 44), font=30, bold=True, align="middleRight"),
+        button("RetryButton", "RETRY", at(-108, -106), (200, TARGET), host, comp, "Retry"),
+        button("QuitButton", "QUIT", at(108, -106), (200, TARGET), host, comp, "QuitGame"),
     ], active=False)
+
+
+def game_over_card():
+    panel = "/Canvas/Game Over/"
+    return {"type": "GameOverCard", "scoreBar": "/Score Canvas/Score Bar",
+            "score": panel + "Score", "best": panel + "Best", "newBest": panel + "NewBest"}
 
 
 def replace_child(scene, parent, child):
@@ -316,7 +369,7 @@ def title_ui(bullet="EnemyBullet", decorations=()):
     ])
     manual = obj("ManualScreen", [rect((0, 0), (1100, 620)),
                                   {"type": "Image", "colour": PANEL, "cornerRadius": 22}], [
-        obj("ManualContentDropDown", [rect((0, 245), (420, 72)),
+        obj("ManualContentDropDown", [rect((0, 245), (420, TARGET)),
                                       {"type": "Dropdown", "options": ["Manual", "Credits"],
                                        "onValueChanged": call(host, comp, "SetTextToType")}],
             [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
@@ -328,7 +381,7 @@ def title_ui(bullet="EnemyBullet", decorations=()):
             obj("AreaToType", [rect((0, 0), (-40, -30), (0, 0), (1, 1)),
                                {"type": "Text", "text": "/", "fontSize": SMALL,
                                 "colour": DARK, "alignment": "upperLeft"}])]),
-        button("Back", "BACK", (0, -255), (260, 70), host, comp, "Back"),
+        button("Back", "BACK", (0, -258), (260, TARGET), host, comp, "Back"),
     ], active=False)
     high = [
         text("HighScoreLabel", "HIGH SCORE", (-310, -40), (560, 50), font=SMALL,

@@ -60,10 +60,17 @@ bool Slider::UsesBuiltInLook() const {
     return GetObject().Children().empty();
 }
 
+float Slider::CanvasScale() const {
+    const UiRect* own = GetComponent<UiRect>();
+    return own ? own->Scale() : 1.0f;
+}
+
 float Slider::BuiltInKnobDiameter() const {
     const UiRect* own = GetComponent<UiRect>();
     const float h = own ? own->Size().y : 0.0f;
-    return std::clamp(h * 0.9f, 16.0f, 32.0f);
+    // In canvas units, so the knob grows with the screen as the text and buttons beside it do.
+    const float s = CanvasScale();
+    return std::clamp(h * 0.9f, 16.0f * s, 32.0f * s);
 }
 
 PixelRect Slider::TrackRect() const {
@@ -73,7 +80,8 @@ PixelRect Slider::TrackRect() const {
         // The knob stays inside the slider, so the value's ends sit one knob radius in.
         const PixelRect r = own->Rect();
         const float k = std::min(BuiltInKnobDiameter(), r.width);
-        const float h = std::clamp(r.height * 0.28f, 4.0f, 10.0f);
+        const float s = CanvasScale();
+        const float h = std::clamp(r.height * 0.28f, 4.0f * s, 10.0f * s);
         return {r.x + k * 0.5f, r.y + (r.height - h) * 0.5f, r.width - k, h};
     }
     if (const UiRect* area = ChildRect("Handle Slide Area")) return area->Rect();

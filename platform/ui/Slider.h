@@ -39,6 +39,8 @@ public:
     bool UsesBuiltInLook() const;
     /// Diameter of the built-in knob for the slider's height, in pixels.
     float BuiltInKnobDiameter() const;
+    /// Pixels per canvas unit of the canvas it belongs to (1 without one).
+    float CanvasScale() const;
 
 protected:
     void Awake() override;

@@ -30,11 +30,12 @@ inline const Vec4 kPressedTint{0.80f, 0.82f, 0.86f, 1.0f};
 /// Tint of a control that is not interactable.
 inline const Vec4 kDisabledTint{0.85f, 0.85f, 0.85f, 0.55f};
 
-/// Corner radius of rounded images and built-in surfaces, in pixels.
+/// Corner radius of rounded images and built-in surfaces, in canvas units (pixels on a canvas of
+/// constant pixel size), as are the two sizes below.
 inline constexpr float kCornerRadius = 12.0f;
-/// Text size of components and lists, in pixels.
+/// Text size of components and lists.
 inline constexpr float kFontSize = 24.0f;
-/// Space between a text and the edge of its field, in pixels.
+/// Space between a text and the edge of its field.
 inline constexpr float kPadding = 14.0f;
 /// Smallest size a best-fit text shrinks to, in pixels.
 inline constexpr float kMinFitFontSize = 8.0f;

@@ -42,10 +42,18 @@ void AddCircle(RenderFrame& frame, Vec2 centre, float diameter, const Vec4& colo
     q.circle = true;
 }
 
+// Pixels per canvas unit of a control: the built-in parts' sizes are canvas units, so they grow
+// with the screen like the control's own rect.
+float ScaleOf(const Component& control) {
+    const UiRect* rect = control.GetComponent<UiRect>();
+    return rect ? rect->Scale() : 1.0f;
+}
+
 // Text size for built-in captions and list rows of a field of this height.
 float FieldFontSize(const Dropdown& d, float height) {
     if (const Text* caption = d.Caption()) return caption->DrawnFontSize();
-    return std::min(theme::kFontSize, std::max(10.0f, height * 0.5f));
+    const float s = ScaleOf(d);
+    return std::min(theme::kFontSize * s, std::max(10.0f * s, height * 0.5f));
 }
 }  // namespace
 
@@ -77,7 +85,7 @@ void UiSystem::DrawElement(DrawContext& ctx, Object& object, const UiRect& rectC
     if (imageOn) DrawImage(ctx, *image, rect, tint);
     const auto* dropdown = dynamic_cast<const Dropdown*>(control);
     const auto* slider = dynamic_cast<const Slider*>(control);
-    if (dropdown && !imageOn) DrawBuiltInField(ctx, rect, tint);
+    if (dropdown && !imageOn) DrawBuiltInField(ctx, rect, tint, ScaleOf(*dropdown));
     if (slider && slider->UsesBuiltInLook()) DrawBuiltInSlider(ctx, *slider);
     if (const Text* text = object.GetComponent<Text>(); text && text->Enabled())
         DrawText(ctx, *text, rect);
@@ -130,30 +138,34 @@ void UiSystem::DrawBuiltInSlider(DrawContext& ctx, const Slider& slider) {
         ctx.frame.AddQuad({track.x, track.y, track.width * t, track.height}, fill, radius);
     if (!slider.interactable) return;  // a read-only slider is a progress bar: no knob
     const float d = slider.BuiltInKnobDiameter();
+    const float s = slider.CanvasScale();
     const Vec2 c(track.x + track.width * t, track.y + radius);
-    AddCircle(ctx.frame, c + Vec2(0.0f, -1.5f), d + 2.0f, theme::kShadow);
+    AddCircle(ctx.frame, c + Vec2(0.0f, -1.5f * s), d + 2.0f * s, theme::kShadow);
     AddCircle(ctx.frame, c, d, theme::kEdge);
-    AddCircle(ctx.frame, c, d - 3.0f,
+    AddCircle(ctx.frame, c, d - 3.0f * s,
               slider.IsPressedOver() ? theme::kSelectedRow : theme::kSurface);
 }
 
-void UiSystem::DrawBuiltInField(DrawContext& ctx, const PixelRect& rect, const Vec4& tint) {
+void UiSystem::DrawBuiltInField(DrawContext& ctx, const PixelRect& rect, const Vec4& tint,
+                                float scale) {
     if (!Visible(rect)) return;
-    const float r = std::min(theme::kCornerRadius, rect.height * 0.5f);
+    const float r = std::min(theme::kCornerRadius * scale, rect.height * 0.5f);
+    const float edge = 1.5f * scale;
     ctx.frame.AddQuad(rect, theme::kEdge * tint, r);
-    ctx.frame.AddQuad(Inset(rect, 1.5f), theme::kSurface * tint, std::max(0.0f, r - 1.5f));
+    ctx.frame.AddQuad(Inset(rect, edge), theme::kSurface * tint, std::max(0.0f, r - edge));
 }
 
 void UiSystem::DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown,
                                  const PixelRect& rect) {
     if (!Visible(rect)) return;
+    const float s = ScaleOf(dropdown);
     const float arrowWidth = dropdown.showArrow ? std::min(rect.height, rect.width * 0.4f) : 0.0f;
     if (!dropdown.Caption()) {
         const std::string shown = dropdown.SelectedOption();
         if (!shown.empty()) {
-            const PixelRect box{rect.x + theme::kPadding, rect.y,
-                                std::max(0.0f, rect.width - theme::kPadding - arrowWidth),
-                                rect.height};
+            const float padding = theme::kPadding * s;
+            const PixelRect box{rect.x + padding, rect.y,
+                                std::max(0.0f, rect.width - padding - arrowWidth), rect.height};
             UiText& t = ctx.frame.AddText(shown, box, FieldFontSize(dropdown, rect.height),
                                           theme::kText, HAlign::Left, VAlign::Middle);
             t.wrap = false;
@@ -162,7 +174,7 @@ void UiSystem::DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown,
     if (dropdown.showArrow) {
         const PixelRect box{rect.x + rect.width - arrowWidth, rect.y, arrowWidth * 0.85f,
                             rect.height};
-        const float size = std::clamp(rect.height * 0.32f, 8.0f, 18.0f);
+        const float size = std::clamp(rect.height * 0.32f, 8.0f * s, 18.0f * s);
         ctx.frame.AddText(dropdown.IsExpanded() ? "\xE2\x96\xB2" : "\xE2\x96\xBC", box, size,
                           theme::kTextMuted, HAlign::Centre, VAlign::Middle);
     }
@@ -173,26 +185,29 @@ void UiSystem::DrawList(DrawContext& ctx, const Dropdown& dropdown) {
     const PixelRect& p = g.panel;
     if (!Visible(p)) return;
     RenderFrame& f = ctx.frame;
-    f.AddQuad({p.x - 1.0f, p.y - 3.0f, p.width + 2.0f, p.height + 2.0f}, theme::kShadow,
-              theme::kCornerRadius);
-    f.AddQuad(p, theme::kEdge, theme::kCornerRadius);
-    f.AddQuad(Inset(p, 1.5f), Vec4(Vec3(theme::kSurface), 1.0f), theme::kCornerRadius - 1.5f);
+    const float s = ScaleOf(dropdown);
+    const float corner = theme::kCornerRadius * s, edge = 1.5f * s, inset = 4.0f * s;
+    f.AddQuad({p.x - s, p.y - 3.0f * s, p.width + 2.0f * s, p.height + 2.0f * s}, theme::kShadow,
+              corner);
+    f.AddQuad(p, theme::kEdge, corner);
+    f.AddQuad(Inset(p, edge), Vec4(Vec3(theme::kSurface), 1.0f), corner - edge);
     const float fontSize = FieldFontSize(dropdown, g.rowHeight);
     const float checkWidth = g.rowHeight * 0.8f;
     for (int i = 0; i < g.rows; ++i) {
-        const PixelRect row{p.x + 4.0f, g.firstRowTop - float(i + 1) * g.rowHeight, p.width - 8.0f,
-                            g.rowHeight};
+        const PixelRect row{p.x + inset, g.firstRowTop - float(i + 1) * g.rowHeight,
+                            p.width - 2.0f * inset, g.rowHeight};
         const bool selected = i == dropdown.value;
         const bool pressed = std::any_of(presses_.begin(), presses_.end(), [&](const Press& pr) {
             return pr.kind == PressKind::ListRow && pr.row == i && pr.over &&
                    pr.list.Get() == &dropdown;
         });
         if (pressed)
-            f.AddQuad(row, theme::kPressedRow, 8.0f);
+            f.AddQuad(row, theme::kPressedRow, 8.0f * s);
         else if (selected)
-            f.AddQuad(row, theme::kSelectedRow, 8.0f);
-        const PixelRect label{row.x + theme::kPadding - 4.0f, row.y,
-                              std::max(0.0f, row.width - theme::kPadding - checkWidth), row.height};
+            f.AddQuad(row, theme::kSelectedRow, 8.0f * s);
+        const float padding = theme::kPadding * s;
+        const PixelRect label{row.x + padding - inset, row.y,
+                              std::max(0.0f, row.width - padding - checkWidth), row.height};
         UiText& t = f.AddText(dropdown.options[size_t(i)], label, fontSize, theme::kText,
                               HAlign::Left, VAlign::Middle);
         t.wrap = false;

@@ -327,20 +327,22 @@ UiSystem::ListGeometry UiSystem::ListOf(const Dropdown& dropdown) {
     const UiRect* rect = dropdown.GetComponent<UiRect>();
     const PixelRect c = rect ? rect->Rect() : PixelRect{};
     const float screenHeight = float(dropdown.GetObject().GetEngine().screen().height);
-    constexpr float kGap = 4.0f, kPad = 6.0f;
+    // Canvas units, like the field: a row is as easy to hit as the field that opened it.
+    const float s = rect ? rect->Scale() : 1.0f;
+    const float gap = 4.0f * s, pad = 6.0f * s;
     g.rows = int(dropdown.options.size());
-    g.rowHeight = c.height > 0.0f ? std::clamp(c.height, 28.0f, 72.0f) : 40.0f;
-    const float h = float(g.rows) * g.rowHeight + 2.0f * kPad;
-    const float w = std::max(c.width, 80.0f);
-    float bottom = c.y - kGap - h;
+    g.rowHeight = c.height > 0.0f ? std::clamp(c.height, 28.0f * s, 96.0f * s) : 40.0f;
+    const float h = float(g.rows) * g.rowHeight + 2.0f * pad;
+    const float w = std::max(c.width, 80.0f * s);
+    float bottom = c.y - gap - h;
     if (bottom < 0.0f) {
-        const float aboveBottom = c.y + c.height + kGap;
+        const float aboveBottom = c.y + c.height + gap;
         const bool fitsAbove = aboveBottom + h <= screenHeight;
         const bool moreRoomAbove = screenHeight - (c.y + c.height) > c.y;
         if (fitsAbove || moreRoomAbove) bottom = aboveBottom;
     }
     g.panel = {c.x, bottom, w, h};
-    g.firstRowTop = bottom + h - kPad;
+    g.firstRowTop = bottom + h - pad;
     return g;
 }
 

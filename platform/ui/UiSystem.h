@@ -134,7 +134,7 @@ private:
     void DrawImage(DrawContext& ctx, const Image& image, const PixelRect& rect, const Vec4& tint);
     void DrawText(DrawContext& ctx, const Text& text, const PixelRect& rect);
     void DrawBuiltInSlider(DrawContext& ctx, const Slider& slider);
-    void DrawBuiltInField(DrawContext& ctx, const PixelRect& rect, const Vec4& tint);
+    void DrawBuiltInField(DrawContext& ctx, const PixelRect& rect, const Vec4& tint, float scale);
     void DrawDropdownParts(DrawContext& ctx, const Dropdown& dropdown, const PixelRect& rect);
     void DrawList(DrawContext& ctx, const Dropdown& dropdown);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
@@ -377,6 +380,244 @@ TEST_F(Panels, EveryPanelOfEverySceneFitsEveryScreenReadablyAndApart) {
                 const PixelRect b = label->GetComponent<UiRect>()->Rect();
                 EXPECT_NEAR(a.y + a.height / 2, b.y + b.height / 2, a.height / 2) << where << path;
             }
+        }
+    }
+}
+
+namespace {
+// A phone in landscape: 844x390 CSS pixels at 3 device pixels to one, where a finger needs 44
+// CSS pixels of target each way.
+constexpr ScreenSize kPhone{2532, 1170};
+constexpr float kThumbOnPhone = 44 * 3;
+
+const Canvas* CanvasOf(const Object& o) {
+    const Canvas* outer = nullptr;
+    for (const Object* p = &o; p; p = p->Parent())
+        if (const Canvas* c = p->GetComponent<Canvas>()) outer = c;
+    return outer;
+}
+
+// What 44 CSS pixels on the phone come to on this screen for a control of this canvas: the
+// controls scale with their canvas, so a layout that holds on the phone holds everywhere, and
+// one in fixed pixels (too small on dense screens) fails on the large ones.
+float ThumbPixels(const Canvas& canvas) {
+    if (canvas.scaleMode != CanvasScaleMode::ScaleWithScreenSize) return kThumbOnPhone;
+    const float phone = CanvasScaleFor(Vec2(float(kPhone.width), float(kPhone.height)),
+                                       canvas.referenceResolution, canvas.matchWidthOrHeight);
+    return kThumbOnPhone * canvas.ScaleFactor() / phone;
+}
+
+// The length of the run of points through `centre` along `axis` for which `hits` holds, looked
+// at up to `enough` each way: the hit area as the fingers meet it, whatever is drawn.
+template <class Hits>
+float RunThrough(Vec2 centre, Vec2 axis, float enough, Hits hits) {
+    const float step = std::max(1.0f, enough / 32);
+    float run = 0;
+    for (const float sign : {1.0f, -1.0f}) {
+        auto at = [&](float t) { return hits(centre + axis * (sign * t)); };
+        float reach = 0;
+        // In long strides, then pixel by pixel across the stride that missed.
+        while (reach < enough && at(std::min(reach + step, enough))) reach += step;
+        reach = std::min(reach, enough);
+        while (reach < enough && at(std::min(reach + 1, enough)))
+            reach = std::min(reach + 1, enough);
+        run += reach;
+    }
+    return run;
+}
+
+struct Target {
+    std::string what;
+    float width, height, need;
+};
+
+// Every control a finger can press in these layers, each drop-down's list rows opened one by
+// one, with their hit areas measured through the user interface's own hit test.
+std::vector<Target> TargetsOf(Engine& engine, const std::vector<Object*>& layers) {
+    UiSystem& ui = *engine.GetSubsystem<UiSystem>();
+    std::vector<Selectable*> controls;
+    std::function<void(Object&)> walk = [&](Object& o) {
+        if (!o.ActiveInHierarchy()) return;
+        for (Selectable* s : o.GetComponents<Selectable>())
+            if (s->IsActiveAndEnabled() && s->interactable && o.GetComponent<UiRect>())
+                controls.push_back(s);
+        for (Object* child : o.Children()) walk(*child);
+    };
+    for (Object* layer : layers) walk(*layer);
+    std::vector<Target> out;
+    for (Selectable* s : controls) {
+        const float need = ThumbPixels(*CanvasOf(s->GetObject()));
+        const PixelRect r = s->GetComponent<UiRect>()->Rect();
+        const Vec2 c(r.x + r.width / 2, r.y + r.height / 2);
+        auto on = [&](Vec2 p) { return ui.ControlAt(engine, p) == s; };
+        out.push_back({s->GetObject().Path(), RunThrough(c, {1, 0}, need, on),
+                       RunThrough(c, {0, 1}, need, on), need});
+        auto* dropdown = dynamic_cast<Dropdown*>(s);
+        if (!dropdown) continue;
+        dropdown->Show();
+        const UiSystem::ListGeometry g = UiSystem::ListOf(*dropdown);
+        for (int i = 0; i < g.rows; ++i) {
+            const Vec2 row(g.panel.x + g.panel.width / 2,
+                           g.firstRowTop - (float(i) + 0.5f) * g.rowHeight);
+            auto onRow = [&](Vec2 p) { return UiSystem::ListRowAt(*dropdown, p) == i; };
+            out.push_back({s->GetObject().Path() + " row " + std::to_string(i),
+                           RunThrough(row, {1, 0}, need, onRow),
+                           RunThrough(row, {0, 1}, need, onRow), need});
+        }
+        dropdown->Hide();
+    }
+    return out;
+}
+}  // namespace
+
+TEST_F(Panels, EveryTouchTargetTakesAThumbOnAPhoneAndTheSlidersScaleWithTheirCanvas) {
+    std::vector<View> views = Views();
+    views.push_back(
+        {"play", "GamePlay", [](Panels&) {}, "/Canvas/Controls", {"/Canvas", "/Score Canvas"}});
+    std::vector<ScreenSize> sizes(std::begin(kPanelScreens), std::end(kPanelScreens));
+    sizes.push_back(kPhone);
+    for (const View& view : views) {
+        Load(view.scene, view.name != "countdown");
+        engine().SetScreenSize(1280, 720);
+        view.open(*this);
+        ASSERT_TRUE(At(view.shown).ActiveInHierarchy()) << view.name << ": " << view.shown;
+        std::vector<Object*> layers;
+        for (const std::string& l : view.layers) layers.push_back(&At(l));
+        CollectAll(view.layers);
+        // Knob and track in canvas units, as on the first screen.
+        std::vector<std::pair<float, float>> look;
+        for (const ScreenSize& size : sizes) {
+            engine().SetScreenSize(size.width, size.height);
+            Ticks(1);
+            const std::string where = view.name + " at " + std::to_string(size.width) + "x" +
+                                      std::to_string(size.height) + ": ";
+            for (const Target& t : TargetsOf(engine(), layers)) {
+                EXPECT_GE(t.width, t.need - 1) << where << t.what << " across";
+                EXPECT_GE(t.height, t.need - 1) << where << t.what << " up and down";
+            }
+            for (size_t i = 0; i < sliders.size(); ++i) {
+                const float scale = sliders[i]->GetComponent<UiRect>()->Scale();
+                const std::pair<float, float> now(sliders[i]->BuiltInKnobDiameter() / scale,
+                                                  sliders[i]->TrackRect().height / scale);
+                if (look.size() <= i) look.push_back(now);
+                EXPECT_NEAR(now.first, look[i].first, 0.01f)
+                    << where << sliders[i]->GetObject().Path() << " knob";
+                EXPECT_NEAR(now.second, look[i].second, 0.01f)
+                    << where << sliders[i]->GetObject().Path() << " track";
+            }
+        }
+    }
+}
+
+namespace {
+// The manual's two pages, word for word.
+const char* kManual1 =
+    "TURN: Turn to camera's direction;\nJUMP: Invincible, control jump direction with "
+    "joystick;\nKICK B: Invincible, if destroy enemy, spawn bullets in random directions; >>";
+const char* kManual2 =
+    "KICK C: Invincible, if destroy enemy, spawn bullets in random directions;\nSETTING: Pause "
+    "game, show setting menu; <<";
+
+// The names a page gives its controls: what each line has before its colon.
+std::vector<std::string> NamesIn(const std::string& page) {
+    std::vector<std::string> names;
+    size_t line = 0;
+    while (line < page.size()) {
+        const size_t end = std::min(page.find('\n', line), page.size());
+        const size_t colon = page.find(':', line);
+        if (colon < end) names.push_back(page.substr(line, colon - line));
+        line = end + 1;
+    }
+    return names;
+}
+
+// A label as it reads: its line breaks are spaces.
+std::string Reads(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+}  // namespace
+
+TEST_F(Panels, EveryNameTheManualUsesLabelsTheControlItNames) {
+    Load("StartScreen");
+    const std::string page1 = Private("/UI", "StartScreen", "instructionText1");
+    const std::string page2 = Private("/UI", "StartScreen", "instructionText2");
+    EXPECT_EQ(page1, kManual1);
+    EXPECT_EQ(page2, kManual2);
+    std::vector<std::string> names = NamesIn(page1);
+    for (const std::string& n : NamesIn(page2)) names.push_back(n);
+    ASSERT_EQ(names, (std::vector<std::string>{"TURN", "JUMP", "KICK B", "KICK C", "SETTING"}));
+
+    Load("GamePlay");
+    const std::map<std::string, std::string> controls = {
+        {"TURN", "/Canvas/Turn Around Button"},     {"JUMP", "/Canvas/Jump Button"},
+        {"KICK A", "/Canvas/Small Kick Button"},    {"KICK B", "/Canvas/Jump Kick Button"},
+        {"KICK C", "/Canvas/Big Jump Kick Button"}, {"SETTING", "/Canvas/Pause Button"}};
+    names.push_back("KICK A");  // the kick the manual leaves out, named in the same run
+    UiSystem& ui = *engine().GetSubsystem<UiSystem>();
+    for (const ScreenSize& size : {kPanelScreens[0], kPhone}) {
+        engine().SetScreenSize(size.width, size.height);
+        Ticks(1);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(name + " at " + std::to_string(size.width));
+            Object& control = At(controls.at(name));
+            std::vector<const Text*> labels;
+            TextsOf(control, labels);
+            const auto label = std::find_if(labels.begin(), labels.end(),
+                                            [&](const Text* t) { return Reads(t->text) == name; });
+            ASSERT_NE(label, labels.end()) << "no label reads " << name;
+            // On the control or beside it, and a finger on the words presses it.
+            const PixelRect r = (*label)->GetComponent<UiRect>()->Rect();
+            const Vec2 centre(r.x + r.width / 2, r.y + r.height / 2);
+            EXPECT_EQ(ui.ControlAt(engine(), centre), control.GetComponent<Button>());
+        }
+    }
+}
+
+TEST_F(ControlsLayout, TheGameOverCardReadsAndKeepsClearOfTheDimmedControlsOnEveryScreen) {
+    // The widest numbers there are, and a new best to show.
+    At("/Score Canvas/Score Bar").GetComponent<ScoreBar>()->SetScore(INT_MAX);
+    At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
+    Ticks(181);
+    Object& panel = At("/Canvas/Game Over");
+    ASSERT_TRUE(panel.ActiveInHierarchy());
+    ASSERT_TRUE(At("/Canvas/Game Over/NewBest").ActiveInHierarchy());
+    std::vector<ScreenSize> sizes(std::begin(kScreens), std::end(kScreens));
+    sizes.push_back(kPhone);
+    for (const ScreenSize& s : sizes) {
+        engine().SetScreenSize(s.width, s.height);
+        Ticks(1);
+        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
+        // What the dim lies over: the controls, their labels, the life bar and the score.
+        std::vector<Item> hud;
+        for (const char* layer : kLayers)
+            for (const Control& c : ControlsOf(At(layer), {}))
+                if (c.path != panel.Path()) hud.push_back({c.path, c.rect});
+        std::vector<const Text*> hudTexts;
+        for (const char* layer : kLayers) TextsOf(At(layer), hudTexts);
+        for (const Text* t : hudTexts)
+            if (t->GetObject().Path().rfind(panel.Path(), 0) != 0)
+                hud.push_back({t->GetObject().Path(), t->GetComponent<UiRect>()->Rect()});
+        size_t shown = 0;
+        for (Object* part : panel.Children()) {
+            if (!part->ActiveInHierarchy()) continue;
+            ++shown;
+            const PixelRect r = part->GetComponent<UiRect>()->Rect();
+            EXPECT_TRUE(Inside(r, s.width, s.height)) << where << part->Path() << " off screen";
+            for (const Item& h : hud)
+                EXPECT_FALSE(Overlap(r, h.rect)) << where << part->Path() << " covers " << h.path;
+        }
+        EXPECT_GE(shown, 9u) << where << "the card, its title, NEW BEST, two rows, two buttons";
+        std::vector<const Text*> texts;
+        TextsOf(panel, texts);
+        for (const Text* t : texts) {
+            const std::string path = t->GetObject().Path();
+            EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
+            const PixelRect r = t->GetComponent<UiRect>()->Rect();
+            const Vec2 laid = t->PreferredSize();
+            EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
+                << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width << "x"
+                << r.height;
         }
     }
 }

@@ -22,8 +22,10 @@
 #include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
 #include "player/ZorviCtrl.h"
 #include "screens/DebugMessage.h"
 #include "screens/PauseMenu.h"
@@ -123,6 +125,16 @@ protected:
     int Count(const std::vector<std::string>& sounds, const std::string& name) {
         return int(std::count(sounds.begin(), sounds.end(), name));
     }
+    // Whether the user interface draws this text in the present frame.
+    bool Drawn(const std::string& text) {
+        RenderFrame frame;
+        engine().GetSubsystem<UiSystem>()->AppendDrawList(engine(), frame);
+        return std::any_of(frame.ui.begin(), frame.ui.end(), [&](const UiItem& item) {
+            const UiText* t = std::get_if<UiText>(&item);
+            return t && t->text == text;
+        });
+    }
+    Vec4 ColourAt(const std::string& path) { return At(path).GetComponent<Image>()->colour; }
     // Runs the play scene's intro; the countdown's texts in the order shown.
     std::vector<std::string> RunIntro() {
         std::vector<std::string> shown;
@@ -412,6 +424,54 @@ TEST_F(Screens, BackFromAwayRunningPlayWaitsInThePauseMenuAndAllElseGoesOnAsItWa
     EXPECT_FALSE(Shown("/UI/PauseMenu"));
 }
 
+TEST_F(Screens, SettingsOpenOnTheirTabsWithAHintAndMarkTheTabWhosePageIsShown) {
+    struct Host {
+        const char* scene;
+        const char* opens;  // the button that shows the settings
+        std::string panel;
+    };
+    const Host hosts[] = {
+        {"StartScreen", "/UI/StartScreen/SettingButton", "/UI/SettingScreen"},
+        {"GamePlay", "/UI/PauseMenu/Menu/SettingButton", "/UI/PauseMenu/Setting"}};
+    const char* tabs[] = {"EnemyTab", "SpawnTab", "PlayerTab", "SoundTab"};
+    const char* pages[] = {"EnemySetting", "EnemySetting2", "PlayerSetting", "SystemSetting"};
+    for (const Host& h : hosts) {
+        SCOPED_TRACE(h.scene);
+        Start(h.scene);
+        if (h.scene == std::string("GamePlay")) {
+            RunIntro();
+            Key("escape");
+        } else {
+            Ticks(130);  // past the fade-in
+        }
+        const std::string body = h.panel + "/Body";
+        for (int round = 0; round < 2; ++round) {  // and again after Back
+            Click(h.opens);
+            ASSERT_TRUE(Shown(h.panel));
+            for (const char* page : pages) EXPECT_FALSE(Shown(h.panel + "/" + page)) << page;
+            EXPECT_TRUE(Drawn("choose a page"));
+            for (const char* tab : tabs)
+                EXPECT_NE(ColourAt(h.panel + "/" + tab), ColourAt(body)) << tab << " is marked";
+            for (int i = 0; i < 4; ++i) {
+                Click(h.panel + "/" + tabs[i]);
+                ASSERT_TRUE(Shown(h.panel + "/" + pages[i]));
+                EXPECT_FALSE(Drawn("choose a page")) << pages[i];
+                for (int j = 0; j < 4; ++j) {
+                    const std::string tab = h.panel + "/" + tabs[j];
+                    // The marked tab takes the colour of the page below it, as one piece.
+                    EXPECT_EQ(ColourAt(tab) == ColourAt(body), i == j) << tabs[j];
+                    // Each stands on the body's top edge, its lower corners tucked under it.
+                    const PixelRect t = At(tab).GetComponent<UiRect>()->Rect();
+                    const PixelRect b = At(body).GetComponent<UiRect>()->Rect();
+                    EXPECT_TRUE(t.y < b.y + b.height && t.y + t.height > b.y + b.height) << tab;
+                }
+            }
+            Click(h.panel + "/Back");
+            EXPECT_FALSE(Shown(h.panel));
+        }
+    }
+}
+
 TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
     struct Case {
         const char* button;
@@ -456,6 +516,51 @@ TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
         EXPECT_FALSE(Shown("/Canvas/Game Over"));
         EXPECT_EQ(RunIntro(), kCountdown);
     }
+}
+
+TEST_F(Screens, TheGameOverCardShowsTheRunTheBestAndANewBestOnlyPastTheBestAtLoad) {
+    struct Case {
+        const char* stored;
+        int points;
+        const char* best;
+        bool newBest;
+    };
+    const Case cases[] = {{"", 200, "200", true},
+                          {R"("HighScore": {"int": 1000})", 200, "1000", false},
+                          {R"("HighScore": {"int": 200})", 200, "200", false},
+                          {R"("HighScore": {"int": 150})", 200, "200", true},
+                          {R"("HighScore": {"int": 150})", 0, "150", false},
+                          {R"("HighScore": {"int": -5})", 0, "0", false}};
+    auto dieAfterScoring = [&](int points) {
+        RunIntro();
+        // As the kills of a run add them.
+        if (points) At("/Score Canvas/Score Bar").GetComponent<ScoreBar>()->SetScore(points);
+        At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
+        for (int i = 0; i < 240 && !Shown("/Canvas/Game Over"); ++i) Ticks();
+        ASSERT_TRUE(Shown("/Canvas/Game Over"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " then " + std::to_string(c.points));
+        Store(c.stored);
+        Start("GamePlay");
+        dieAfterScoring(c.points);
+        EXPECT_EQ(TextAt("/Canvas/Game Over/Score"), std::to_string(c.points));
+        EXPECT_EQ(TextAt("/Canvas/Game Over/Best"), c.best);
+        EXPECT_EQ(Shown("/Canvas/Game Over/NewBest"), c.newBest);
+        EXPECT_EQ(Drawn("NEW BEST"), c.newBest);
+        EXPECT_TRUE(Drawn(c.best));
+    }
+    // A retry starts from the best the last run stored: the same score again beats nothing.
+    Store("");
+    Start("GamePlay");
+    dieAfterScoring(200);
+    ASSERT_TRUE(Shown("/Canvas/Game Over/NewBest"));
+    Click("/Canvas/Game Over/RetryButton");
+    Ticks(31);
+    ASSERT_FALSE(Shown("/Canvas/Game Over")) << "a fresh play scene";
+    dieAfterScoring(200);
+    EXPECT_EQ(TextAt("/Canvas/Game Over/Best"), "200");
+    EXPECT_FALSE(Shown("/Canvas/Game Over/NewBest"));
 }
 
 TEST_F(Screens, TheManualTypesWithSoundsSkipsOnAKeyAndTurnsItsPages) {
