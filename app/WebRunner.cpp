@@ -6,13 +6,20 @@
 #include "app/Runner.h"
 #include "platform/backends/web/WebRunner.h"
 #include "platform/backends/web/WebStorageBackend.h"
+#include "platform/core/Engine.h"
 
 namespace zorvi {
 
 namespace {
 class PageGame final : public WebGame {
 public:
-    explicit PageGame(std::unique_ptr<Game> game) : game_(std::move(game)) {}
+    explicit PageGame(std::unique_ptr<Game> game) : game_(std::move(game)) {
+        // A page cannot close itself: the game's own quit (the title's EXIT) starts the title
+        // afresh in the same game. The page's quit still ends the run, and the runner starts a
+        // fresh game.
+        Engine& engine = game_->GetEngine();
+        engine.SetQuitHandler([&engine] { engine.LoadScene(Game::DefaultScene()); });
+    }
     Engine& GetEngine() override { return game_->GetEngine(); }
     void AttachRenderer(Renderer* renderer) override { game_->AttachRenderer(renderer); }
     std::shared_ptr<FontLibrary> Fonts() override { return game_->Fonts(); }

@@ -150,12 +150,7 @@ void StartScreen::OpenManual() {
 
 void StartScreen::ExitGame() {
     PlaySound("cancelSound");
-#ifdef __EMSCRIPTEN__
-    // A page cannot close itself: quitting starts the title afresh.
-    GetObject().GetEngine().LoadScene("StartScreen");
-#else
     GetObject().GetEngine().Quit();
-#endif
 }
 
 void StartScreen::SetTextToType(int t) {

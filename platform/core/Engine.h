@@ -110,7 +110,19 @@ public:
     bool Drawing() const { return drawing_; }
     /// Whether the user-interface events step of the frame is running.
     bool InUiEventsPhase() const { return inUiEvents_; }
-    void Quit() { quitRequested_ = true; }
+    /// The game's quit: the run ends, unless the host has said what quitting means where it
+    /// cannot end the run (a page cannot close itself).
+    void Quit() {
+        if (quitHandler_)
+            quitHandler_();
+        else
+            quitRequested_ = true;
+    }
+    /// What the game's quit does in place of ending the run; empty: it ends the run.
+    void SetQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    /// The host's own quit: the run ends, whatever the quit handler says.
+    void EndRun() { quitRequested_ = true; }
+    /// Whether the run is to end: the runner stops (a page starts over).
     bool QuitRequested() const { return quitRequested_; }
     /// The application went away (a hidden page) or came back: runs the application step of
     /// every started component, in creation order. The same state twice tells nobody. A runner
@@ -290,6 +302,7 @@ private:
     bool sceneLoadPending_ = false;
     bool drawing_ = false;
     bool quitRequested_ = false;
+    std::function<void()> quitHandler_;
     bool applicationPaused_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t nextObjectId_ = 1;

@@ -623,6 +623,36 @@ TEST_F(Screens, WithoutATitleThemeTheTitleLeavesAtOnce) {
     EXPECT_GT(Until("AuthorScreen", 40), 0);
 }
 
+TEST_F(Screens, TheTitlesExitEndsTheRunUnlessTheHostSaysWhatQuittingMeans) {
+    Start("StartScreen");
+    Ticks();
+    size_t before = SoundCount();
+    Click("/UI/StartScreen/ExitButton");
+    EXPECT_TRUE(engine().QuitRequested());
+    EXPECT_EQ(SoundsSince(before), std::vector<std::string>{"cancelSound"});
+
+    // A page, which cannot close itself, has quitting start the title afresh.
+    Start("StartScreen");
+    Ticks();
+    int quits = 0;
+    engine().SetQuitHandler([&] {
+        ++quits;
+        engine().LoadScene("StartScreen");
+    });
+    const int64_t loads = engine().SceneLoads();
+    before = SoundCount();
+    Click("/UI/StartScreen/ExitButton");
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(engine().QuitRequested());
+    EXPECT_EQ(engine().SceneLoads(), loads + 1);
+    EXPECT_EQ(engine().ActiveSceneName(), "StartScreen");
+    EXPECT_EQ(Count(SoundsSince(before), "cancelSound"), 1);
+    // The host's own quit ends the run whatever the handler says.
+    engine().EndRun();
+    EXPECT_TRUE(engine().QuitRequested());
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(Screens, TheLogOverlayStartsAFreshPageOnlyPast300Characters) {
     Start("WaitScreen");
     Ticks();

@@ -1,5 +1,5 @@
 // What a phone does to a running page: hides it, resizes and rotates it, takes its GL context
-// away; and the game's own quit, which a page cannot do.
+// away; and quitting, which a page cannot do: the page's own and the title's EXIT.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import * as h from "./harness.mjs";
@@ -143,4 +143,32 @@ test("quitting starts over in the address's first scene without a reload", async
   assert.ok(state.tick < before.tick, "a new run");
   await h.drawn(page, "after-quit");
   assert.deepEqual(browser.errors, []);
+});
+
+test("the title's EXIT starts the title afresh in the same game", async () => {
+  const title = await browser.context.newPage();
+  const starts = (state) => state.log.filter((m) => m.source === "StartScreen.Start").length;
+  try {
+    await h.open(title, server.url);
+    const before = await h.dump(title);
+    assert.equal(before.scene, "StartScreen");
+    assert.equal(starts(before), 1);
+    const exit = await h.pointOf(title, "/UI/StartScreen/ExitButton");
+    await title.touchscreen.tap(exit.x, exit.y);
+    await h.until(title, () => {
+      if (!Module.ccall("zorvi_web_dump", "number", ["string"], ["/tmp/exit.json"])) return false;
+      const log = JSON.parse(FS.readFile("/tmp/exit.json", { encoding: "utf8" })).log;
+      return log.filter((m) => m.source === "StartScreen.Start").length > 1;
+    });
+    const after = await h.dump(title);
+    assert.equal(after.scene, "StartScreen");
+    assert.equal(starts(after), 2, "the title started once more");
+    // The same game: its clock went on and its record of sounds holds the button's.
+    assert.ok(after.tick > before.tick);
+    assert.ok(after.sounds.some((s) => s.name === "cancelSound"));
+    assert.equal(await title.evaluate(() => performance.getEntriesByType("navigation").length), 1);
+    assert.equal(await title.evaluate(() => window.zorvi.error), null);
+  } finally {
+    await title.close();
+  }
 });

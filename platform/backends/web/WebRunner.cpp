@@ -105,7 +105,7 @@ public:
 
     void Unlock() { started_ = true; }
     void RequestQuit() {
-        if (game_) game_->GetEngine().Quit();
+        if (game_) game_->GetEngine().EndRun();
     }
     Engine* GetEngine() { return game_ ? &game_->GetEngine() : nullptr; }
     const CanvasMapping& Mapping() const { return mapping_; }
@@ -549,7 +549,7 @@ EMSCRIPTEN_KEEPALIVE void zorvi_web_set_float(const char* key, double value) {
     if (zorvi::gRunner && zorvi::gRunner->GetEngine()) zorvi::Prefs::SetFloat(key, float(value));
 }
 
-// Asks the game to quit, as its own quit operation would.
+// Ends the run, as a window's closing would: the page starts a fresh game in its first scene.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_quit() {
     if (zorvi::gRunner) zorvi::gRunner->RequestQuit();
 }
