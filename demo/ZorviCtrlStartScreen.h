@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "combat/CharacterTarget.h"
+#include "combat/DamageTarget.h"
 #include "platform/GameApi.h"
 
 namespace zorvi {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/AudioManager.h"
+#include "combat/DamageTarget.h"
 #include "input/UIButtonsManager.h"
 #include "platform/GameApi.h"
 
@@ -12,7 +13,7 @@ namespace zorvi {
 
 /// Holds the character's state code, life and action flags and runs its update, which
 /// dispatches on the state code to locomotion, attacks and shooting.
-class ZorviCtrl : public Component {
+class ZorviCtrl : public Component, public CharacterTarget {
     ZORVI_COMPONENT(ZorviCtrl)
 public:
     float walkSpeed = 0;
@@ -28,7 +29,8 @@ public:
     bool invincible = false;
 
     /// Damage from a projectile.
-    void TakeDamage(float damagePower);
+    void TakeDamage(float damagePower) override;
+    bool IsInvincible() const override { return invincible; }
 
 protected:
     void Start() override;
