@@ -24,8 +24,6 @@ public:
     /// Mounts this turret, just made as a child of another, on its side above that one.
     void InstallExtraGun();
 
-    static float OneDivideBy(float s);
-
 protected:
     void Awake() override;
     void Update() override;
