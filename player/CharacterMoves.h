@@ -40,8 +40,8 @@ struct Table {
 /// The play scene's character.
 extern const Table kPlayer;
 /// The title demo's: a 2 s jump, silent kicks without lunge windows, a jump kick that does not
-/// grow the kick area, 1.8 s of safety in the big jump kick and a faster laser that does not
-/// bounce.
+/// grow the kick area, 1.8 s of safety in the big jump kick, and a faster laser that leaves the
+/// template's bouncing as it is.
 extern const Table kDemo;
 
 /// Where both characters carry the kick area, below their own object.
