@@ -174,9 +174,12 @@ TEST_F(Bullets, EachTagTouchedDoesWhatItsRuleSays) {
         if (tag == "EnemyArmor") damage = lifeBefore - other->GetComponent<EnemyArmorCtrl>()->life;
         if (demo) damage = demo->taken;
         EXPECT_FLOAT_EQ(damage, c.damageToTarget);
+        // Either may be gone by now (a bullet that flew on can meet the character), so they are
+        // looked up again rather than destroyed through pointers that may dangle.
+        const ObjectRef otherLeft = other, bulletLeft = bullet;
         Ticks(1);
-        if (tag != "Player") engine().Destroy(other);
-        if (c.outcome != Ends) engine().Destroy(bullet);
+        if (Object* o = otherLeft.Get(); o && tag != "Player") engine().Destroy(o);
+        if (Object* b = bulletLeft.Get(); b && c.outcome != Ends) engine().Destroy(b);
         Ticks(1);
         player->invincible = false;
     }
