@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "app/Game.h"
+#include "platform/anim/Animator.h"
 #include "platform/anim/ClipSet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
@@ -29,23 +31,39 @@ std::vector<fs::path> FilesOf(const fs::path& folder) {
     return files;
 }
 
-// The clip sets that animators in a scene or template name ("clips": "zorvi").
-void NamedClipSets(const Json& node, const fs::path& assets, std::vector<fs::path>* out,
-                   int depth = 0) {
+// The fields that name clip sets, by type, as the types' field lists declare them.
+using FieldsByType = std::map<std::string, std::vector<std::string>>;
+FieldsByType ClipSetFields(const TypeRegistry& types) {
+    FieldsByType fields;
+    for (const auto& [name, type] : types.All())
+        for (const FieldInfo& f : type->fields)
+            if (f.asset == &kClipSetAsset) fields[name].push_back(f.name);
+    return fields;
+}
+
+// The clip sets that components in a scene or template name ("clips": "zorvi" of an Animator).
+void NamedClipSets(const Json& node, const fs::path& assets, const FieldsByType& clipFields,
+                   std::vector<fs::path>* out, int depth = 0) {
     if (depth > 256) return;
     if (node.is_object()) {
         auto type = node.find("type");
-        auto clips = node.find("clips");
-        if (type != node.end() && *type == "Animator" && clips != node.end() &&
-            clips->is_string()) {
-            const std::string name = clips->get<std::string>();
-            if (!name.empty() && name.find('/') == std::string::npos &&
-                name.find("..") == std::string::npos)
-                out->push_back(assets / "animations" / (name + ".json"));
+        auto fields = type != node.end() && type->is_string()
+                          ? clipFields.find(type->get<std::string>())
+                          : clipFields.end();
+        if (fields != clipFields.end()) {
+            for (const std::string& field : fields->second) {
+                auto clips = node.find(field);
+                if (clips == node.end() || !clips->is_string()) continue;
+                const std::string name = clips->get<std::string>();
+                if (!name.empty() && name.find('/') == std::string::npos &&
+                    name.find("..") == std::string::npos)
+                    out->push_back(assets / "animations" / (name + ".json"));
+            }
         }
-        for (const auto& [key, value] : node.items()) NamedClipSets(value, assets, out, depth + 1);
+        for (const auto& [key, value] : node.items())
+            NamedClipSets(value, assets, clipFields, out, depth + 1);
     } else if (node.is_array()) {
-        for (const Json& value : node) NamedClipSets(value, assets, out, depth + 1);
+        for (const Json& value : node) NamedClipSets(value, assets, clipFields, out, depth + 1);
     }
 }
 
@@ -84,8 +102,9 @@ bool CheckRequiredData(const Options& options, std::string* error) {
         }
         for (const fs::path& file : FilesOf(assets / "templates"))
             documents.push_back(SceneBuilder::ReadJsonFile(file.string()));
-        // An animator's clip set is needed even when its file is gone.
-        for (const Json& doc : documents) NamedClipSets(doc, assets, &clipSets);
+        // A clip set that a template names is needed even when no scene builds the template.
+        const FieldsByType clipFields = ClipSetFields(scratch.Types());
+        for (const Json& doc : documents) NamedClipSets(doc, assets, clipFields, &clipSets);
     } catch (const std::exception& e) {
         *error = e.what();
         return false;

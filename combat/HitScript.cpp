@@ -1,10 +1,9 @@
 #include "combat/HitScript.h"
 
+#include "combat/DamageTarget.h"
 #include "combat/ProjectileGravity.h"
 #include "combat/ProjectileMove.h"
 #include "combat/ScoreBar.h"
-#include "enemies/EnemyArmorCtrl.h"
-#include "enemies/EnemyCtrl.h"
 #include "game/Effects.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
@@ -33,13 +32,12 @@ Fountain FountainOf(const std::string& attackType) {
     return {0, 1, 1};
 }
 
-// Deals the kick to a turret or a plate; true when this contact left its life at exactly 0.
-// One already dying this frame takes nothing more and scores nothing more.
-template <class Target>
-bool Kick(Target& target, float damagePower) {
-    if (target.GetObject().DestroyRequested()) return false;
+// Deals the kick to a turret or a plate on `object`; true when this contact left its life at
+// exactly 0. One already dying this frame takes nothing more and scores nothing more.
+bool Kick(Object& object, EnemyTarget& target, float damagePower) {
+    if (object.DestroyRequested()) return false;
     target.TakeDamage(damagePower);
-    return target.life == 0.0f;
+    return target.Life() == 0.0f;
 }
 }  // namespace
 
@@ -62,16 +60,12 @@ void HitScript::OnCollisionBegin(const Collision& collision) {
             Instantiate(*hitFlash, point, math::FromToRotation(Vec3(0, 1, 0), normal)));
 
     ScoreBar* bar = scoreBar ? scoreBar->GetComponent<ScoreBar>() : nullptr;
-    if (isEnemy) {
-        EnemyCtrl* turret = other->GetComponent<EnemyCtrl>();
-        if (!turret || !Kick(*turret, damagePower)) return;
-        if (bar) bar->SetScore(turret->point);
-        if (attackType == kicks::kBigJumpKick || attackType == kicks::kJumpKick)
-            SpawnBullet(*other);
-        return;
-    }
-    EnemyArmorCtrl* plate = other->GetComponent<EnemyArmorCtrl>();
-    if (plate && Kick(*plate, damagePower) && bar) bar->SetScore(plate->point);
+    // A turret or a plate; only a turret bursts into a fountain.
+    EnemyTarget* target = other->GetComponent<EnemyTarget>();
+    if (!target || !Kick(*other, *target, damagePower)) return;
+    if (bar) bar->SetScore(target->Point());
+    if (isEnemy && (attackType == kicks::kBigJumpKick || attackType == kicks::kJumpKick))
+        SpawnBullet(*other);
 }
 
 void HitScript::SpawnBullet(Object& target) {

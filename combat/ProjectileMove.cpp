@@ -1,13 +1,10 @@
 #include "combat/ProjectileMove.h"
 
-#include "combat/CharacterTarget.h"
+#include "combat/DamageTarget.h"
 #include "combat/ScoreBar.h"
-#include "enemies/EnemyArmorCtrl.h"
-#include "enemies/EnemyCtrl.h"
 #include "game/Effects.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
-#include "player/ZorviCtrl.h"
 
 namespace zorvi {
 
@@ -26,24 +23,16 @@ void ProjectileMove::Describe(TypeBuilder<ProjectileMove>& t) {
 }
 
 namespace {
-template <class C>
-C* CharacterOn(Object& o) {
-    for (const auto& c : o.Components())
-        if (auto* t = dynamic_cast<C*>(c.get())) return t;
-    return nullptr;
-}
-
 // The score of a hit on a turret or a plate: its points when this hit left its life at exactly
 // 0. A target already dying this frame scores nothing more.
-template <class Target>
 void HitTarget(Object& other, float damagePower, const ObjectRef& scoreBar) {
-    Target* target = other.GetComponent<Target>();
+    EnemyTarget* target = other.GetComponent<EnemyTarget>();
     if (!target) return;
     const bool wasAlive = !other.DestroyRequested();
     target->TakeDamage(damagePower);
-    if (!wasAlive || target->life != 0.0f) return;
+    if (!wasAlive || target->Life() != 0.0f) return;
     if (ScoreBar* bar = scoreBar ? scoreBar->GetComponent<ScoreBar>() : nullptr)
-        bar->SetScore(target->point);
+        bar->SetScore(target->Point());
 }
 }  // namespace
 
@@ -87,26 +76,26 @@ void ProjectileMove::OnCollisionBegin(const Collision& collision) {
             Reflection(hitPos, hitNormal);
             return;
         }
-        ZorviCtrl* character = other->GetComponent<ZorviCtrl>();
-        if (character && character->invincible) return;
+        CharacterTarget* character = other->GetComponent<CharacterTarget>();
+        if (character && character->IsInvincible()) return;
         if (character) character->TakeDamage(damagePower);
         HitExplode(hitPos, hitNormal, true);
         return;
     }
     if (tag == tags::kPlayerStartScreen) {
-        CharacterTarget* character = CharacterOn<CharacterTarget>(*other);
+        CharacterTarget* character = other->GetComponent<CharacterTarget>();
         if (character && character->IsInvincible()) return;
         if (character) character->TakeDamage(damagePower);
         HitExplode(hitPos, hitNormal, false);
         return;
     }
     if (tag == tags::kEnemy) {
-        if (!isEnemyBullet) HitTarget<EnemyCtrl>(*other, damagePower, scoreBar);
+        if (!isEnemyBullet) HitTarget(*other, damagePower, scoreBar);
         HitExplode(hitPos, hitNormal, false);
         return;
     }
     if (tag == tags::kEnemyArmor) {
-        if (!isEnemyBullet) HitTarget<EnemyArmorCtrl>(*other, damagePower, scoreBar);
+        if (!isEnemyBullet) HitTarget(*other, damagePower, scoreBar);
         HitExplode(hitPos, hitNormal, false);
         return;
     }

@@ -1,9 +1,9 @@
 #include "demo/EnemyCtrlStartScreen.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "combat/ProjectileMove.h"
+#include "game/Rates.h"
 #include "game/Tags.h"
 
 namespace zorvi {
@@ -21,10 +21,6 @@ void EnemyCtrlStartScreen::Describe(TypeBuilder<EnemyCtrlStartScreen>& t) {
         .Private(ZF(gun))
         .Private(ZF(firePoint))
         .Private(ZF(randomPos));
-}
-
-float EnemyCtrlStartScreen::OneDivideBy(float s) {
-    return s == 0.0f ? std::numeric_limits<float>::infinity() : 1.0f / s;
 }
 
 void EnemyCtrlStartScreen::Start() {

@@ -17,8 +17,6 @@ public:
     /// Game time after which the next shot fires; the fire-rate setting writes it.
     float timeOkToFire = 0;
 
-    static float OneDivideBy(float s);
-
 protected:
     void Start() override;
     void Update() override;

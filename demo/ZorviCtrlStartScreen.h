@@ -1,13 +1,15 @@
 // The title scene's demo character: runs laps round its parent pivot by itself, answers the
-// keyboard and the number of touches, kicks and shoots like the play scene's character, and
-// shows the hit reaction without ever dying.
+// keyboard and the number of touches, kicks and shoots like the play scene's character (with
+// the moves they share, player/CharacterMoves.h, and numbers of her own), and shows the hit
+// reaction without ever dying.
 #pragma once
 
 #include <limits>
 #include <string>
 
-#include "combat/CharacterTarget.h"
+#include "combat/DamageTarget.h"
 #include "platform/GameApi.h"
+#include "player/CharacterMoves.h"
 
 namespace zorvi {
 
@@ -32,8 +34,8 @@ protected:
     void Update() override;
 
 private:
-    Object* CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount, Vec3 moveAmount);
-    void SetState(int code);
+    /// Her fields, as the shared moves see them.
+    moves::Body Moves();
     void TurnPivot(float degrees);
     void SetCamChasePosi();
     void AutoRunCtrl();
@@ -50,25 +52,6 @@ private:
     void Attack1();
     void Attack2();
     void Attack3();
-    void WinPose();
-    void SpawnBullet0();
-    void SpawnBullet1();
-    void SpawnBullet2();
-
-    Sequence TakeDamageTime();
-    Sequence Attack1Time();
-    Sequence Attack2Time();
-    Sequence Attack3Time();
-    Sequence WinPoseTime();
-    Sequence SpawnBulletWaitTime();
-    Sequence JumpTime();
-    Sequence InvincibleTime(float t);
-    Sequence NotOkToMoveTime(float t);
-    Sequence OkToJumpMoveTime(float t);
-
-    /// Shared by the three kicks: the area on, the invincibility, the wait.
-    struct Kick;
-    Sequence KickTime(const Kick& kick);
 
     // A hit subtracts from it and leaves it infinite: she never dies.
     float life = std::numeric_limits<float>::infinity();

@@ -5,6 +5,7 @@
 
 #include "combat/ProjectileMove.h"
 #include "game/Effects.h"
+#include "game/Rates.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
 
@@ -24,10 +25,6 @@ void EnemyCtrl::Describe(TypeBuilder<EnemyCtrl>& t) {
         .Private(ZF(gun))
         .Private(ZF(cube))
         .Private(ZF(firePoint));
-}
-
-float EnemyCtrl::OneDivideBy(float s) {
-    return s == 0.0f ? std::numeric_limits<float>::infinity() : 1.0f / s;
 }
 
 void EnemyCtrl::Awake() {

@@ -2,11 +2,12 @@
 // fires. Also drives the extra gun mounted on some turrets.
 #pragma once
 
+#include "combat/DamageTarget.h"
 #include "platform/GameApi.h"
 
 namespace zorvi {
 
-class EnemyCtrl : public Component {
+class EnemyCtrl : public Component, public EnemyTarget {
     ZORVI_COMPONENT(EnemyCtrl)
 public:
     float aimSpeed = 0;
@@ -17,11 +18,11 @@ public:
     float timeOkToFire = 0;
     int point = 0;
 
-    void TakeDamage(float damagePower);
+    void TakeDamage(float damagePower) override;
+    float Life() const override { return life; }
+    int Point() const override { return point; }
     /// Mounts this turret, just made as a child of another, on its side above that one.
     void InstallExtraGun();
-
-    static float OneDivideBy(float s);
 
 protected:
     void Awake() override;

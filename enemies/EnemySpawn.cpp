@@ -2,6 +2,7 @@
 
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
+#include "game/Rates.h"
 #include "game/Tags.h"
 
 namespace zorvi {
@@ -18,7 +19,7 @@ void EnemySpawn::Describe(TypeBuilder<EnemySpawn>& t) {
 }
 
 float EnemySpawn::Interval() const {
-    return EnemyCtrl::OneDivideBy(isFastMode ? spawnRate * 2 : spawnRate);
+    return OneDivideBy(isFastMode ? spawnRate * 2 : spawnRate);
 }
 
 void EnemySpawn::Start() {

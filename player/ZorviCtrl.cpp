@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "combat/HitScript.h"
 #include "combat/ProjectileMove.h"
-#include "player/KickArea.h"
-#include "player/ShotPatterns.h"
 #include "player/StateCode.h"
 #include "player/TurnMath.h"
 
@@ -51,7 +48,6 @@ void ZorviCtrl::Describe(TypeBuilder<ZorviCtrl>& t) {
 namespace {
 // The health bar's fill below a quarter of her life.
 const Vec4 kLowLifeColour(1, 0, 12 / 255.0f, 130 / 255.0f);
-constexpr const char* kKickAreaPath = "BindJoints/PelvisRoot/Hips/Leg_R/Knee_R/Foot_R/KickArea";
 
 // Changes only the yaw of an object's world rotation, writing the other two angles back as read.
 void AddYaw(Object& object, float degrees) {
@@ -61,9 +57,27 @@ void AddYaw(Object& object, float degrees) {
 }
 }  // namespace
 
-void ZorviCtrl::SetState(int code) {
-    state = code;
-    if (Animator* a = anim.Get()) a->SetInteger("state", code);
+moves::Body ZorviCtrl::Moves() {
+    return {.owner = *this,
+            .state = state,
+            .anim = anim,
+            .kickArea = kickArea,
+            .invincible = invincible,
+            .okToJumpMove = okToJumpMove,
+            .notOkToMove = notOkToMove,
+            .okToShoot = okToShoot,
+            .winPoseFinish = winPoseFinish,
+            .timeOkToFire = timeOkToFire,
+            .fireRate = fireRate,
+            .shootType = shootType,
+            .bulletToSpawn = bulletToSpawn,
+            .firePoint = firePoint,
+            .firePoint1 = firePoint1,
+            .firePoint2 = firePoint2,
+            .audio = &audioManager,
+            .shootHeld = [](const Component& self) {
+                return static_cast<const ZorviCtrl&>(self).uIButtonsManager->shootButtonPressed;
+            }};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -75,10 +89,11 @@ void ZorviCtrl::Start() {
     anim = GetComponent<Animator>();
     firePoint = self.Find("FirePoint");
     cam1Pivot = self.Find("Cam1Pivot");
-    kickArea = self.Find(kKickAreaPath);
+    kickArea = self.Find(moves::kKickAreaPath);
     if (!kickArea) Log::Info("can't find KickArea");
-    firePoint1 = CreateExtraFirePoint(firePoint.Get(), Vec3(0, 30, 0), Vec3(0.2f, 0, 0));
-    firePoint2 = CreateExtraFirePoint(firePoint.Get(), Vec3(0, -30, 0), Vec3(-0.2f, 0, 0));
+    const auto extra = moves::ExtraFirePoints(self, firePoint.Get());
+    firePoint1 = extra[0];
+    firePoint2 = extra[1];
     fullLife = life;
     if (Object* fill = healthBar ? healthBar->GetObject().Find("Fill Area/Fill") : nullptr)
         healthFill = fill->GetComponent<Image>();
@@ -98,16 +113,6 @@ void ZorviCtrl::Start() {
     }
 }
 
-Object* ZorviCtrl::CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount,
-                                        Vec3 moveAmount) {
-    if (!originalFirePoint) return nullptr;
-    // A child of the character on the original's local transform, so it starts exactly on it.
-    Object* copy = Instantiate(*originalFirePoint, &GetObject());
-    copy->SetEulerAngles(copy->EulerAngles() + rotaAmount);
-    copy->SetLocalPosition(copy->LocalPosition() + moveAmount);
-    return copy;
-}
-
 void ZorviCtrl::Update() {
     if (Time::TimeScale() == 0.0f) return;
 
@@ -120,7 +125,7 @@ void ZorviCtrl::Update() {
             TurnAround(0.1f, turnAroundAmount);
             break;
         case StateCode::ShootingPose:
-            WinPose();
+            moves::WinPose(Moves(), moves::kPlayer);
             TurnAround(0.1f, turnAroundAmount);
             break;
         case StateCode::HitReaction:
@@ -128,8 +133,8 @@ void ZorviCtrl::Update() {
             break;
         default: {
             // Sees the state the previous frame left, before the reset below.
-            PrepareTimeForCharge(0.1f);
-            SetState(StateCode::Idle);
+            PrepareTimeForCharge(moves::kChargeHoldFor);
+            Moves().SetState(StateCode::Idle);
             CharacterController* controller = charaControl.Get();
             if (controller && controller->IsGrounded()) {
                 CharaRota();
@@ -142,7 +147,7 @@ void ZorviCtrl::Update() {
                 Attack3();
                 TurnAroundCtrl();
             }
-            WinPose();
+            moves::WinPose(Moves(), moves::kPlayer);
             TurnAround(0.1f, turnAroundAmount);
             break;
         }
@@ -155,35 +160,14 @@ void ZorviCtrl::Update() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The generic flag sequences
-
-Sequence ZorviCtrl::InvincibleTime(float t) {
-    invincible = true;
-    co_await WaitForSeconds(t);
-    invincible = false;
-}
-
-Sequence ZorviCtrl::NotOkToMoveTime(float t) {
-    notOkToMove = true;
-    co_await WaitForSeconds(t);
-    notOkToMove = false;
-}
-
-Sequence ZorviCtrl::OkToJumpMoveTime(float t) {
-    okToJumpMove = true;
-    co_await WaitForSeconds(t);
-    if (state != StateCode::HitReaction && state != StateCode::Dead) okToJumpMove = false;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Locomotion
 
 void ZorviCtrl::CharaRota() {
     const float h = uIButtonsManager->horiSimu;
     const float v = uIButtonsManager->vertiSimu;
     if (h != 0) {
-        SetState(StateCode::ChargingOrTurning);
-        if (v < 0) SetState(StateCode::WalkingBackwards);
+        Moves().SetState(StateCode::ChargingOrTurning);
+        if (v < 0) Moves().SetState(StateCode::WalkingBackwards);
     }
     float speed = 0, rate = 0;
     if (state == StateCode::ChargingOrTurning) {
@@ -203,12 +187,12 @@ void ZorviCtrl::CharaRota() {
 
 void ZorviCtrl::CharaWalk() {
     if (uIButtonsManager->horiSimu == 0 && uIButtonsManager->vertiSimu < 0)
-        SetState(StateCode::WalkingBackwards);
+        Moves().SetState(StateCode::WalkingBackwards);
 }
 
 void ZorviCtrl::CharaCharge() {
     if (uIButtonsManager->horiSimu == 0 && uIButtonsManager->vertiSimu > 0)
-        SetState(StateCode::ChargingOrTurning);
+        Moves().SetState(StateCode::ChargingOrTurning);
 }
 
 void ZorviCtrl::CharaMove() {
@@ -225,7 +209,7 @@ void ZorviCtrl::PrepareTimeForCharge(float t) {
     if (state == StateCode::ChargingOrTurning) return;
     const float h = uIButtonsManager->horiSimu;
     const float v = uIButtonsManager->vertiSimu;
-    if (v > 0 || (v == 0 && h != 0)) StartSequence(NotOkToMoveTime(t));
+    if (v > 0 || (v == 0 && h != 0)) StartSequence(moves::NotOkToMoveTime(Moves(), t));
 }
 
 void ZorviCtrl::Jump() {
@@ -234,15 +218,7 @@ void ZorviCtrl::Jump() {
         b.bigJumpKickButtonPressed || b.shootButtonPressed)
         return;
     state = StateCode::Jump;  // the field alone; the sequence's first step sets both
-    StartSequence(JumpTime());
-}
-
-Sequence ZorviCtrl::JumpTime() {
-    SetState(StateCode::Jump);
-    StartSequence(InvincibleTime(1.4f));
-    StartSequence(OkToJumpMoveTime(1.0f));
-    co_await WaitForSeconds(1.9f);
-    if (state != StateCode::HitReaction && state != StateCode::Dead) SetState(StateCode::Idle);
+    StartSequence(moves::JumpTime(Moves(), moves::kPlayer));
 }
 
 void ZorviCtrl::CharaJumpMove() {
@@ -300,21 +276,6 @@ void ZorviCtrl::TurnAround(float t, float turnAmount) {
 // ---------------------------------------------------------------------------------------------
 // Kicks
 
-struct ZorviCtrl::Kick {
-    int code;
-    const char* attackType;
-    const char* sound;
-    Vec3 enlargement;
-    float invincibleFor;  // 0: none
-    float lungeFor;       // 0: none
-    bool soundBeforeInvincible;
-    float duration;
-};
-
-bool ZorviCtrl::Stunned() const {
-    return state == StateCode::HitReaction || state == StateCode::Dead;
-}
-
 bool ZorviCtrl::OnlyButton(bool UIButtonsManager::*button) const {
     const UIButtonsManager& b = *uIButtonsManager;
     bool UIButtonsManager::*const all[] = {
@@ -326,118 +287,17 @@ bool ZorviCtrl::OnlyButton(bool UIButtonsManager::*button) const {
     return true;
 }
 
-Sequence ZorviCtrl::KickTime(const Kick& kick) {
-    SetState(kick.code);
-    kick_area::Open(kickArea.Get(), kick.enlargement, kick.attackType);
-    const bool soundFirst = kick.soundBeforeInvincible;
-    if (soundFirst && audioManager) audioManager->Play(kick.sound);
-    if (kick.invincibleFor > 0) StartSequence(InvincibleTime(kick.invincibleFor));
-    if (!soundFirst && audioManager) audioManager->Play(kick.sound);
-    if (kick.lungeFor > 0) StartSequence(OkToJumpMoveTime(kick.lungeFor));
-    co_await WaitForSeconds(kick.duration);
-    // Taken off in every case, also after a hit or death.
-    kick_area::Shrink(kickArea.Get(), kick.enlargement);
-    if (Stunned()) co_return;
-    kick_area::Close(kickArea.Get());
-    SetState(StateCode::Idle);
-}
-
 void ZorviCtrl::Attack1() {
-    if (OnlyButton(&UIButtonsManager::smallKickButtonPressed)) StartSequence(Attack1Time());
+    if (OnlyButton(&UIButtonsManager::smallKickButtonPressed))
+        StartSequence(moves::Attack1Time(Moves(), moves::kPlayer));
 }
 void ZorviCtrl::Attack2() {
-    if (OnlyButton(&UIButtonsManager::jumpKickButtonPressed)) StartSequence(Attack2Time());
+    if (OnlyButton(&UIButtonsManager::jumpKickButtonPressed))
+        StartSequence(moves::Attack2Time(Moves(), moves::kPlayer));
 }
 void ZorviCtrl::Attack3() {
-    if (OnlyButton(&UIButtonsManager::bigJumpKickButtonPressed)) StartSequence(Attack3Time());
-}
-Sequence ZorviCtrl::Attack1Time() {
-    static const Kick small{
-        StateCode::SmallKick, kicks::kSmallKick, "smallKickVoice", Vec3(0), 0, 0.4f, true, 0.8f};
-    return KickTime(small);
-}
-Sequence ZorviCtrl::Attack2Time() {
-    static const Kick jump{StateCode::JumpKick,
-                           kicks::kJumpKick,
-                           "jumpKickVoice",
-                           Vec3(0, 0, 8),
-                           1.2f,
-                           0.6f,
-                           true,
-                           1.3f};
-    return KickTime(jump);
-}
-Sequence ZorviCtrl::Attack3Time() {
-    static const Kick big{StateCode::BigJumpKick,
-                          kicks::kBigJumpKick,
-                          "bigJumpKickVoice",
-                          Vec3(0, 3, 8),
-                          1.9f,
-                          0,
-                          false,
-                          2.0f};
-    return KickTime(big);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Shooting
-
-void ZorviCtrl::WinPose() {
-    if (uIButtonsManager->shootButtonPressed) {
-        if (winPoseFinish && !okToShoot) StartSequence(WinPoseTime());
-    } else if (winPoseFinish && okToShoot) {
-        okToShoot = false;
-        SetState(StateCode::Idle);
-    }
-    if (shootType == "Homing")
-        SpawnBullet2();
-    else if (shootType == "Spread")
-        SpawnBullet1();
-    else
-        SpawnBullet0();  // "Laser", and any name it does not know
-}
-
-Sequence ZorviCtrl::WinPoseTime() {
-    SetState(StateCode::ShootingPose);
-    winPoseFinish = false;
-    StartSequence(SpawnBulletWaitTime());
-    if (audioManager) audioManager->Play("beamAttackVoice");
-    co_await WaitForSeconds(1.0);
-    if (Stunned() || winPoseFinish) co_return;
-    winPoseFinish = true;
-    if (uIButtonsManager->shootButtonPressed) co_return;  // held: the pose goes on firing
-    okToShoot = false;
-    SetState(StateCode::Idle);
-}
-
-Sequence ZorviCtrl::SpawnBulletWaitTime() {
-    co_await WaitForSeconds(0.6);
-    if (!Stunned() && !winPoseFinish) okToShoot = true;
-}
-
-void ZorviCtrl::SpawnBullet0() {
-    if (!bulletToSpawn || !firePoint) return;
-    if (!shots::Gate(okToShoot, timeOkToFire, shots::RapidInterval(fireRate))) return;
-    shots::SpawnLaser(*bulletToSpawn, *firePoint, 2.4f, true);
-}
-
-void ZorviCtrl::SpawnBullet1() {
-    if (!bulletToSpawn || !firePoint) return;
-    if (!shots::Gate(okToShoot, timeOkToFire, shots::RapidInterval(fireRate))) return;
-    shots::SpawnSpread(*bulletToSpawn, *firePoint, GetObject().GetEngine().random(),
-                       shots::kSpreadSpeedFactor, shots::kSpreadDamageFactor);
-}
-
-void ZorviCtrl::SpawnBullet2() {
-    if (!bulletToSpawn || !firePoint1 || !firePoint2) return;
-    if (!shots::Gate(okToShoot, timeOkToFire, shots::HomingInterval(fireRate))) return;
-    DoubleSpawnHoming(bulletToSpawn, firePoint1.Get(), 0.2f, 1);
-    DoubleSpawnHoming(bulletToSpawn, firePoint2.Get(), 0.2f, -1);
-}
-
-void ZorviCtrl::DoubleSpawnHoming(const TemplateRef& bullet, Object* thisFirePoint,
-                                  float UpDownDistance, int right) {
-    shots::DoubleSpawnHoming(*bullet, *thisFirePoint, UpDownDistance, right);
+    if (OnlyButton(&UIButtonsManager::bigJumpKickButtonPressed))
+        StartSequence(moves::Attack3Time(Moves(), moves::kPlayer));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,9 +306,7 @@ void ZorviCtrl::DoubleSpawnHoming(const TemplateRef& bullet, Object* thisFirePoi
 void ZorviCtrl::TakeDamage(float damagePower) {
     if (state == StateCode::Dead) return;
     life -= damagePower;
-    okToShoot = false;
-    kick_area::Close(kickArea.Get());
-    winPoseFinish = true;
+    moves::CancelActions(Moves());
     if (life <= 0) {
         life = 0;
         if (Slider* bar = healthBar.Get()) bar->value = 0;
@@ -460,25 +318,16 @@ void ZorviCtrl::TakeDamage(float damagePower) {
         if (life < fullLife * 25 / 100)
             if (Image* fill = healthFill.Get()) fill->colour = kLowLifeColour;
     }
-    if (!Stunned()) StartSequence(TakeDamageTime());
-}
-
-Sequence ZorviCtrl::TakeDamageTime() {
-    SetState(StateCode::HitReaction);
-    if (audioManager) audioManager->Play("damageVoice");
-    co_await WaitForSeconds(0.7);
-    if (state != StateCode::Dead) SetState(StateCode::Idle);
+    moves::StartReaction(Moves(), moves::kPlayer);
 }
 
 void ZorviCtrl::Die() {
     if (audioManager) audioManager->Play("damageVoice");
-    SetState(StateCode::Dead);
+    Moves().SetState(StateCode::Dead);
     // Bullets pass through her from now on, and not even the gravity step moves her.
     if (auto* body = GetComponent<CapsuleCollider>()) body->SetEnabled(false);
     if (CharacterController* controller = charaControl.Get()) controller->SetEnabled(false);
-    okToShoot = false;
-    kick_area::Close(kickArea.Get());
-    winPoseFinish = true;
+    moves::CancelActions(Moves());
     if (audioManager) audioManager->Play("dieVoice1");
     StartSequence(DieTime());
 }

@@ -5,14 +5,17 @@
 #include <string>
 
 #include "audio/AudioManager.h"
+#include "combat/DamageTarget.h"
 #include "input/UIButtonsManager.h"
 #include "platform/GameApi.h"
+#include "player/CharacterMoves.h"
 
 namespace zorvi {
 
 /// Holds the character's state code, life and action flags and runs its update, which
-/// dispatches on the state code to locomotion, attacks and shooting.
-class ZorviCtrl : public Component {
+/// dispatches on the state code to locomotion, attacks and shooting. The timelines of her jump,
+/// kicks, pose and hit reaction are the ones the demo character shares (player/CharacterMoves.h).
+class ZorviCtrl : public Component, public CharacterTarget {
     ZORVI_COMPONENT(ZorviCtrl)
 public:
     float walkSpeed = 0;
@@ -28,50 +31,31 @@ public:
     bool invincible = false;
 
     /// Damage from a projectile.
-    void TakeDamage(float damagePower);
+    void TakeDamage(float damagePower) override;
+    bool IsInvincible() const override { return invincible; }
 
 protected:
     void Start() override;
     void Update() override;
 
 private:
-    Object* CreateExtraFirePoint(Object* originalFirePoint, Vec3 rotaAmount, Vec3 moveAmount);
-    void SetState(int code);
+    /// Her fields, as the shared moves see them.
+    moves::Body Moves();
     bool OnlyButton(bool UIButtonsManager::*button) const;
-    /// Shared by the three kicks: the area on, the sound, the flag sequences, the wait.
-    struct Kick;
-    Sequence KickTime(const Kick& kick);
-    bool Stunned() const;
 
     void Die();
     Sequence DieTime();
-    Sequence TakeDamageTime();
     void Attack1();
-    Sequence Attack1Time();
     void Attack2();
-    Sequence Attack2Time();
     void Attack3();
-    Sequence Attack3Time();
-    void WinPose();
-    Sequence WinPoseTime();
-    void SpawnBullet0();
-    void SpawnBullet1();
-    void SpawnBullet2();
-    void DoubleSpawnHoming(const TemplateRef& bulletToSpawn, Object* thisFirePoint,
-                           float UpDownDistance, int right);
-    Sequence SpawnBulletWaitTime();
 
     void Jump();
-    Sequence JumpTime();
-    Sequence InvincibleTime(float t);
     void CharaWalk();
     void CharaCharge();
     void PrepareTimeForCharge(float t);
-    Sequence NotOkToMoveTime(float t);
     void CharaRota();
     void CharaMove();
     void CharaJumpMove();
-    Sequence OkToJumpMoveTime(float t);
     void TurnAround(float t, float turnAmount);
     void TurnAroundCtrl();
 

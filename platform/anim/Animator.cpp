@@ -6,9 +6,24 @@
 
 namespace zorvi {
 
+namespace {
+// Only that the file is there: what is in it is read when an animator first needs it.
+std::string CheckClipSet(Engine& engine, const std::string& name) {
+    if (name.empty() || SceneBuilder::AssetFileExists(engine, "animations", name, ".json"))
+        return "";
+    return "\"\" or a file of animations (\"" + name + "\" names none)";
+}
+}  // namespace
+
+const AssetKind kClipSetAsset{"clip set", CheckClipSet};
+
 ZORVI_DEFINE_COMPONENT(Animator)
 void Animator::Describe(TypeBuilder<Animator>& t) {
-    t.Public(ZF(clips)).Public(ZF(updateMode)).Private(ZF(state)).Private(ZF(clip));
+    t.Public(ZF(clips))
+        .Asset(kClipSetAsset)
+        .Public(ZF(updateMode))
+        .Private(ZF(state))
+        .Private(ZF(clip));
 }
 
 namespace {

@@ -11,6 +11,9 @@
 
 namespace zorvi {
 
+/// A clip set: a file of assets/animations (NAME.json); "" for none.
+extern const AssetKind kClipSetAsset;
+
 /// Plays a clip set (assets/animations/<clips>.json) on the object's joints. Put it after the
 /// component that sets its parameters, so a state set this frame shows this frame.
 class Animator : public Component {

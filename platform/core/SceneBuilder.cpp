@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "platform/core/Engine.h"
@@ -55,12 +54,6 @@ bool NestingWithin(const std::string& text, int limit, size_t* where) {
     return true;
 }
 
-// Keyed by "Type.field"; the checks are pure, so one table serves every engine.
-std::map<std::string, SceneBuilder::AssetCheck>& AssetChecks() {
-    static std::map<std::string, SceneBuilder::AssetCheck> checks;
-    return checks;
-}
-
 int DepthOf(const Object* o) {
     int depth = 0;
     for (; o; o = o->Parent()) ++depth;
@@ -105,14 +98,6 @@ std::vector<std::shared_ptr<Object>> SceneBuilder::BuildScene(const std::string&
 std::vector<std::shared_ptr<Object>> SceneBuilder::BuildTemplate(const std::string& name) {
     const std::string path = engine_.DataPath("templates", name);
     return Build(ReadJsonFile(path), path, true);
-}
-
-void SceneBuilder::CheckAssetField(const std::string& type, const std::string& field,
-                                   AssetCheck check) {
-    if (check)
-        AssetChecks()[type + "." + field] = std::move(check);
-    else
-        AssetChecks().erase(type + "." + field);
 }
 
 bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,
@@ -295,9 +280,8 @@ void SceneBuilder::BuildComponent(const Json& spec, Object& owner, LoadContext& 
         } catch (const std::exception& e) {
             ctx.Fail(std::string("a loadable value (") + e.what() + ")");
         }
-        if (auto check = AssetChecks().find(typeName + "." + key);
-            check != AssetChecks().end() && value.is_string()) {
-            const std::string problem = check->second(engine_, value.get<std::string>());
+        if (field->asset && value.is_string()) {
+            const std::string problem = field->asset->check(engine_, value.get<std::string>());
             if (!problem.empty()) ctx.Fail(problem);
         }
     }

@@ -1,7 +1,6 @@
 // Builds object trees from scene and template data files, detached from play until adopted.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,14 +33,8 @@ public:
     /// no file, or a chain of templates more than 32 deep, fails at that place.
     static Object& TemplateFor(LoadContext& ctx, const std::string& name);
 
-    /// Returns what was expected when `name` names no asset, else "".
-    using AssetCheck = std::function<std::string(Engine& engine, const std::string& name)>;
-    /// Checks the string field `field` of component type `type` whenever a file sets it, so a
-    /// name that names nothing fails as the file loads rather than when it is first drawn. An
-    /// empty check removes it.
-    static void CheckAssetField(const std::string& type, const std::string& field,
-                                AssetCheck check);
-    /// Whether a plain file `name` + `ending` exists in assets/<kind> (a safe name only).
+    /// Whether a plain file `name` + `ending` exists in assets/<kind> (a safe name only); for
+    /// the checks of asset kinds (AssetKind).
     static bool AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,
                                 const std::string& ending);
 

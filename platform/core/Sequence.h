@@ -1,11 +1,11 @@
 // Timed sequences: game steps written as straight-line code with waits.
 //
-//   Sequence ZorviCtrl::JumpTime() {
-//       state = 3;
-//       co_await WaitForSeconds(1.9f);
-//       state = 0;
+//   Sequence Door::OpenTime() {
+//       open = true;
+//       co_await WaitForSeconds(1.5f);
+//       open = false;
 //   }
-//   ... StartSequence(JumpTime());
+//   ... StartSequence(OpenTime());
 #pragma once
 
 #if __has_include(<coroutine>)

@@ -89,10 +89,21 @@ struct DumpContext {
 template <class T, class Enable = void>
 struct FieldTraits;
 
+/// A kind of asset that a string field names (a mesh, a picture, a clip set). The module that
+/// reads the kind defines it; a type's field list says which of its fields name one
+/// (`t.Public(ZF(mesh)).Asset(kMeshAsset)`), and a data file whose name names no such asset fails
+/// to load at that field, rather than when the asset is first wanted.
+struct AssetKind {
+    const char* name;
+    /// What was expected when `assetName` names no asset of this kind; "" when it does.
+    std::string (*check)(Engine& engine, const std::string& assetName);
+};
+
 /// One described field, type-erased over the owner (a component or a plain record).
 struct FieldInfo {
     std::string name;
     bool isPublic = true;  // public fields come from data; private ones are the component's own
+    const AssetKind* asset = nullptr;  // the kind of asset the field names, if it names one
     std::function<void(void* owner, const Json& value, LoadContext& ctx)> load;
     std::function<Json(const void* owner, const DumpContext& ctx)> dump;
     std::function<void(void* copy, const void* original, const CloneContext& ctx)> clone;
@@ -163,6 +174,14 @@ public:
         static_assert(std::is_base_of_v<B, C>, "a field of this type or of a base of it");
         M C::*own = member;
         Add(detail::MakeField<C>(name, own, false));
+        return *this;
+    }
+    /// The field just listed names an asset of `kind` (a public string field).
+    TypeBuilder& Asset(const AssetKind& kind) {
+        if (info_.fields.empty() || !info_.fields.back().isPublic)
+            throw std::logic_error(std::string("an asset kind (") + kind.name +
+                                   ") follows the public field that names one");
+        info_.fields.back().asset = &kind;
         return *this;
     }
     /// An operation that user-interface events may call by name.

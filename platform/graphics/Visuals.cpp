@@ -5,9 +5,25 @@
 
 namespace zorvi {
 
+namespace {
+std::string CheckMesh(Engine& engine, const std::string& name) {
+    for (const char* primitive : {"box", "sphere", "capsule", "cylinder", "plane"})
+        if (name == primitive) return "";
+    if (SceneBuilder::AssetFileExists(engine, "meshes", name, ".json")) return "";
+    return "a primitive (box, sphere, capsule, cylinder, plane) or a file of meshes (\"" + name +
+           "\" names none)";
+}
+}  // namespace
+
+const AssetKind kMeshAsset{"mesh", CheckMesh};
+
 ZORVI_DEFINE_COMPONENT(MeshRenderer)
 void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
-    t.Public(ZF(mesh)).Public(ZF(colour)).Public(ZF(unlit)).Public(ZF(castShadow));
+    t.Public(ZF(mesh))
+        .Asset(kMeshAsset)
+        .Public(ZF(colour))
+        .Public(ZF(unlit))
+        .Public(ZF(castShadow));
 }
 
 ZORVI_DEFINE_COMPONENT(Environment)
@@ -80,14 +96,6 @@ void ParticleBurst::Update() {
 void RegisterGraphicsTypes(TypeRegistry& types) {
     types.Register<Camera>();
     types.Register<MeshRenderer>();
-    SceneBuilder::CheckAssetField(
-        "MeshRenderer", "mesh", [](Engine& e, const std::string& name) -> std::string {
-            for (const char* primitive : {"box", "sphere", "capsule", "cylinder", "plane"})
-                if (name == primitive) return "";
-            if (SceneBuilder::AssetFileExists(e, "meshes", name, ".json")) return "";
-            return "a primitive (box, sphere, capsule, cylinder, plane) or a file of meshes (\"" +
-                   name + "\" names none)";
-        });
     types.Register<Environment>();
     types.Register<ParticleBurst>();
 }

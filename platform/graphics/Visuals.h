@@ -9,6 +9,10 @@
 
 namespace zorvi {
 
+/// A mesh: a primitive ("box", "sphere", "capsule", "cylinder", "plane") or a file of
+/// assets/meshes (NAME.json).
+extern const AssetKind kMeshAsset;
+
 /// Draws a mesh on its object: a primitive ("box", "sphere", "capsule", "cylinder", "plane")
 /// or the name of a mesh file in assets/meshes.
 class MeshRenderer : public Component {

@@ -9,6 +9,9 @@
 
 namespace zorvi {
 
+/// A picture: a PNG file of assets/textures, named with its ending; "" for none.
+extern const AssetKind kPictureAsset;
+
 /// Draws its object's UiRect. Needs a UiRect on the same object.
 class Image : public Component {
     ZORVI_COMPONENT(Image)

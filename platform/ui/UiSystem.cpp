@@ -1,9 +1,7 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
-#include <filesystem>
 
-#include "platform/core/SceneBuilder.h"
 #include "platform/render/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -20,15 +18,6 @@ void RegisterUiTypes(TypeRegistry& types) {
     types.Register<Canvas>();
     types.Register<UiRect>();
     types.Register<Image>();
-    SceneBuilder::CheckAssetField(
-        "Image", "texture", [](Engine& e, const std::string& name) -> std::string {
-            if (name.empty()) return "";
-            const std::string path = e.Config().assetsDir + "/textures/" + name;
-            std::error_code ec;
-            if (TextureCache::IsSafeName(name) && std::filesystem::is_regular_file(path, ec))
-                return "";
-            return "\"\" or a file of textures (\"" + name + "\" names none)";
-        });
     types.Register<Text>();
     types.Register<Button>();
     types.Register<Slider>();

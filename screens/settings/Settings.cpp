@@ -9,11 +9,6 @@
 namespace zorvi {
 namespace settings {
 
-float OneDivideBy(float s) {
-    if (s == 0.0f) return std::numeric_limits<float>::infinity();
-    return 1.0f / s;
-}
-
 float AimSpeedMath(float x) {
     if (x < 0.6f) return x / 40.0f;
     if (x < 0.95f) return (x - 0.6f) / 10.0f + 0.015f;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/AudioManager.h"
+#include "game/Rates.h"
 #include "platform/GameApi.h"
 
 namespace zorvi {
@@ -33,8 +34,8 @@ inline constexpr float kDefaultMaxNumber = 4.0f;
 /// What SystemSetting writes when the store has no volume yet.
 inline constexpr float kStartVolume = 0.4f;
 
-/// Positive infinity for exactly 0, else 1 / s: a rate per second as an interval.
-float OneDivideBy(float s);
+/// The game's one reciprocal of a rate (game/Rates.h), which the setters use for intervals.
+using ::zorvi::OneDivideBy;
 /// The aim-speed slider's value as a turret's turn fraction per frame.
 float AimSpeedMath(float x);
 /// The shot pattern for a drop-down index: 0 Homing, 1 Spread, 2 Laser, anything else Homing.

@@ -2,7 +2,7 @@
 // the physics step, and the score bar with the stored high score.
 #include <cmath>
 
-#include "combat/CharacterTarget.h"
+#include "combat/DamageTarget.h"
 #include "combat/ProjectileMove.h"
 #include "combat/ScoreBar.h"
 #include "enemies/EnemyArmorCtrl.h"

@@ -137,6 +137,34 @@ TEST_F(Demo, HeldArrowsAndSidewaysKeysSteerAlongTheCircle) {
     }
 }
 
+// Her own numbers: the player's jump lasts 1.9 s (Locomotion), hers 2 s, with the same 1.4 s of
+// safety and 1 s of steering.
+TEST_F(Demo, SpaceJumpsForTwoSecondsSafeFor1Point4AndSteeringFor1) {
+    SilenceTurrets();
+    Ticks(10);
+    Key("space", true);
+    Ticks(1);
+    Key("space", false);
+    const int64_t jump = Now();  // the key's own frame starts it
+    ASSERT_EQ(State(), 3);
+    EXPECT_EQ(Field(kZorvi, "Animator", "state"), 3);
+    EXPECT_TRUE(Of("invincible").get<bool>());
+    EXPECT_TRUE(Of("okToJumpMove").get<bool>());
+    RunTo(jump + 59);
+    EXPECT_TRUE(Of("okToJumpMove").get<bool>());
+    RunTo(jump + 60);
+    EXPECT_FALSE(Of("okToJumpMove").get<bool>());
+    RunTo(jump + 83);
+    EXPECT_TRUE(Of("invincible").get<bool>());
+    RunTo(jump + 84);
+    EXPECT_FALSE(Of("invincible").get<bool>());
+    RunTo(jump + 119);
+    EXPECT_EQ(State(), 3);
+    RunTo(jump + 120);
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(Field(kZorvi, "Animator", "state"), 0);
+}
+
 TEST_F(Demo, OneFingerShootsTwoToFourKickAndFiveDoNothing) {
     SilenceTurrets();
     Ticks(10);

@@ -136,21 +136,48 @@ TEST_F(Hostile, TemplateChainsEndAtTheirLimit) {
               "32 deep");
 }
 
-TEST_F(Hostile, AssetChecksFailAtTheFieldThatNamesNothing) {
-    SceneBuilder::CheckAssetField("Holder", "word", [](Engine& e, const std::string& name) {
-        return SceneBuilder::AssetFileExists(e, "words", name, ".txt")
-                   ? std::string()
-                   : "a file of words (\"" + name + "\" names none)";
-    });
+namespace {
+// A kind of asset of its own, and a type whose field names one.
+std::string CheckWords(Engine& e, const std::string& name) {
+    return SceneBuilder::AssetFileExists(e, "words", name, ".txt")
+               ? std::string()
+               : "a file of words (\"" + name + "\" names none)";
+}
+const AssetKind kWordsAsset{"words", CheckWords};
+
+class Reader : public Component {
+    ZORVI_COMPONENT(Reader)
+public:
+    std::string word;
+    std::string note;
+};
+ZORVI_DEFINE_COMPONENT(Reader)
+void Reader::Describe(TypeBuilder<Reader>& t) {
+    t.Public(ZF(word)).Asset(kWordsAsset).Public(ZF(note));
+}
+
+class Misdeclared : public Component {
+    ZORVI_COMPONENT(Misdeclared)
+public:
+    std::string word;
+};
+ZORVI_DEFINE_COMPONENT(Misdeclared)
+void Misdeclared::Describe(TypeBuilder<Misdeclared>& t) {
+    t.Private(ZF(word)).Asset(kWordsAsset);  // data never sets a private field
+}
+}  // namespace
+
+TEST_F(Hostile, AFieldOfAnAssetKindFailsWhereItNamesNothing) {
+    engine->Types().Register<Reader>();
     fs::create_directories(root / "words");
     Write("words/hello.txt", "hello");
-    Write("scenes/S.json", R"({"objects": [{"name": "A", "components": [{"type": "Holder",
-        "word": "hello"}]}]})");
-    EXPECT_EQ(FaultOfScene(), "no fault");
-    Write("scenes/S.json", R"({"objects": [{"name": "A", "components": [{"type": "Holder",
+    Write("scenes/S.json", R"({"objects": [{"name": "A", "components": [{"type": "Reader",
+        "word": "hello", "note": "helo"}]}]})");
+    EXPECT_EQ(FaultOfScene(), "no fault");  // only the field of that kind is checked
+    Write("scenes/S.json", R"({"objects": [{"name": "A", "components": [{"type": "Reader",
         "word": "helo"}]}]})");
     EXPECT_EQ(FaultOfScene(),
               "scenes/S.json | /objects/0/components/0/word | a file of words (\"helo\" names "
               "none)");
-    SceneBuilder::CheckAssetField("Holder", "word", {});
+    EXPECT_THROW(Misdeclared::StaticType(), std::logic_error);
 }
