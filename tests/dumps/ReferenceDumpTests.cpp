@@ -73,7 +73,11 @@ std::string FirstDifference(const std::string& want, const std::string& got) {
 void CheckFile(const std::string& file, const std::string& text, const char* what) {
     const fs::path reference = fs::path(ZORVI_REFERENCE_DUMPS) / file;
     if (Renewing()) {
-        std::ofstream(reference, std::ios::binary | std::ios::trunc) << text;
+        fs::create_directories(reference.parent_path());
+        std::ofstream out(reference, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        ASSERT_TRUE(out) << reference << " could not be written";
         std::printf("renewed %s\n", reference.string().c_str());
         return;
     }
