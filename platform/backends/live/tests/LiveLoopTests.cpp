@@ -16,7 +16,7 @@
 using namespace zorvi;
 
 namespace {
-// A tick of 1/64 s keeps every frame length below exact in binary.
+// A tick of 1/64 s, so that every frame length below is exact in binary.
 constexpr double kTick = 1.0 / 64.0;
 
 class FakeHost : public LiveHost {
