@@ -1,5 +1,6 @@
-// The desktop back end: an SDL window with a GL ES renderer, the fixed 1/60 s tick against the
-// real clock, drawing the last tick of each display frame, with the window's events as input.
+// The desktop back end: an SDL window with a GL ES renderer, driving the live loop (the fixed
+// 1/60 s tick against the real clock, the last tick of each display frame drawn) with the
+// window's events as input.
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -9,9 +10,9 @@
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/ScriptPlayer.h"
 #include "platform/backends/headless/ScriptRecorder.h"
+#include "platform/backends/live/LiveLoop.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
-#include "platform/core/TickPacer.h"
 #include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
@@ -34,6 +35,53 @@ public:
 
 private:
     bool offscreen_;
+};
+
+// The window's side of the live loop: its events, the game's cursor requests and its swap.
+class WindowFrames final : public LiveHost {
+public:
+    WindowFrames(SdlWindow& window, Engine& engine, bool noteFirstFrame)
+        : window_(window), engine_(engine), noteFirstFrame_(noteFirstFrame) {}
+
+    double Now() override {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    bool Poll(LiveLoop& loop) override {
+        // Whatever arrives now is taken by the next tick's input phase, and recorded so.
+        const SdlPoll poll = window_.PollEvents();
+        for (const InputEvent& e : poll.input) loop.Queue(e);
+        if (poll.signals.resized) loop.Resize(poll.signals.width, poll.signals.height);
+        if (poll.signals.quit) return false;
+        // The game's cursor requests, honoured here (the web ignores them).
+        const Input& input = engine_.input();
+        const bool visible = input.IsCursorVisible();
+        const bool confined = input.GetCursorLockMode() != CursorLockMode::None;
+        if (visible != cursorVisible_ || confined != cursorConfined_) {
+            window_.SetCursor(visible, confined);
+            cursorVisible_ = visible;
+            cursorConfined_ = confined;
+        }
+        return true;
+    }
+
+    void Swap() override {
+        window_.Swap();
+        if (noteFirstFrame_ && !noted_) {
+            // Said once, and flushed at once: a timer on the other end of a pipe waits for it.
+            std::fputs("zorvi: first frame\n", stdout);
+            std::fflush(stdout);
+            noted_ = true;
+        }
+    }
+
+private:
+    SdlWindow& window_;
+    Engine& engine_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    bool noteFirstFrame_;
+    bool noted_ = false;
+    bool cursorVisible_ = true, cursorConfined_ = false;
 };
 
 int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
@@ -89,7 +137,6 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
             game.AttachRenderer(nullptr);
             return 2;
         }
-        if (player) player->SetRecorder(recorder.get());
     }
 
     engine.LoadScene(options.scene.empty() ? Game::DefaultScene() : options.scene);
@@ -99,57 +146,17 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
         return 1;
     }
 
-    using Clock = std::chrono::steady_clock;
-    TickPacer pacer(engine.clock().fixedRealDelta);
-    auto last = Clock::now();
-    int64_t tick = 0;
-    bool quit = false;
-    bool cursorVisible = true, cursorConfined = false;
-    bool noted = false;
-    while (!quit && !engine.QuitRequested()) {
-        // Whatever arrives now is taken by the next tick's input phase, and recorded so.
-        const SdlPoll poll = window->PollEvents();
-        for (const InputEvent& e : poll.input) QueueLiveInput(engine, recorder.get(), tick + 1, e);
-        if (poll.signals.resized) {
-            engine.SetScreenSize(poll.signals.width, poll.signals.height);
-            if (recorder) recorder->Size(tick + 1, poll.signals.width, poll.signals.height);
-        }
-        if (poll.signals.quit) break;
-        // The game's cursor requests, honoured here (the web ignores them).
-        const Input& input = engine.input();
-        const bool visible = input.IsCursorVisible();
-        const bool confined = input.GetCursorLockMode() != CursorLockMode::None;
-        if (visible != cursorVisible || confined != cursorConfined) {
-            window->SetCursor(visible, confined);
-            cursorVisible = visible;
-            cursorConfined = confined;
-        }
-        const auto now = Clock::now();
-        const int due = pacer.Advance(std::chrono::duration<double>(now - last).count());
-        last = now;
-        if (due == 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            continue;
-        }
-        for (int i = 0; i < due && !engine.QuitRequested() && !quit; ++i) {
-            ++tick;
-            if (player) player->BeforeTick(tick);
-            engine.SetDrawing(i == due - 1);
-            engine.Tick();
-            if (player && player->AfterTick(tick)) quit = true;
-            if (options.ticks && tick >= *options.ticks) quit = true;
-        }
-        window->Swap();
-        if (options.noteFirstFrame && !noted && tick > 0) {
-            // Said once, and flushed at once: a timer on the other end of a pipe waits for it.
-            std::fputs("zorvi: first frame\n", stdout);
-            std::fflush(stdout);
-            noted = true;
-        }
-    }
+    LiveLoopOptions live;
+    live.ticks = options.ticks;
+    live.script = player.get();
+    live.recorder = recorder.get();
+    WindowFrames frames(*window, engine, options.noteFirstFrame);
+    LiveLoop loop(engine, frames, live);
+    for (LiveFrame f = loop.Frame(); f != LiveFrame::Ended; f = loop.Frame())
+        if (f == LiveFrame::Idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     int code = 0;
     if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) code = 2;
-    if (recorder && !recorder->Finish(tick, &message)) {
+    if (recorder && !recorder->Finish(loop.LastTick(), &message)) {
         std::fprintf(stderr, "zorvi: %s\n", message.c_str());
         code = 2;
     }

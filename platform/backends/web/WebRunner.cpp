@@ -9,10 +9,10 @@
 
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/ScriptPlayer.h"
+#include "platform/backends/live/LiveLoop.h"
 #include "platform/backends/web/WebGamepads.h"
 #include "platform/backends/web/WebInputMap.h"
 #include "platform/core/Engine.h"
-#include "platform/core/TickPacer.h"
 #include "platform/storage/Preferences.h"
 
 // clang-format off
@@ -82,7 +82,9 @@ namespace zorvi {
 
 namespace {
 
-class Runner {
+// The page's side of the live loop: the page's clock, its canvas and pads polled each animation
+// frame, its touches, mouse and keys handed over as they come.
+class Runner final : public LiveHost {
 public:
     Runner(WebGameFactory factory, WebRunOptions options)
         : factory_(std::move(factory)), options_(std::move(options)) {}
@@ -103,13 +105,25 @@ public:
     void ContextLost();
     void ContextRestored();
 
-    void Unlock() { started_ = true; }
+    void Unlock() {
+        started_ = true;
+        if (loop_) loop_->SetHeld(false);
+    }
     void RequestQuit() {
         if (game_) game_->GetEngine().EndRun();
     }
     Engine* GetEngine() { return game_ ? &game_->GetEngine() : nullptr; }
     const CanvasMapping& Mapping() const { return mapping_; }
     bool Lost() const { return lost_; }
+
+    double Now() override { return emscripten_get_now() / 1000.0; }
+    bool Poll(LiveLoop&) override {
+        SyncCanvas();
+        ReadPads();
+        return true;
+    }
+    bool CanDraw() override { return renderer_ != nullptr; }
+    void Swap() override { Draw(); }
 
 private:
     bool Boot(std::string* error);
@@ -118,6 +132,10 @@ private:
     void Draw();
     void Fail(const std::string& message);
     void Finish();
+    // Live input, once the game has booted.
+    void Queue(InputEvent event) {
+        if (loop_) loop_->Queue(event);
+    }
 
     WebGameFactory factory_;
     WebRunOptions options_;
@@ -125,6 +143,7 @@ private:
     std::unique_ptr<GlesRenderer> renderer_;
     std::unique_ptr<Script> script_;
     std::unique_ptr<ScriptPlayer> player_;
+    std::unique_ptr<LiveLoop> loop_;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     CanvasMapping mapping_;
     FingerIds fingers_;
@@ -132,13 +151,8 @@ private:
     std::vector<long> kept_;
     bool mouseDown_ = false;
     bool started_ = false;
-    bool drewFirst_ = false;
     bool lost_ = false;
     bool done_ = false;
-    bool hidden_ = false;
-    double last_ = 0;
-    TickPacer pacer_{1.0 / 60.0};
-    int64_t tick_ = 0;
 };
 
 Runner* gRunner = nullptr;
@@ -181,16 +195,20 @@ bool Runner::Boot(std::string* error) {
     if (!renderer_ && !lost_ && !MakeRenderer(error)) return false;
     if (renderer_) game_->AttachRenderer(renderer_.get());
     if (script_) player_ = std::make_unique<ScriptPlayer>(engine, *script_);
-    pacer_ = TickPacer(engine.clock().fixedRealDelta);
     SyncCanvas();
     engine.LoadScene(options_.scene);
     engine.Tick();  // the boot tick
-    tick_ = 0;
-    drewFirst_ = false;
     if (engine.ActiveSceneName().empty()) {
         *error = "the scene " + options_.scene + " could not be loaded (see the log)";
         return false;
     }
+    // A scripted run ends with its script, as a headless one does; --ticks counts only there.
+    LiveLoopOptions live;
+    live.ticks = script_ ? options_.ticks : std::nullopt;
+    live.endWithScript = true;
+    live.script = player_.get();
+    loop_ = std::make_unique<LiveLoop>(engine, *this, live);
+    loop_->SetHeld(!started_);
     return true;
 }
 
@@ -242,71 +260,34 @@ void Runner::Draw() {
 
 void Runner::Frame() {
     // A hidden page runs nothing: no tick, no pad read.
-    if (done_ || !game_ || hidden_) return;
-    const double now = emscripten_get_now() / 1000.0;
+    if (done_ || !loop_ || loop_->ApplicationPaused()) return;
     if (game_->GetEngine().QuitRequested()) {
         // A page cannot close: quitting starts over in the first scene, with its own GL objects.
+        loop_.reset();
         game_.reset();
         renderer_.reset();
         std::string error;
         if (!Boot(&error)) return Fail(error);
-        last_ = now;
     }
-    SyncCanvas();
-    ReadPads();
-    Engine& engine = game_->GetEngine();
-    if (!started_) {
-        // Behind the tap-to-start overlay the first frame is drawn and the game then waits.
-        last_ = now;
-        if (!drewFirst_ && renderer_) {
-            ++tick_;
-            engine.SetDrawing(true);
-            engine.Tick();
-            drewFirst_ = true;
-            Draw();
-        }
-        return;
-    }
-    // Falling behind by more than the pacer's catch-up slows the game down rather than jumping.
-    const int due = pacer_.Advance(now - last_);
-    last_ = now;
-    if (due <= 0) return;
-    for (int i = 0; i < due && !engine.QuitRequested(); ++i) {
-        ++tick_;
-        if (player_) player_->BeforeTick(tick_);
-        engine.SetDrawing(renderer_ && i == due - 1);
-        engine.Tick();
-        if (player_) {
-            const bool quit = player_->AfterTick(tick_);
-            const bool pastEnd = !options_.ticks && tick_ > player_->GetScript().LastTick();
-            if (quit || engine.QuitRequested() || pastEnd ||
-                (options_.ticks && tick_ >= *options_.ticks)) {
-                Finish();
-                return;
-            }
-        }
-    }
-    if (renderer_) Draw();
+    // Behind the tap-to-start overlay the loop draws the first frame and then waits.
+    if (loop_->Frame() == LiveFrame::Ended && player_) Finish();
 }
 
 void Runner::Touch(int kind, long identifier, double x, double y) {
     if (!game_ || script_) return;
-    Input& input = game_->GetEngine().input();
     const glm::vec2 p = mapping_.ToEngine(x + mapping_.cssLeft, y + mapping_.cssTop);
     switch (kind) {
         case 0:
-            if (auto id = fingers_.Begin(identifier))
-                input.Queue(InputEvent::TouchDown(*id, p.x, p.y));
+            if (auto id = fingers_.Begin(identifier)) Queue(InputEvent::TouchDown(*id, p.x, p.y));
             break;
         case 1:
-            if (auto id = fingers_.Find(identifier))
-                input.Queue(InputEvent::TouchMove(*id, p.x, p.y));
+            if (auto id = fingers_.Find(identifier)) Queue(InputEvent::TouchMove(*id, p.x, p.y));
             break;
         case 2:
-            if (auto id = fingers_.End(identifier)) input.Queue(InputEvent::TouchUp(*id));
+            if (auto id = fingers_.End(identifier)) Queue(InputEvent::TouchUp(*id));
             break;
         case 3:
-            if (auto id = fingers_.End(identifier)) input.Queue(InputEvent::TouchCancel(*id));
+            if (auto id = fingers_.End(identifier)) Queue(InputEvent::TouchCancel(*id));
             break;
     }
 }
@@ -317,27 +298,26 @@ void Runner::KeepEnd() {
     for (long identifier : fingers_.Active()) {
         if (std::find(kept_.begin(), kept_.end(), identifier) != kept_.end()) continue;
         if (auto id = fingers_.End(identifier); id && game_ && !script_)
-            game_->GetEngine().input().Queue(InputEvent::TouchCancel(*id));
+            Queue(InputEvent::TouchCancel(*id));
     }
 }
 
 void Runner::Mouse(int type, const EmscriptenMouseEvent& e) {
     if (!game_ || script_) return;
-    Input& input = game_->GetEngine().input();
     const glm::vec2 p = mapping_.ToEngine(double(e.clientX), double(e.clientY));
     switch (type) {
         case EMSCRIPTEN_EVENT_MOUSEDOWN:
             if (e.button != 0 || mouseDown_) return;
             mouseDown_ = true;
-            input.Queue(InputEvent::TouchDown(0, p.x, p.y));
+            Queue(InputEvent::TouchDown(0, p.x, p.y));
             break;
         case EMSCRIPTEN_EVENT_MOUSEMOVE:
-            if (mouseDown_) input.Queue(InputEvent::TouchMove(0, p.x, p.y));
+            if (mouseDown_) Queue(InputEvent::TouchMove(0, p.x, p.y));
             break;
         case EMSCRIPTEN_EVENT_MOUSEUP:
             if (e.button != 0 || !mouseDown_) return;
             mouseDown_ = false;
-            input.Queue(InputEvent::TouchUp(0));
+            Queue(InputEvent::TouchUp(0));
             break;
     }
 }
@@ -346,9 +326,9 @@ bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
     const std::string name = EngineKeyName(e.key);
     if (name.empty() || !game_ || script_) return false;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-        if (!e.repeat) game_->GetEngine().input().Queue(InputEvent::KeyDown(name));
+        if (!e.repeat) Queue(InputEvent::KeyDown(name));
     } else {
-        game_->GetEngine().input().Queue(InputEvent::KeyUp(name));
+        Queue(InputEvent::KeyUp(name));
     }
     return KeepsKeyFromBrowser(name);
 }
@@ -377,8 +357,7 @@ void Runner::ReadPads() {
     const bool pressed = pads_.Update(readings, events);
     // A player with only a pad must get past the tap to start too.
     if (pressed && !started_) zorvi_page_event("padpress", "");
-    Input& input = game_->GetEngine().input();
-    for (InputEvent& e : events) input.Queue(std::move(e));
+    for (InputEvent& e : events) Queue(std::move(e));
 }
 
 void Runner::FocusLost() {
@@ -387,24 +366,18 @@ void Runner::FocusLost() {
         std::vector<InputEvent> events;
         pads_.ReleaseAll(events);
         if (game_)
-            for (InputEvent& e : events) game_->GetEngine().input().Queue(std::move(e));
+            for (InputEvent& e : events) Queue(std::move(e));
     }
     mouseDown_ = false;
-    if (game_ && !script_) game_->GetEngine().input().Queue(InputEvent::FocusLost());
+    if (game_ && !script_) Queue(InputEvent::FocusLost());
 }
 
 void Runner::Visibility(bool hidden) {
     // A scripted run plays its script to the end, seen or not.
-    if (script_ || hidden == hidden_) return;
-    hidden_ = hidden;
-    if (hidden) {
-        FocusLost();
-    } else {
-        // The time away is not owed: no burst of catch-up ticks on return.
-        last_ = emscripten_get_now() / 1000.0;
-    }
-    // The game decides what coming back means: running play opens the pause menu.
-    if (game_) game_->GetEngine().SetApplicationPaused(hidden);
+    if (script_ || !loop_ || hidden == loop_->ApplicationPaused()) return;
+    if (hidden) FocusLost();
+    // While away nothing ticks, and the time away is not owed on return.
+    loop_->SetApplicationPaused(hidden);
 }
 
 void Runner::ContextLost() {

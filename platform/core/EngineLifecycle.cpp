@@ -1,0 +1,218 @@
+// Objects' and components' lives: creation and activation, the enable and disable steps, and
+// destruction, delayed or at the end of the frame.
+#include "platform/core/Engine.h"
+
+#include "platform/core/EngineInternal.h"
+
+namespace zorvi {
+
+// ---------------------------------------------------------------------------------------------
+// Creation and activation
+
+void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
+    for (const auto& node : nodes) {
+        node->engine_ = this;
+        node->registered_ = true;
+        node->serial_ = nextSerial_++;
+        node->id_ = nextObjectId_++;
+        objects_.push_back(node);
+        for (const auto& c : node->components_) {
+            c->object_ = node.get();
+            c->serial_ = nextSerial_++;
+            components_.push_back(c.get());
+        }
+    }
+    // Creation steps in tree order, inside the call that made the objects.
+    for (const auto& node : nodes) {
+        if (!node->ActiveInHierarchy()) continue;
+        const auto components = node->components_;
+        for (const auto& c : components) ActivateComponent(*c);
+    }
+}
+
+void Engine::AdoptComponent(Component& component) {
+    component.serial_ = nextSerial_++;
+    components_.push_back(&component);
+    if (component.object_->ActiveInHierarchy()) ActivateComponent(component);
+}
+
+void Engine::ActivateComponent(Component& c) {
+    if (c.gone_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        Call(c, "Awake", [&c] { c.Awake(); });
+    }
+    if (c.enabled_ && !c.gone_ && c.object_->ActiveInHierarchy())
+        Call(c, "OnEnable", [&c] { c.OnEnable(); });
+}
+
+void Engine::OnHierarchyActiveChanged(Object& object, bool nowActive) {
+    // Walks the subtree that just changed; children switched off themselves stay as they are.
+    std::vector<Object*> stack{&object};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (o != &object && !o->active_) continue;
+        const auto components = o->components_;
+        for (const auto& c : components) {
+            if (nowActive) {
+                ActivateComponent(*c);
+            } else if (c->awoken_ && c->enabled_ && !c->gone_) {
+                Call(*c, "OnDisable", [&c] { c->OnDisable(); });
+            }
+        }
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+}
+
+void Engine::OnComponentEnabledChanged(Component& c, bool enabled) {
+    if (c.gone_ || !c.object_->ActiveInHierarchy()) return;
+    if (enabled) {
+        ActivateComponent(c);
+    } else if (c.awoken_) {
+        Call(c, "OnDisable", [&c] { c.OnDisable(); });
+    }
+}
+
+Object* Engine::CreateObject(std::string name, Object* parent) {
+    CheckNotDeparted(parent, "Engine::CreateObject");
+    auto node = std::shared_ptr<Object>(new Object());
+    node->engine_ = this;
+    node->name_ = std::move(name);
+    if (parent) {
+        node->parent_ = parent;
+        parent->children_.push_back(node.get());
+    }
+    Adopt({node});
+    return node.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Destruction
+
+void Engine::Destroy(Object* object, double delay) {
+    CheckNotDeparted(object, "Engine::Destroy");
+    if (!object || object->gone_ || !object->registered_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({object, {}, clock_.gameTime + delay});
+        return;
+    }
+    if (object->destroyRequested_) return;
+    object->destroyRequested_ = true;
+    pendingDestroys_.push_back(object);
+}
+
+void Engine::Destroy(Component* component, double delay) {
+    CheckNotDeparted(component, "Engine::Destroy");
+    if (!component || component->gone_ || component->destroyRequested_) return;
+    if (delay > 0) {
+        delayedDestroys_.push_back({{}, component->weak_from_this(), clock_.gameTime + delay});
+        return;
+    }
+    component->destroyRequested_ = true;
+    pendingComponentDestroys_.push_back(component->weak_from_this());
+}
+
+void Engine::RequestDueDestroys() {
+    // Kept in place: every bullet and effect waits here, and a copy of the list on every tick
+    // cost an allocation and two reference counts per entry. Requests made below are immediate
+    // ones, which never add to this list.
+    size_t kept = 0;
+    for (size_t i = 0; i < delayedDestroys_.size(); ++i) {
+        DelayedDestroy& d = delayedDestroys_[i];
+        const bool ofComponent = !d.component.expired();
+        if (!d.object && !ofComponent) continue;  // gone already
+        if (clock_.gameTime < d.due - detail::kWaitTolerance) {
+            if (kept != i) delayedDestroys_[kept] = std::move(d);
+            ++kept;
+        } else if (ofComponent) {
+            Destroy(d.component.lock().get());
+        } else {
+            Destroy(d.object.Get());
+        }
+    }
+    delayedDestroys_.erase(delayedDestroys_.begin() + std::ptrdiff_t(kept), delayedDestroys_.end());
+}
+
+void Engine::DestroyTree(Object* root) {
+    // Lists kept from call to call: a bullet expires on most frames. Only the deferred destroys
+    // call this, never a destroy step, so one pair of lists serves.
+    std::vector<Object*>& tree = treeWalk_;
+    std::vector<Object*>& stack = treeStack_;
+    tree.clear();
+    stack.assign(1, root);
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (o->gone_) continue;
+        tree.push_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    }
+    for (Object* o : tree) {
+        const bool active = o->ActiveInHierarchy();
+        for (const auto& c : o->components_) {
+            if (c->gone_) continue;
+            if (c->awoken_ && active && c->enabled_)
+                Call(*c, "OnDisable", [&c] { c->OnDisable(); });
+            if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
+        }
+    }
+    for (Object* o : tree) {
+        for (Subsystem* s : subsystems_) s->ObjectDestroyed(*o);
+        o->gone_ = true;
+        for (const auto& c : o->components_) c->gone_ = true;
+    }
+    if (root->parent_) std::erase(root->parent_->children_, root);
+    root->parent_ = nullptr;
+}
+
+void Engine::RunDeferredDestroys() {
+    bool any = false;
+    // A destroy step may ask for more destroys; those go in this same frame.
+    while (!pendingDestroys_.empty() || !pendingComponentDestroys_.empty()) {
+        any = true;
+        // Swapped with lists kept from frame to frame, so that a steady flow of expiring bullets
+        // allocates nothing here; requests made meanwhile go to the emptied ones.
+        destroyWalk_.swap(pendingDestroys_);
+        for (ObjectRef& ref : destroyWalk_)
+            if (Object* o = ref.Get()) DestroyTree(o);
+        destroyWalk_.clear();
+        componentDestroyWalk_.swap(pendingComponentDestroys_);
+        for (auto& weak : componentDestroyWalk_) {
+            auto c = weak.lock();
+            if (!c || c->gone_) continue;
+            if (c->awoken_ && c->object_->ActiveInHierarchy() && c->enabled_)
+                Call(*c, "OnDisable", [&c] { c->OnDisable(); });
+            if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
+            c->gone_ = true;
+        }
+        componentDestroyWalk_.clear();
+    }
+    if (!any) return;
+    // End the sequences of what went, then let the last owners go.
+    for (RunningSequence& s : sequences_) {
+        auto owner = s.owner.lock();
+        if (s.handle && (!owner || owner->gone_)) {
+            s.handle.destroy();
+            s.handle = {};
+        }
+    }
+    std::erase_if(sequences_, [](const RunningSequence& s) { return !s.handle; });
+    if (config_.checkDeparted)
+        for (const auto& o : objects_) {
+            if (o->gone_) NoteDeparted(o.get(), *o, nullptr);
+            for (const auto& c : o->components_)
+                if (c->gone_) NoteDeparted(c.get(), *o, c.get());
+        }
+    std::erase_if(components_, [](Component* c) { return c->gone_; });
+    for (const auto& o : objects_)
+        std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
+    std::erase_if(objects_, [](const auto& o) { return o->gone_; });
+}
+
+void Engine::DontDestroyOnLoad(Object* object) {
+    CheckNotDeparted(object, "Engine::DontDestroyOnLoad");
+    if (object) object->Root()->keepAlive_ = true;
+}
+
+}  // namespace zorvi

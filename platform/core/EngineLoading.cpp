@@ -1,0 +1,103 @@
+// Scenes and templates: the paths of data files, scene loads (at the end of a frame or at once)
+// and the templates, each loaded once.
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/core/SceneBuilder.h"
+
+namespace zorvi {
+
+namespace {
+bool IsSafeName(const std::string& name) {
+    if (name.empty() || name.size() > 128 || name[0] == '.') return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' ||
+              c == '.'))
+            return false;
+    return name.find("..") == std::string::npos;
+}
+}  // namespace
+
+std::string Engine::DataPath(const std::string& kind, const std::string& name,
+                             const std::string& ending) const {
+    if (!IsSafeName(name)) return {};
+    return config_.assetsDir + "/" + kind + "/" + name + ending;
+}
+
+void Engine::LoadScene(const std::string& name) {
+    pendingScene_ = name;
+    sceneLoadPending_ = true;
+}
+
+void Engine::RunSceneLoad() {
+    if (!sceneLoadPending_) return;
+    sceneLoadPending_ = false;
+    LoadSceneNow(pendingScene_);
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+    CurrentScope current(*this);
+    std::vector<std::shared_ptr<Object>> nodes;
+    try {
+        nodes = SceneBuilder(*this).BuildScene(name);
+    } catch (const DataError& e) {
+        log_.Write(LogKind::Error, "core",
+                   std::string("scene \"") + name + "\" not loaded: " + e.what());
+        return false;
+    }
+    // Everything that is not kept alive goes, with its sequences.
+    for (const auto& o : objects_)
+        if (!o->parent_ && !o->keepAlive_ && !o->gone_) {
+            o->destroyRequested_ = true;
+            pendingDestroys_.push_back(o.get());
+        }
+    for (DelayedDestroy& d : delayedDestroys_) {
+        if (d.object && !d.object->Root()->keepAlive_) d.object.Reset();
+        auto c = d.component.lock();
+        if (c && !c->object_->Root()->keepAlive_) d.component.reset();
+    }
+    RunDeferredDestroys();
+    activeScene_ = name;
+    ++sceneLoads_;
+    Adopt(nodes);
+    return true;
+}
+
+Object& Engine::LoadTemplate(const std::string& name) {
+    auto it = templates_.find(name);
+    if (it != templates_.end()) return *it->second;
+    if (std::find(templatesLoading_.begin(), templatesLoading_.end(), name) !=
+        templatesLoading_.end())
+        throw DataError(DataPath("templates", name), "", "no template that refers back to itself");
+    templatesLoading_.push_back(name);
+    std::vector<std::shared_ptr<Object>> nodes;
+    try {
+        nodes = SceneBuilder(*this).BuildTemplate(name);
+    } catch (...) {
+        templatesLoading_.pop_back();
+        throw;
+    }
+    templatesLoading_.pop_back();
+    for (const auto& n : nodes) {
+        n->template_ = true;
+        n->id_ = nextObjectId_++;
+        templateNodes_.push_back(n);
+    }
+    nodes.front()->templateName_ = name;
+    templates_[name] = nodes.front();
+    return *nodes.front();
+}
+
+Object* Engine::GetTemplate(const std::string& name) {
+    try {
+        return &LoadTemplate(name);
+    } catch (const DataError& e) {
+        log_.Write(LogKind::Error,
+                   std::string("template \"") + name + "\" not loaded: " + e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace zorvi
