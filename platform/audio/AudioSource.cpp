@@ -33,7 +33,8 @@ AudioService::Decoded AudioService::DecodeFiles(const std::vector<std::string>& 
     Decoded d{nullptr, "no such sound", std::move(tried)};
     for (const std::string& file : files) {
         std::string why;
-        d.clip = AudioClip::Load(file, &why);
+        // Kept encoded: a device decodes what it plays, and the silent one nothing at all.
+        d.clip = AudioClip::Open(file, &why);
         if (d.clip) break;
         if (why.find("cannot open") == std::string::npos) {
             d.error = why;

@@ -46,6 +46,9 @@ public:
     void SetMasterGain(float gain) override {
         if (Live()) inner_->SetMasterGain(gain);
     }
+    void Feed() override {
+        if (Live()) inner_->Feed();
+    }
     void CollectUnused() override {
         if (Live()) inner_->CollectUnused();
     }
