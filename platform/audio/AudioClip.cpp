@@ -147,22 +147,42 @@ std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes,
     return nullptr;
 }
 
-std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::size_t crcAt) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
+// Ogg's CRC-32 (polynomial 0x04C11DB7, most significant bit first, no reflection), eight bytes a
+// step: every page of every clip is checked when it is opened, which is most of a clip's cost.
+class OggCrcTables {
+public:
+    OggCrcTables() {
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t r = i << 24;
             for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-            t[i] = r;
+            t[0][i] = r;
         }
-        return t;
-    }();
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        std::uint8_t byte = (i >= crcAt && i < crcAt + 4) ? 0 : data[i];
-        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::size_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
     }
-    return crc;
+    std::uint32_t Add(std::uint32_t crc, const std::uint8_t* p, std::size_t size) const {
+        for (; size >= 8; p += 8, size -= 8) {
+            const std::uint32_t hi = crc ^ (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                            std::uint32_t{p[2]} << 8 | p[3]);
+            crc = t[7][hi >> 24] ^ t[6][(hi >> 16) & 0xFF] ^ t[5][(hi >> 8) & 0xFF] ^
+                  t[4][hi & 0xFF] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        }
+        for (; size > 0; ++p, --size) crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p];
+        return crc;
+    }
+
+private:
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
+};
+
+// The page's checksum, computed with its own checksum field (4 bytes at `crcAt`) as zeros.
+std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::size_t crcAt) {
+    static const OggCrcTables tables;
+    static constexpr std::uint8_t kZeros[4] = {};
+    std::uint32_t crc = tables.Add(0, data, crcAt);
+    crc = tables.Add(crc, kZeros, 4);
+    return tables.Add(crc, data + crcAt + 4, size - crcAt - 4);
 }
 
 std::uint64_t ReadU64(const std::uint8_t* p) {
@@ -289,9 +309,8 @@ std::shared_ptr<const AudioClip> DecodeWhole(const std::shared_ptr<const AudioCl
 }
 
 // Ogg Vorbis data is decoded whole unless `keepEncoded`.
-std::shared_ptr<const AudioClip> DecodeAny(std::vector<std::uint8_t> bytes,
-                                           const std::string& name, bool keepEncoded,
-                                           std::string* why) {
+std::shared_ptr<const AudioClip> DecodeAny(std::vector<std::uint8_t> bytes, const std::string& name,
+                                           bool keepEncoded, std::string* why) {
     try {
         if (HasTag(bytes, 0, "RIFF")) return DecodeWav(bytes, name, why);
         if (HasTag(bytes, 0, "OggS")) {

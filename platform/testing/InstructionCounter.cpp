@@ -48,8 +48,10 @@ InstructionCounter::InstructionCounter() {
         return;
     }
 #endif
-    describe_ = "no instruction counts: the processor's counters are not open to us here (" + why +
-                "); run under valgrind --tool=callgrind --collect-atstart=no for them";
+    describe_ =
+        "no instruction counts: the processor's counters cannot be read here "
+        "(perf_event_open: " +
+        why + "); run under valgrind --tool=callgrind --collect-atstart=no for them";
 }
 
 InstructionCounter::~InstructionCounter() {

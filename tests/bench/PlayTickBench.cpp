@@ -134,7 +134,7 @@ void PlayTick(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::printf("instructions: %s\n", Counter().Describe().c_str());
+    std::fprintf(stderr, "instructions: %s\n", Counter().Describe().c_str());
     auto* play = benchmark::RegisterBenchmark("PlayTick", PlayTick);
     play->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
     // Under callgrind, where a tick takes fifty times as long, a fixed count that repeats.
