@@ -4,6 +4,7 @@
 #include <AL/alc.h>
 #ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#include <AL/efx.h>
 #endif
 
 #include <algorithm>
@@ -16,6 +17,17 @@ namespace {
 // Enough to see a pattern without flooding the log every frame.
 constexpr int kMaxErrorsLogged = 8;
 
+// No effect sends: we use none, and OpenAL Soft keeps each of its 256 voices' send state (about
+// 1 MB). Emscripten's OpenAL refuses attributes it does not know.
+const ALCint* ContextAttributes() {
+#ifdef ALC_MAX_AUXILIARY_SENDS
+    static const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 0, 0};
+    return attributes;
+#else
+    return nullptr;
+#endif
+}
+
 }  // namespace
 
 std::unique_ptr<OpenAlDevice> OpenAlDevice::Create(const AudioLogFn& log, int voiceSlots,
@@ -26,16 +38,16 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::Create(const AudioLogFn& log, int vo
         if (error) *error = "no OpenAL output device could be opened";
         return nullptr;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    ALCcontext* context = alcCreateContext(device, ContextAttributes());
     if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
         if (error) *error = "OpenAL context could not be created";
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);
         return nullptr;
     }
-    return Finish(std::unique_ptr<OpenAlDevice>(
-                      new OpenAlDevice(log, device, context, false, streaming)),
-                  voiceSlots);
+    return Finish(
+        std::unique_ptr<OpenAlDevice>(new OpenAlDevice(log, device, context, false, streaming)),
+        voiceSlots);
 }
 
 std::unique_ptr<OpenAlDevice> OpenAlDevice::CreateLoopback(const AudioLogFn& log, int voiceSlots,
@@ -55,6 +67,8 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::CreateLoopback(const AudioLogFn& log
                                  ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY,
                                  sampleRate,
+                                 ALC_MAX_AUXILIARY_SENDS,
+                                 0,
                                  0};
     ALCcontext* context = alcCreateContext(device, attributes);
     if (!context || alcMakeContextCurrent(context) != ALC_TRUE) {
@@ -63,9 +77,9 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::CreateLoopback(const AudioLogFn& log
         alcCloseDevice(device);
         return nullptr;
     }
-    return Finish(std::unique_ptr<OpenAlDevice>(
-                      new OpenAlDevice(log, device, context, true, streaming)),
-                  voiceSlots);
+    return Finish(
+        std::unique_ptr<OpenAlDevice>(new OpenAlDevice(log, device, context, true, streaming)),
+        voiceSlots);
 #else
     (void)log, (void)voiceSlots, (void)sampleRate, (void)streaming;
     if (error) *error = "this OpenAL has no loopback device";
@@ -119,8 +133,7 @@ OpenAlDevice::~OpenAlDevice() {
         if (!sources.empty()) alDeleteSources(static_cast<ALsizei>(sources.size()), sources.data());
         for (Stream& stream : streams)
             if (!stream.buffers.empty())
-                alDeleteBuffers(static_cast<ALsizei>(stream.buffers.size()),
-                                stream.buffers.data());
+                alDeleteBuffers(static_cast<ALsizei>(stream.buffers.size()), stream.buffers.data());
         for (auto& [id, cached] : buffers)
             if (cached.buffer) alDeleteBuffers(1, &cached.buffer);
     }
@@ -155,9 +168,9 @@ void OpenAlDevice::ReportClip(const AudioClip& clip, const std::string& what) {
 }
 
 bool OpenAlDevice::Streams(const AudioClip& clip) const {
-    return clip.Encoded() && clip.FrameCount() * static_cast<std::size_t>(clip.Channels()) *
-                                     sizeof(std::int16_t) >
-                                 streaming.streamAboveBytes;
+    return clip.Encoded() &&
+           clip.FrameCount() * static_cast<std::size_t>(clip.Channels()) * sizeof(std::int16_t) >
+               streaming.streamAboveBytes;
 }
 
 unsigned OpenAlDevice::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
@@ -246,8 +259,7 @@ bool OpenAlDevice::Fill(Stream& stream, unsigned buffer) {
         ReportClip(clip, "is damaged: " + decoder.Damage() + "; silence from there");
     if (filled == 0) return false;
     alBufferData(buffer, channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, scratch.data(),
-                 static_cast<ALsizei>(filled * channels * sizeof(std::int16_t)),
-                 clip.SampleRate());
+                 static_cast<ALsizei>(filled * channels * sizeof(std::int16_t)), clip.SampleRate());
     return true;
 }
 
