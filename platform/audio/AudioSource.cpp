@@ -139,10 +139,13 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::Update() {
-    isPlaying = IsPlaying();
+    // Most sources are silent most of the time: they need no look-up of the service.
+    AudioService* audio =
+        voice_ == kNoVoice ? nullptr : GetObject().GetEngine().GetSubsystem<AudioService>();
+    isPlaying = audio && audio->System().IsPlaying(voice_);
     if (!isPlaying) return;
     // Keep the live voice in step with fields that game code changes while it plays.
-    AudioSystem& system = GetObject().GetEngine().GetSubsystem<AudioService>()->System();
+    AudioSystem& system = audio->System();
     system.SetVolume(voice_, volume);
     system.SetPitch(voice_, pitch);
     system.SetLoop(voice_, loop);
