@@ -342,14 +342,23 @@ void OpenAlDevice::Feed() {
             if (Fill(stream, buffer)) alSourceQueueBuffers(source, 1, &buffer);
         }
         ALint state = AL_PLAYING;
-        ALint queued = 0;
         alGetSourcei(source, AL_SOURCE_STATE, &state);
+        if (state == AL_PLAYING) continue;
+        // It ran dry (a long frame, a hidden browser tab), or played its last buffer: whatever
+        // is still to come (a loop switched back on, say) is queued again and plays on.
+        ALint queued = 0;
         alGetSourcei(source, AL_BUFFERS_QUEUED, &queued);
-        if (state != AL_PLAYING && queued > 0) {
-            // It ran dry (a long frame, a hidden browser tab): play on from the refilled buffers.
+        if (queued == 0) {
+            for (unsigned buffer : stream.buffers) {
+                if (!Fill(stream, buffer)) break;
+                alSourceQueueBuffers(source, 1, &buffer);
+                ++queued;
+            }
+        }
+        if (queued > 0) {
             alSourcePlay(source);
-        } else if (state != AL_PLAYING) {
-            // The clip has been played to its end: the decoder's memory can go.
+        } else {
+            // Played to its end: the decoder's memory can go.
             EndStream(static_cast<int>(slot));
         }
     }
