@@ -85,8 +85,7 @@ private:
 
     OpenAlDevice(AudioLogFn log, void* device, void* context, bool loopback,
                  const OpenAlStreaming& streaming);
-    static std::unique_ptr<OpenAlDevice> Finish(std::unique_ptr<OpenAlDevice> self,
-                                                int voiceSlots);
+    static std::unique_ptr<OpenAlDevice> Finish(std::unique_ptr<OpenAlDevice> self, int voiceSlots);
     bool MakeCurrent() const;
     bool Streams(const AudioClip& clip) const;
     unsigned BufferFor(const std::shared_ptr<const AudioClip>& clip);

@@ -56,8 +56,8 @@ std::unique_ptr<VorbisStream> VorbisStream::Open(std::shared_ptr<const AudioClip
             stb_vorbis_alloc alloc{reinterpret_cast<char*>(arena.data()),
                                    static_cast<int>(arena.size() * sizeof(std::max_align_t))};
             int code = 0;
-            stb_vorbis* decoder = stb_vorbis_open_memory(
-                bytes.data(), static_cast<int>(bytes.size()), &code, &alloc);
+            stb_vorbis* decoder =
+                stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, &alloc);
             if (decoder)
                 return std::unique_ptr<VorbisStream>(
                     new VorbisStream(std::move(clip), std::move(arena), decoder));
