@@ -88,8 +88,6 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     // Made before the window, so that the window and renderer go first.
     const std::unique_ptr<Game> owned = makeGame(options);
     Game& game = *owned;
-    // Decoded while the window and the renderer start.
-    game.PrefetchSounds();
     std::string message;
     SdlWindowOptions windowOptions;
     windowOptions.width = options.width;

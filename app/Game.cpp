@@ -1,8 +1,5 @@
 #include "app/Game.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "app/Runner.h"
 #include "audio/SoundRegistryTypes.h"
 #include "camera/CameraTypes.h"
@@ -35,20 +32,6 @@ struct Game::Services {
 
 const char* Game::DefaultScene() {
     return "StartScreen";
-}
-
-void Game::PrefetchSounds() {
-    const std::filesystem::path folder =
-        std::filesystem::path(engine_->DataPath("sounds", "any", ".ogg")).parent_path();
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string ending = entry.path().extension().string();
-        if (ending == ".ogg" || ending == ".wav") names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    services_->audio->Prefetch(names);
 }
 
 std::shared_ptr<FontLibrary> Game::Fonts() const {

@@ -29,9 +29,6 @@ public:
     std::shared_ptr<FontLibrary> Fonts() const;
     /// Draws with `renderer` from now on (the world and the user interface); null for none.
     void AttachRenderer(Renderer* renderer);
-    /// Starts decoding every sound of the data folder on worker threads (back ends with
-    /// threads), so that the first scene's load does not wait for its themes.
-    void PrefetchSounds();
     /// The scene the game starts in unless --scene says otherwise.
     static const char* DefaultScene();
     /// The scenes the game's flow goes through (title, loading, play, credits): each is needed.

@@ -11,8 +11,7 @@
 #include <cstring>
 #include <new>
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include "platform/audio/VorbisStream.h"
 
 namespace zorvi {
 
@@ -148,31 +147,64 @@ std::shared_ptr<const AudioClip> DecodeWav(std::span<const std::uint8_t> bytes,
     return nullptr;
 }
 
-std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::size_t crcAt) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
+// Ogg's CRC-32 (polynomial 0x04C11DB7, most significant bit first, no reflection), eight bytes a
+// step: every page of every clip is checked when it is opened, which is most of a clip's cost.
+class OggCrcTables {
+public:
+    OggCrcTables() {
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t r = i << 24;
             for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-            t[i] = r;
+            t[0][i] = r;
         }
-        return t;
-    }();
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        std::uint8_t byte = (i >= crcAt && i < crcAt + 4) ? 0 : data[i];
-        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::size_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
     }
-    return crc;
+    std::uint32_t Add(std::uint32_t crc, const std::uint8_t* p, std::size_t size) const {
+        for (; size >= 8; p += 8, size -= 8) {
+            const std::uint32_t hi = crc ^ (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                            std::uint32_t{p[2]} << 8 | p[3]);
+            crc = t[7][hi >> 24] ^ t[6][(hi >> 16) & 0xFF] ^ t[5][(hi >> 8) & 0xFF] ^
+                  t[4][hi & 0xFF] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        }
+        for (; size > 0; ++p, --size) crc = (crc << 8) ^ t[0][(crc >> 24) ^ *p];
+        return crc;
+    }
+
+private:
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
+};
+
+// The page's checksum, computed with its own checksum field (4 bytes at `crcAt`) as zeros.
+std::uint32_t OggCrc(const std::uint8_t* data, std::size_t size, std::size_t crcAt) {
+    static const OggCrcTables tables;
+    static constexpr std::uint8_t kZeros[4] = {};
+    std::uint32_t crc = tables.Add(0, data, crcAt);
+    crc = tables.Add(crc, kZeros, 4);
+    return tables.Add(crc, data + crcAt + 4, size - crcAt - 4);
 }
+
+std::uint64_t ReadU64(const std::uint8_t* p) {
+    return std::uint64_t{ReadU32(p)} | std::uint64_t{ReadU32(p + 4)} << 32;
+}
+
+// What an Ogg Vorbis file's headers say, before any of it is decoded.
+struct OggLayout {
+    int channels = 0;
+    int sampleRate = 0;
+    std::size_t frames = 0;
+};
 
 // stb_vorbis trusts its input (Debian's 1.22 can crash on damaged streams), so the container is
 // checked first: every page whole with a correct checksum, one logical stream that really ends,
-// and an identification header stb_vorbis can set up from.
-std::string CheckOggStream(std::span<const std::uint8_t> bytes) {
+// and an identification header stb_vorbis can set up from. The length is the last granule
+// position, the frame count a decoder gives for the whole stream.
+std::string CheckOggStream(std::span<const std::uint8_t> bytes, OggLayout* layout) {
     std::size_t at = 0;
     std::uint32_t serial = 0;
     std::uint32_t expectedSequence = 0;
+    std::uint64_t lastGranule = 0;
     bool ended = false;
     while (at < bytes.size()) {
         if (ended) return "data after the end-of-stream page";
@@ -192,19 +224,21 @@ std::string CheckOggStream(std::span<const std::uint8_t> bytes) {
         std::uint8_t flags = page[5];
         std::uint32_t pageSerial = ReadU32(page + 14);
         std::uint32_t sequence = ReadU32(page + 18);
+        const std::uint8_t* body = page + 27 + segments;
         if (at == 0) {
             if (!(flags & 0x02)) return "first Ogg page does not begin a stream";
-            const std::uint8_t* id = page + 27 + segments;
-            if (segments != 1 || bodySize != 30 || id[0] != 1 ||
-                std::memcmp(id + 1, "vorbis", 6) != 0)
+            if (segments != 1 || bodySize != 30 || body[0] != 1 ||
+                std::memcmp(body + 1, "vorbis", 6) != 0)
                 return "not an Ogg Vorbis stream (no Vorbis identification header)";
-            int channels = id[11];
-            std::uint32_t rate = ReadU32(id + 12);
-            int small = id[28] & 0x0F;
-            int large = id[28] >> 4;
-            if (ReadU32(id + 7) != 0 || rate == 0 || channels == 0 || small < 6 || large > 13 ||
-                small > large || !(id[29] & 1))
+            int channels = body[11];
+            std::uint32_t rate = ReadU32(body + 12);
+            int small = body[28] & 0x0F;
+            int large = body[28] >> 4;
+            if (ReadU32(body + 7) != 0 || rate == 0 || channels == 0 || small < 6 || large > 13 ||
+                small > large || !(body[29] & 1))
                 return "invalid Vorbis identification header";
+            layout->channels = channels;
+            layout->sampleRate = static_cast<int>(std::min<std::uint32_t>(rate, INT_MAX));
             serial = pageSerial;
         } else if (pageSerial != serial) {
             return "more than one logical stream (only plain Ogg Vorbis files are supported)";
@@ -213,102 +247,76 @@ std::string CheckOggStream(std::span<const std::uint8_t> bytes) {
         }
         if (sequence != expectedSequence)
             return "Ogg page " + std::to_string(expectedSequence) + " is missing";
+        // The comment header must begin the second page: the setup header follows it there.
+        if (sequence == 1 && (bodySize < 7 || (flags & 0x01) || body[0] != 3 ||
+                              std::memcmp(body + 1, "vorbis", 6) != 0))
+            return "no Vorbis comment header after the identification header";
+        // All ones: no packet ends on this page, so it gives no position.
+        const std::uint64_t granule = ReadU64(page + 6);
+        if (granule != ~std::uint64_t{0}) lastGranule = granule;
         ++expectedSequence;
         ended = (flags & 0x04) != 0;
         at += pageSize;
     }
-    return ended ? std::string() : "truncated Ogg stream (no end-of-stream page)";
+    if (!ended) return "truncated Ogg stream (no end-of-stream page)";
+    std::string problem = LayoutProblem(layout->channels, layout->sampleRate);
+    if (!problem.empty()) return problem;
+    if (lastGranule == 0) return "Ogg Vorbis stream holds no audio";
+    const auto channels = static_cast<std::uint64_t>(layout->channels);
+    if (lastGranule > AudioClip::kMaxSamples / channels)
+        return "too long (" + std::to_string(lastGranule) + " frames, limit " +
+               std::to_string(AudioClip::kMaxSamples / channels) + ")";
+    layout->frames = static_cast<std::size_t>(lastGranule);
+    return {};
 }
 
-// stb_vorbis drops its scratch memory on several of its setup errors (a sparse codebook's
-// lengths, for one), so it gets a buffer of ours and takes everything from there, never from
-// malloc. Our clips need 170-220 KiB; a stream that wants more than the cap is refused.
-constexpr std::size_t kVorbisArenaStart = std::size_t{256} << 10;
-constexpr std::size_t kVorbisArenaMax = std::size_t{16} << 20;
+}  // namespace
 
-// Returns the open decoder, living in `arena`, or null with what went wrong.
-stb_vorbis* OpenVorbis(std::span<const std::uint8_t> bytes, std::vector<std::max_align_t>& arena,
-                       std::string* error) {
-    // CheckOggStream has seen the identification header whole, right after the first page's
-    // header; each channel keeps a few long blocks' worth of floats besides the codebooks.
-    const std::uint8_t* id = bytes.data() + 28;
-    std::size_t longBlock = std::size_t{1} << (id[28] >> 4);
-    std::size_t size = std::min(kVorbisArenaStart + id[11] * longBlock * 16, kVorbisArenaMax);
-    for (;;) {
-        arena = std::vector<std::max_align_t>(size / sizeof(std::max_align_t));
-        stb_vorbis_alloc alloc{reinterpret_cast<char*>(arena.data()),
-                               static_cast<int>(arena.size() * sizeof(std::max_align_t))};
-        int code = 0;
-        stb_vorbis* vorbis =
-            stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &code, &alloc);
-        if (vorbis) return vorbis;
-        if (code != VORBIS_outofmem) {
-            SetError(error,
-                     "not a valid Ogg Vorbis stream (decoder error " + std::to_string(code) + ")");
+// Friends of AudioClip's private constructors, kept out of the header.
+struct AudioClipMaker {
+    static std::shared_ptr<const AudioClip> Encoded(std::vector<std::uint8_t> bytes,
+                                                    const std::string& name, std::string* error) {
+        if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
+            SetError(error, "file too large");
             return nullptr;
         }
-        if (size == kVorbisArenaMax) {
-            SetError(error, "the decoder would need more than " +
-                                std::to_string(kVorbisArenaMax >> 20) +
-                                " MiB to set up this stream");
+        OggLayout layout;
+        std::string damage = CheckOggStream(bytes, &layout);
+        if (!damage.empty()) {
+            SetError(error, damage);
             return nullptr;
         }
-        size = std::min(size * 2, kVorbisArenaMax);
+        return std::shared_ptr<const AudioClip>(new AudioClip(
+            name, layout.channels, layout.sampleRate, layout.frames, std::move(bytes)));
     }
-}
+};
 
-std::shared_ptr<const AudioClip> DecodeOgg(std::span<const std::uint8_t> bytes,
-                                           const std::string& name, std::string* error) {
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        SetError(error, "file too large");
+namespace {
+
+// The whole stream decoded into samples, exactly the clip's frame count.
+std::shared_ptr<const AudioClip> DecodeWhole(const std::shared_ptr<const AudioClip>& encoded,
+                                             std::string* error) {
+    if (!encoded) return nullptr;
+    std::unique_ptr<VorbisStream> stream = VorbisStream::Open(encoded, error);
+    if (!stream) return nullptr;
+    std::vector<std::int16_t> samples = stream->ReadAll();
+    if (stream->DecodedFrames() == 0) {
+        SetError(error, "Ogg Vorbis stream holds no audio (" + stream->Damage() + ")");
         return nullptr;
     }
-    std::string damage = CheckOggStream(bytes);
-    if (!damage.empty()) {
-        SetError(error, damage);
-        return nullptr;
-    }
-    std::vector<std::max_align_t> arena;  // outlives the decoder, which lives in it
-    stb_vorbis* vorbis = OpenVorbis(bytes, arena, error);
-    if (!vorbis) return nullptr;
-    struct Closer {
-        stb_vorbis* v;
-        ~Closer() { stb_vorbis_close(v); }
-    } closer{vorbis};
-    stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    std::string layout = LayoutProblem(info.channels, static_cast<int>(info.sample_rate));
-    if (!layout.empty()) {
-        SetError(error, layout);
-        return nullptr;
-    }
-    std::vector<std::int16_t> samples;
-    std::int16_t chunk[4096];
-    const int perCall = static_cast<int>(std::size(chunk)) / info.channels * info.channels;
-    for (;;) {
-        int frames = stb_vorbis_get_frame_short_interleaved(vorbis, info.channels, chunk, perCall);
-        if (frames <= 0) break;
-        std::size_t n = static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels);
-        if (samples.size() + n > AudioClip::kMaxSamples) {
-            SetError(error,
-                     "too long (more than " + std::to_string(AudioClip::kMaxSamples) + " samples)");
-            return nullptr;
-        }
-        samples.insert(samples.end(), chunk, chunk + n);
-    }
-    if (samples.empty()) {
-        SetError(error, "Ogg Vorbis stream holds no audio (decoder error " +
-                            std::to_string(stb_vorbis_get_error(vorbis)) + ")");
-        return nullptr;
-    }
-    return AudioClip::FromSamples(name, info.channels, static_cast<int>(info.sample_rate),
+    return AudioClip::FromSamples(encoded->Name(), encoded->Channels(), encoded->SampleRate(),
                                   std::move(samples), error);
 }
 
-std::shared_ptr<const AudioClip> DecodeAny(std::span<const std::uint8_t> bytes,
-                                           const std::string& name, std::string* why) {
+// Ogg Vorbis data is decoded whole unless `keepEncoded`.
+std::shared_ptr<const AudioClip> DecodeAny(std::vector<std::uint8_t> bytes, const std::string& name,
+                                           bool keepEncoded, std::string* why) {
     try {
         if (HasTag(bytes, 0, "RIFF")) return DecodeWav(bytes, name, why);
-        if (HasTag(bytes, 0, "OggS")) return DecodeOgg(bytes, name, why);
+        if (HasTag(bytes, 0, "OggS")) {
+            auto clip = AudioClipMaker::Encoded(std::move(bytes), name, why);
+            return keepEncoded ? clip : DecodeWhole(clip, why);
+        }
         *why = bytes.empty() ? "file is empty"
                              : "unknown sound format (expected a RIFF/WAVE or Ogg file)";
     } catch (const std::bad_alloc&) {
@@ -333,7 +341,18 @@ AudioClip::AudioClip(std::string name, int channels, int sampleRate,
     : name(std::move(name)),
       channels(channels),
       sampleRate(sampleRate),
+      // Before `samples` takes the parameter's data (members start in their declared order).
+      frames(samples.size() / static_cast<std::size_t>(channels)),
       samples(std::move(samples)),
+      id(nextClipId.fetch_add(1, std::memory_order_relaxed)) {}
+
+AudioClip::AudioClip(std::string name, int channels, int sampleRate, std::size_t frames,
+                     std::vector<std::uint8_t> encoded)
+    : name(std::move(name)),
+      channels(channels),
+      sampleRate(sampleRate),
+      frames(frames),
+      encoded(std::move(encoded)),
       id(nextClipId.fetch_add(1, std::memory_order_relaxed)) {}
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, int channels,
@@ -380,12 +399,33 @@ std::shared_ptr<const AudioClip> AudioClip::FromFloatSamples(std::string name, i
 std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes,
                                                    const std::string& name, std::string* error) {
     std::string why;
-    auto clip = DecodeAny(bytes, name, &why);
+    std::shared_ptr<const AudioClip> clip;
+    try {
+        clip = DecodeAny(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name, false, &why);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory while reading";
+    }
     if (!clip) SetError(error, name + ": " + why);
     return clip;
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::string* error) {
+std::shared_ptr<const AudioClip> AudioClip::Open(std::span<const std::uint8_t> bytes,
+                                                 const std::string& name, std::string* error) {
+    std::string why;
+    std::shared_ptr<const AudioClip> clip;
+    try {
+        clip = DecodeAny(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name, true, &why);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory while reading";
+    }
+    if (!clip) SetError(error, name + ": " + why);
+    return clip;
+}
+
+namespace {
+
+std::shared_ptr<const AudioClip> ReadFile(const std::string& path, bool keepEncoded,
+                                          std::string* error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         SetError(error, path + ": cannot open (" + std::strerror(errno) + ")");
@@ -397,8 +437,8 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::s
         std::uint8_t buffer[1 << 16];
         std::size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            if (bytes.size() + got > kMaxFileBytes) {
-                why = "file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+            if (bytes.size() + got > AudioClip::kMaxFileBytes) {
+                why = "file is larger than " + std::to_string(AudioClip::kMaxFileBytes) + " bytes";
                 break;
             }
             bytes.insert(bytes.end(), buffer, buffer + got);
@@ -413,9 +453,19 @@ std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::s
         SetError(error, path + ": " + why);
         return nullptr;
     }
-    auto clip = DecodeAny(bytes, StemOf(path), &why);
+    auto clip = DecodeAny(std::move(bytes), StemOf(path), keepEncoded, &why);
     if (!clip) SetError(error, path + ": " + why);
     return clip;
+}
+
+}  // namespace
+
+std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::string* error) {
+    return ReadFile(path, false, error);
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Open(const std::string& path, std::string* error) {
+    return ReadFile(path, true, error);
 }
 
 }  // namespace zorvi

@@ -9,7 +9,8 @@
 
 namespace zorvi {
 
-// Decoded sound data: interleaved signed 16-bit samples, mono or stereo, immutable once made.
+// Sound data, mono or stereo, immutable once made: either decoded interleaved signed 16-bit
+// samples, or an Ogg Vorbis file's own data, kept encoded and decoded as it plays (VorbisStream).
 class AudioClip {
 public:
     // Largest decoded clip we accept, in samples over all channels (about 6 min of 44.1 kHz
@@ -18,11 +19,19 @@ public:
     // Largest sound file we read into memory.
     static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
-    // Loads a .wav (PCM 8/16-bit) or .ogg (Vorbis) file; on failure returns null and says why.
+    // Loads and decodes a .wav (PCM 8/16-bit) or .ogg (Vorbis) file; on failure returns null and
+    // says why.
     static std::shared_ptr<const AudioClip> Load(const std::string& path, std::string* error);
     // Decodes a WAV or Ogg Vorbis image already in memory, told apart by its magic bytes.
     static std::shared_ptr<const AudioClip> Decode(std::span<const std::uint8_t> bytes,
                                                    const std::string& name, std::string* error);
+    // Reads a sound file without decoding a sample: an Ogg Vorbis file stays encoded, its layout
+    // and length taken from its headers, after the same checks of its pages as Load makes. A
+    // WAV file gives samples, as Load does.
+    static std::shared_ptr<const AudioClip> Open(const std::string& path, std::string* error);
+    // The same for a file image already in memory.
+    static std::shared_ptr<const AudioClip> Open(std::span<const std::uint8_t> bytes,
+                                                 const std::string& name, std::string* error);
     // Wraps generated interleaved 16-bit samples; null if the layout is not a valid clip.
     static std::shared_ptr<const AudioClip> FromSamples(std::string name, int channels,
                                                         int sampleRate,
@@ -40,22 +49,32 @@ public:
     int Channels() const { return channels; }
     // Frames per second.
     int SampleRate() const { return sampleRate; }
-    // Interleaved samples, Channels() per frame.
+    // Interleaved samples, Channels() per frame; empty for an encoded clip.
     const std::vector<std::int16_t>& Samples() const { return samples; }
-    // Number of frames (samples per channel); always at least 1.
-    std::size_t FrameCount() const { return samples.size() / static_cast<std::size_t>(channels); }
+    // True for Ogg Vorbis data kept as it is (from Open).
+    bool Encoded() const { return !encoded.empty(); }
+    // The whole Ogg file of an encoded clip; empty otherwise.
+    std::span<const std::uint8_t> EncodedData() const { return encoded; }
+    // Number of frames (samples per channel); always at least 1. An Ogg file's is its last
+    // granule position, which decoding holds to (see VorbisStream).
+    std::size_t FrameCount() const { return frames; }
     // Duration in seconds at pitch 1.
     double Length() const { return static_cast<double>(FrameCount()) / sampleRate; }
     // Process-unique serial so back ends can cache per clip without trusting addresses.
     std::uint64_t Id() const { return id; }
 
 private:
+    friend struct AudioClipMaker;
     AudioClip(std::string name, int channels, int sampleRate, std::vector<std::int16_t> samples);
+    AudioClip(std::string name, int channels, int sampleRate, std::size_t frames,
+              std::vector<std::uint8_t> encoded);
 
     std::string name;
     int channels;
     int sampleRate;
+    std::size_t frames;
     std::vector<std::int16_t> samples;
+    std::vector<std::uint8_t> encoded;
     std::uint64_t id;
 };
 

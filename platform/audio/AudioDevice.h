@@ -47,6 +47,9 @@ public:
     virtual void Stop(int slot) = 0;
     // Scales every slot; the global listener volume.
     virtual void SetMasterGain(float gain) = 0;
+    // Keeps streamed voices supplied (decodes their next pieces); called once per advanced
+    // frame, before CollectUnused.
+    virtual void Feed() {}
     // Frees cached data of clips nobody holds any more; called once per advanced frame.
     virtual void CollectUnused() = 0;
     // Number of slots the output is rendering right now (diagnostics; 0 on the silent device).

@@ -28,21 +28,6 @@ AudioService* AudioService::Current() {
     return e ? e->GetSubsystem<AudioService>() : nullptr;
 }
 
-AudioService::Decoded AudioService::DecodeFiles(const std::vector<std::string>& files,
-                                                std::string tried) {
-    Decoded d{nullptr, "no such sound", std::move(tried)};
-    for (const std::string& file : files) {
-        std::string why;
-        d.clip = AudioClip::Load(file, &why);
-        if (d.clip) break;
-        if (why.find("cannot open") == std::string::npos) {
-            d.error = why;
-            d.tried = file;
-        }
-    }
-    return d;
-}
-
 std::vector<std::string> AudioService::FilesOf(const std::string& name) const {
     std::vector<std::string> files;
     for (const char* ending : {".wav", ".ogg"}) {
@@ -53,33 +38,29 @@ std::vector<std::string> AudioService::FilesOf(const std::string& name) const {
     return files;
 }
 
-void AudioService::Prefetch(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        if (clips_.count(name) || pending_.count(name)) continue;
-        // Paths are worked out on this thread; a worker only reads and decodes the files.
-        pending_.emplace(name, std::async(std::launch::async, DecodeFiles, FilesOf(name),
-                                          engine_.DataPath("sounds", name, ".wav|.ogg")));
-    }
-}
-
 std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
-    Decoded d;
-    auto decoding = pending_.find(name);
-    if (decoding != pending_.end()) {
-        d = decoding->second.get();
-        pending_.erase(decoding);
-    } else {
-        d = DecodeFiles(FilesOf(name), engine_.DataPath("sounds", name, ".wav|.ogg"));
+    std::shared_ptr<const AudioClip> clip;
+    std::string error = "no such sound";
+    std::string tried = engine_.DataPath("sounds", name, ".wav|.ogg");
+    for (const std::string& file : FilesOf(name)) {
+        std::string why;
+        // Kept encoded: a device decodes what it plays, and the silent one nothing at all.
+        clip = AudioClip::Open(file, &why);
+        if (clip) break;
+        if (why.find("cannot open") == std::string::npos) {
+            error = why;
+            tried = file;
+        }
     }
-    if (!d.clip)
+    if (!clip)
         engine_.log().Write(LogKind::Error,
                             "sound \"" + name + "\" not loaded from " +
-                                (d.tried.empty() ? "a name outside assets/sounds" : d.tried) +
-                                ": " + d.error + "; it stays silent");
-    clips_[name] = d.clip;
-    return d.clip;
+                                (tried.empty() ? "a name outside assets/sounds" : tried) + ": " +
+                                error + "; it stays silent");
+    clips_[name] = clip;
+    return clip;
 }
 
 void AudioService::AddToDump(Engine&, Json& dump) {
@@ -158,10 +139,13 @@ void AudioSource::OnDisable() {
 }
 
 void AudioSource::Update() {
-    isPlaying = IsPlaying();
+    // Most sources are silent most of the time: they need no look-up of the service.
+    AudioService* audio =
+        voice_ == kNoVoice ? nullptr : GetObject().GetEngine().GetSubsystem<AudioService>();
+    isPlaying = audio && audio->System().IsPlaying(voice_);
     if (!isPlaying) return;
     // Keep the live voice in step with fields that game code changes while it plays.
-    AudioSystem& system = GetObject().GetEngine().GetSubsystem<AudioService>()->System();
+    AudioSystem& system = audio->System();
     system.SetVolume(voice_, volume);
     system.SetPitch(voice_, pitch);
     system.SetLoop(voice_, loop);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <deque>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,12 +44,9 @@ public:
     AudioService(Engine& engine, std::unique_ptr<AudioDevice> device);
 
     AudioSystem& System() { return *system_; }
-    /// The clip of that name from assets/sounds, loaded on first use; null (logged once) if faulty.
+    /// The clip of that name from assets/sounds, read on first use and kept encoded (the output
+    /// decodes what it plays, the silent one nothing); null (logged once) if faulty.
     std::shared_ptr<const AudioClip> LoadClip(const std::string& name);
-    /// Starts decoding these sounds on worker threads, so that a scene load finds them decoded
-    /// (a long theme costs more than a window to decode); LoadClip of one waits for its result
-    /// and logs its faults as it would have. For back ends with threads only.
-    void Prefetch(const std::vector<std::string>& names);
 
     void EndOfTick(Engine& engine) override;
     /// Fills the dump's "sounds": every play of the run, with or without a device.
@@ -73,15 +69,8 @@ public:
 private:
     Engine& engine_;
     std::unique_ptr<AudioSystem> system_;
-    struct Decoded {
-        std::shared_ptr<const AudioClip> clip;
-        std::string error, tried;
-    };
-    static Decoded DecodeFiles(const std::vector<std::string>& files, std::string tried);
     std::vector<std::string> FilesOf(const std::string& name) const;
     std::map<std::string, std::shared_ptr<const AudioClip>> clips_;
-    // std::async's futures wait in their destructors: no worker outlives the service.
-    std::map<std::string, std::future<Decoded>> pending_;
     std::deque<SoundRecord> sounds_;
     uint64_t droppedSounds_ = 0;
 };

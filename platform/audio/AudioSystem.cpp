@@ -218,6 +218,7 @@ void AudioSystem::Advance(double seconds) {
             Release(i);
         }
     }
+    device->Feed();
     device->CollectUnused();
 }
 

@@ -19,6 +19,8 @@ public:
     void Stop(int) override {}
     // Ignored.
     void SetMasterGain(float) override {}
+    // Nothing streamed.
+    void Feed() override {}
     // Nothing cached.
     void CollectUnused() override {}
     // Renders nothing.

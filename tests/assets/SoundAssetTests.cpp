@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/VorbisStream.h"
 
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -92,10 +93,23 @@ TEST(SoundAssets, EveryCommittedClipLoadsThroughTheGamesLoader) {
 
 TEST(SoundAssets, TheGamesLoaderDecodesTheSameSamplesAsTheDecoderOnItsOwn) {
     // The loader runs stb_vorbis in a memory arena of its own; that must not change a sample.
+    // The game keeps its clips encoded, with the length of their headers, and a device streams
+    // them in pieces of a quarter of a second: the same samples again.
     for (const ClipSpec& spec : kClips) {
         SCOPED_TRACE(spec.name);
         auto clip = LoadOrFail(ClipPath(spec.name));
         if (!clip) continue;
+        std::string error;
+        auto opened = AudioClip::Open(ClipPath(spec.name).string(), &error);
+        ASSERT_TRUE(opened) << error;
+        auto stream = VorbisStream::Open(opened, &error);
+        ASSERT_TRUE(stream) << error;
+        const auto width = static_cast<std::size_t>(opened->Channels());
+        std::vector<std::int16_t> streamed(opened->FrameCount() * width);
+        const auto piece = static_cast<std::size_t>(opened->SampleRate() / 4);
+        for (std::size_t at = 0; std::size_t n = stream->Read(streamed.data() + at * width, piece);)
+            at += n;
+        EXPECT_EQ(stream->Damage(), "");
         std::ifstream in(ClipPath(spec.name), std::ios::binary);
         std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
         int channels = 0;
@@ -109,6 +123,7 @@ TEST(SoundAssets, TheGamesLoaderDecodesTheSameSamplesAsTheDecoderOnItsOwn) {
         EXPECT_EQ(clip->Channels(), channels);
         EXPECT_EQ(clip->SampleRate(), rate);
         EXPECT_TRUE(clip->Samples() == expected);
+        EXPECT_TRUE(streamed == expected);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "input/UIButtonsManager.h"
 #include "platform/HostApi.h"
 #include "platform/audio/OpenAlDevice.h"
+#include "platform/audio/VorbisStream.h"
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/HeadlessRunner.h"
 #include "platform/backends/sdl/SdlEventTranslator.h"
@@ -46,6 +47,9 @@ public:
     void SetMasterGain(float gain) override {
         if (Live()) inner_->SetMasterGain(gain);
     }
+    void Feed() override {
+        if (Live()) inner_->Feed();
+    }
     void CollectUnused() override {
         if (Live()) inner_->CollectUnused();
     }
@@ -67,17 +71,25 @@ std::unique_ptr<AudioDevice> OpenAl() {
     return device;
 }
 
-// The scripted fight of the play scene with the given sound output; its final state dump.
-std::string Fight(std::unique_ptr<AudioDevice> device, const OwnFolder& folder) {
+struct Script {
+    const char* file;
+    int64_t ticks;
+};
+// The short play of gameplay.txt, and the whole fight of fight.txt to its game-over panel.
+constexpr Script kScripts[] = {{"gameplay.txt", 1800}, {"fight.txt", 2500}};
+
+// A script of the play scene with the given sound output; its final state dump.
+std::string Fight(std::unique_ptr<AudioDevice> device, const OwnFolder& folder,
+                  const Script& script) {
     Options options;
     options.headless = true;
-    options.prefsFile = (folder.path / "prefs.json").string();
+    options.prefsFile = (folder.path / (std::string(script.file) + ".prefs.json")).string();
     Game game(options, nullptr, std::move(device));
     game.GetEngine().log().SetEcho(false);
     HeadlessOptions run;
     run.scene = "GamePlay";
-    run.inputFile = std::string(ZORVI_SCRIPTS_DIR) + "/gameplay.txt";
-    run.ticks = 1800;
+    run.inputFile = std::string(ZORVI_SCRIPTS_DIR) + "/" + script.file;
+    run.ticks = script.ticks;
     EXPECT_EQ(RunHeadless(game.GetEngine(), run), 0);
     return StateDumpText(game.GetEngine());
 }
@@ -99,12 +111,20 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, Vec2 at, const Screen& screen) {
 
 }  // namespace
 
+// Effects live as long as their clips: the lengths come from the Ogg headers, so the silent
+// device, which decodes no sample at all, times them as a real output that streams the music.
 TEST(Devices, NoSoundDeviceAndOneLostInPlayGiveTheSameGame) {
-    OwnFolder a, b, c;
-    const std::string silent = Fight(std::make_unique<NullDevice>(), a);
-    EXPECT_EQ(Fight(OpenAl(), b), silent);
-    EXPECT_EQ(Fight(std::make_unique<UnpluggedDevice>(OpenAl(), 600), c), silent);
-    EXPECT_NE(silent.find("\"sounds\""), std::string::npos);
+    for (const Script& script : kScripts) {
+        SCOPED_TRACE(script.file);
+        OwnFolder a, b, c;
+        const uint64_t decoded = VorbisStream::FramesDecodedEver();
+        const std::string silent = Fight(std::make_unique<NullDevice>(), a, script);
+        EXPECT_EQ(VorbisStream::FramesDecodedEver(), decoded);
+        EXPECT_EQ(Fight(OpenAl(), b, script), silent);
+        EXPECT_GT(VorbisStream::FramesDecodedEver(), decoded);
+        EXPECT_EQ(Fight(std::make_unique<UnpluggedDevice>(OpenAl(), 600), c, script), silent);
+        EXPECT_NE(silent.find("\"sounds\""), std::string::npos);
+    }
 }
 
 // The desktop's translation of focus loss and minimising, with fingers on the controls and a

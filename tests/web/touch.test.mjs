@@ -46,6 +46,42 @@ test("the tap to start unlocks sound and asks for full screen in landscape", asy
                "none");
 });
 
+// Emscripten's OpenAL keeps its sources in the page's global AL; the play theme is the one that
+// streams (AL_STREAMING, 0x1029), through four buffers of a quarter of a second.
+const theme = () => {
+  const s = Object.values(AL.currentCtx.sources).find((x) => x.type === 0x1029);
+  return s && { playing: s.state === 0x1012, queued: s.bufQueue.length, head: s.bufQueue[0].id,
+                clock: AL.currentCtx.audioCtx.currentTime };
+};
+
+test("the play theme streams: its buffers turn over as they play, and it plays on after the " +
+     "page was hidden", async () => {
+  await page.evaluate(`window.theme = ${theme}`);
+  const at = await page.evaluate(() => {
+    window.heads = new Set();
+    window.start = AL.currentCtx.audioCtx.currentTime;
+    return window.theme();
+  });
+  assert.ok(at?.playing, "the theme streams: " + JSON.stringify(at));
+  assert.equal(at.queued, 4);
+  // Longer than the second queued at its start: only refills keep it playing.
+  await h.until(page, () => {
+    const now = window.theme();
+    window.heads.add(now.head);
+    return now.playing && window.heads.size >= 4 && now.clock > window.start + 1.5;
+  });
+  // Hidden, the page schedules no sound for longer than the queue holds; back, the theme plays.
+  await h.setHidden(page, true);
+  const hiddenAt = await page.evaluate(() => AL.currentCtx.audioCtx.currentTime);
+  await h.until(page, (t) => AL.currentCtx.audioCtx.currentTime > t + 1.5, hiddenAt);
+  await h.setHidden(page, false);
+  await h.frames(page, 5);
+  await h.until(page, () => window.theme().playing);
+  assert.deepEqual(browser.errors, []);
+  assert.deepEqual((await page.evaluate(() => window.zorvi.log)).filter((m) => /audio/.test(m)),
+                   []);
+});
+
 test("two fingers move her and the camera in the same frames, and a third presses a button",
      async () => {
   await h.playing(page);

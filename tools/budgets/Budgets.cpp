@@ -7,8 +7,10 @@
 //   the title scene, timed from just before the spawn to its "first frame" line; best and median.
 // fight: M simulated minutes (default 5) of the play scene at the settings' highest values,
 //   played by the soak's seeded bot, headless; the time of every tick (logic and physics), its
-//   percentiles, and the resident memory. The character is kept alive so that every minute is
-//   fight, not fade-ins and retries.
+//   percentiles, its instructions, and the resident memory. The character is kept alive so that
+//   every minute is fight, not fade-ins and retries. Instructions come from the processor's
+//   counters, or from callgrind where those are closed to us (it writes its dumps here):
+//     valgrind --tool=callgrind --collect-atstart=no zorvi_budgets --only fight
 // drawn: the same fight drawn every tick at 1280x720 by the GL ES renderer offscreen, with sound
 //   on; the resident memory a player's process has.
 // Figures only: it never fails on a slow machine. Exit 2 for bad options, 1 when a run broke.
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,7 @@
 #include "app/Runner.h"
 #include "game/Tags.h"
 #include "platform/HostApi.h"
+#include "platform/testing/InstructionCounter.h"
 #include "player/ZorviCtrl.h"
 #include "tools/soak/ProcessMemory.h"
 #include "tools/soak/SoakBot.h"
@@ -230,15 +234,22 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
     double peakRss = 0, objects = 0, turrets = 0, bullets = 0;
     size_t peakObjects = 0, peakTurrets = 0, peakBullets = 0;
     int64_t errors = 0;
+    // The headless tick's instructions, which a loaded machine does not move (one thread: the
+    // drawn fight's rasteriser threads would not be counted).
+    std::optional<InstructionCounter> counter;
+    if (!drawn) counter.emplace();
+    if (counter) counter->Take("fight: set-up");
     for (int64_t tick = 1; tick <= ticks; ++tick) {
         bot.Tick(engine, presses);
         if (Object* player = engine.FindWithTag(tags::kPlayer))
             if (auto* z = player->GetComponent<ZorviCtrl>()) z->life = std::max(z->life, 200.0f);
         const size_t logged = engine.log().History().size();
         engine.SetDrawing(drawn);
+        if (counter) counter->Resume();
         const auto start = WallClock::now();
         engine.Tick();
         times.push_back(SecondsOf(WallClock::now() - start) * 1000);
+        if (counter) counter->Pause();
         for (size_t i = logged; i < engine.log().History().size(); ++i)
             if (engine.log().History()[i].kind == LogKind::Error) ++errors;
         const size_t n = engine.Objects().size(), t = engine.CountWithTag(tags::kEnemy),
@@ -261,6 +272,8 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
             std::fflush(stdout);
         }
     }
+    const std::optional<uint64_t> instructions =
+        counter ? counter->Take("fight") : std::optional<uint64_t>();
     std::string difference;
     const bool atHighest = soak::PlaysAt(engine, difficulty, &difference);
     const auto mappings = ResidentByMapping();
@@ -285,6 +298,11 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
         drawn ? " with its frame," : " (logic and physics),", sum / count, Percentile(times, 50),
         Percentile(times, 90), Percentile(times, 99), Percentile(times, 99.9), times.back(),
         drawn ? "" : " (target p99 4 ms)");
+    if (instructions)
+        std::printf("%s: instructions per tick (logic and physics): mean %.3f M (%s)\n", name,
+                    double(*instructions) / count / 1e6, counter->Describe().c_str());
+    else if (counter)
+        std::printf("%s: %s\n", name, counter->Describe().c_str());
     std::printf(
         "%s: resident memory: most sampled %.1f MB, kernel's peak %.1f MB (target 120 MB)\n", name,
         peakRss, PeakResidentMB());

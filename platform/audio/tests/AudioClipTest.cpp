@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/VorbisStream.h"
+#include "platform/audio/tests/OggFixtures.h"
 
 namespace zorvi {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
+using test::PageStarts;
+using test::ReadFixture;
+using test::Reseal;
 
 void Put16(Bytes& b, unsigned v) {
     b.push_back(static_cast<std::uint8_t>(v));
@@ -240,33 +245,6 @@ TEST_F(AudioFiles, LoadsOggVorbis) {
     }
 }
 
-// Where each Ogg page starts, and the page checksum, so tests can damage files realistically.
-std::vector<std::size_t> PageStarts(const Bytes& ogg) {
-    std::vector<std::size_t> starts;
-    for (std::size_t at = 0; at + 27 <= ogg.size();) {
-        starts.push_back(at);
-        std::size_t segments = ogg[at + 26], body = 0;
-        for (std::size_t i = 0; i < segments; ++i) body += ogg[at + 27 + i];
-        at += 27 + segments + body;
-    }
-    return starts;
-}
-
-void Reseal(Bytes& ogg, std::size_t page, std::size_t size) {
-    for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = 0;
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= std::uint32_t{ogg[page + i]} << 24;
-        for (int k = 0; k < 8; ++k) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i) ogg[page + 22 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
-}
-
-Bytes ReadFixture(const char* name) {
-    std::ifstream in(std::string(ZORVI_AUDIO_TEST_DATA) + "/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST_F(AudioFiles, BrokenOggGivesANamedError) {
     const Bytes ogg = ReadFixture("tone_stereo.ogg");
     const auto pages = PageStarts(ogg);
@@ -304,15 +282,105 @@ TEST_F(AudioFiles, BrokenOggGivesANamedError) {
              Reseal(b, 0, pages[1]);
          }),
          "not an Ogg Vorbis stream"},
+        {"no comment header, correctly sealed", changed([&](Bytes& b) {
+             b[pages[1] + 27 + b[pages[1] + 26]] = 4;
+             Reseal(b, pages[1], pages[2] - pages[1]);
+         }),
+         "no Vorbis comment header"},
+        {"no end position", test::WithLastGranule(ogg, 0), "holds no audio"},
+        {"a length past the limit", test::WithLastGranule(ogg, std::uint64_t{1} << 40), "too long"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string path = Write("broken.ogg", c.bytes);
-        std::string error;
-        EXPECT_FALSE(AudioClip::Load(path, &error));
-        EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    // Opening without decoding makes the same checks of the pages as loading.
+    for (bool open : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (open ? ", opened" : ""));
+            std::string path = Write("broken.ogg", c.bytes);
+            std::string error;
+            EXPECT_FALSE(open ? AudioClip::Open(path, &error) : AudioClip::Load(path, &error));
+            EXPECT_NE(error.find(path), std::string::npos) << error;
+            EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        }
     }
+}
+
+// Opening an Ogg file decodes nothing; its layout and length are those of the decoded clip, and
+// a stream read in pieces of any size, and again after a rewind, gives the decoded samples.
+TEST_F(AudioFiles, OpenedOggKeepsItsDataAndStreamsTheSamplesThatLoadDecodes) {
+    for (const char* file : {"tone_mono.ogg", "tone_stereo.ogg"}) {
+        SCOPED_TRACE(file);
+        const std::string path = std::string(ZORVI_AUDIO_TEST_DATA) + "/" + file;
+        std::string error;
+        const std::uint64_t decodedBefore = VorbisStream::FramesDecodedEver();
+        auto opened = AudioClip::Open(path, &error);
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(VorbisStream::FramesDecodedEver(), decodedBefore);
+        EXPECT_TRUE(opened->Encoded());
+        EXPECT_TRUE(opened->Samples().empty());
+        EXPECT_EQ(opened->EncodedData().size(), fs::file_size(path));
+        auto loaded = AudioClip::Load(path, &error);
+        ASSERT_TRUE(loaded) << error;
+        EXPECT_FALSE(loaded->Encoded());
+        EXPECT_EQ(opened->Name(), loaded->Name());
+        EXPECT_EQ(opened->Channels(), loaded->Channels());
+        EXPECT_EQ(opened->SampleRate(), loaded->SampleRate());
+        EXPECT_EQ(opened->FrameCount(), loaded->FrameCount());
+
+        auto stream = VorbisStream::Open(opened, &error);
+        ASSERT_TRUE(stream) << error;
+        const auto channels = static_cast<std::size_t>(opened->Channels());
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+            SCOPED_TRACE(piece);
+            std::vector<std::int16_t> read(opened->FrameCount() * channels + 3 * piece, -1);
+            std::size_t at = 0;
+            while (std::size_t n = stream->Read(read.data() + at * channels, piece)) at += n;
+            read.resize(at * channels);
+            EXPECT_TRUE(read == loaded->Samples());
+            EXPECT_EQ(stream->DecodedFrames(), opened->FrameCount());
+            EXPECT_EQ(stream->Damage(), "");
+            stream->Rewind();
+        }
+        EXPECT_GT(VorbisStream::FramesDecodedEver(), decodedBefore);
+    }
+}
+
+// Damage that every page's checksum hides: a decoder meets it only when it plays. Data that ends
+// before the length the last page gives is followed by silence up to that length; a broken
+// setup header is refused by the decoder, though opening, which decodes nothing, takes it.
+TEST_F(AudioFiles, DamageBehindSealedPagesIsFoundByTheDecoder) {
+    const Bytes ogg = ReadFixture("tone_mono.ogg");
+    std::string error;
+    const auto whole = AudioClip::Decode(ogg, "tone", &error);
+    ASSERT_TRUE(whole) << error;
+
+    const std::size_t promised = 2 * whole->FrameCount();
+    const auto shortOpened = AudioClip::Open(test::WithLastGranule(ogg, promised), "short", &error);
+    ASSERT_TRUE(shortOpened) << error;
+    EXPECT_EQ(shortOpened->FrameCount(), promised);
+    auto stream = VorbisStream::Open(shortOpened, &error);
+    ASSERT_TRUE(stream) << error;
+    const std::vector<std::int16_t> samples = stream->ReadAll();
+    EXPECT_EQ(samples.size(), promised);
+    EXPECT_GE(stream->DecodedFrames(), whole->FrameCount());
+    EXPECT_LT(stream->DecodedFrames(), promised);
+    EXPECT_NE(stream->Damage().find("its data ends at 0.2"), std::string::npos) << stream->Damage();
+    EXPECT_NE(stream->Damage().find("of 0.50 s"), std::string::npos) << stream->Damage();
+    EXPECT_TRUE(std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(stream->DecodedFrames()),
+                            samples.end(), [](std::int16_t s) { return s == 0; }));
+    // Decoded whole, the clip is the same: as long as its headers say, silent at the end.
+    const auto shortLoaded =
+        AudioClip::Decode(test::WithLastGranule(ogg, promised), "short", &error);
+    ASSERT_TRUE(shortLoaded) << error;
+    EXPECT_TRUE(shortLoaded->Samples() == samples);
+
+    const Bytes broken = test::WithBrokenSetup(ogg);
+    ASSERT_NE(broken, ogg);
+    const auto brokenOpened = AudioClip::Open(broken, "broken", &error);
+    ASSERT_TRUE(brokenOpened) << error;
+    EXPECT_EQ(brokenOpened->FrameCount(), whole->FrameCount());
+    EXPECT_FALSE(VorbisStream::Open(brokenOpened, &error));
+    EXPECT_NE(error.find("not a valid Ogg Vorbis stream"), std::string::npos) << error;
+    EXPECT_FALSE(AudioClip::Decode(broken, "broken", &error));
+    EXPECT_NE(error.find("broken: not a valid Ogg Vorbis stream"), std::string::npos) << error;
 }
 
 // Random damage used to crash the decoder inside stb_vorbis_open_memory; none may reach it now.

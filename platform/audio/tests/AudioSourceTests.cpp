@@ -83,57 +83,48 @@ TEST_F(Sources, ListenerVolumeScalesEverything) {
     EXPECT_NEAR(audio->System().EffectiveGain(s->Voice()), 0.5f, 1e-6f);
 }
 
-namespace {
-struct LoadResult {
-    bool loaded;
-    size_t frames;
-    std::string logged;
-};
-std::vector<LoadResult> LoadAll(const std::string& assets, const std::vector<std::string>& names,
-                                bool prefetch) {
-    EngineConfig config;
-    config.assetsDir = assets;
-    Engine engine(config);
-    engine.log().SetEcho(false);
-    AudioService audio(engine, std::make_unique<NullDevice>());
-    // Twice: the second call must not start the same work again.
-    if (prefetch) audio.Prefetch(names), audio.Prefetch(names);
-    std::vector<LoadResult> out;
-    for (const std::string& name : names) {
-        const size_t before = engine.log().History().size();
-        const auto clip = audio.LoadClip(name);
-        std::string logged;
-        for (size_t i = before; i < engine.log().History().size(); ++i)
-            logged += engine.log().History()[i].message;
-        out.push_back({clip != nullptr, clip ? clip->FrameCount() : 0, logged});
-        // A second load is the cached one, logged no more.
-        const size_t again = engine.log().History().size();
-        EXPECT_EQ(audio.LoadClip(name), clip) << name;
-        EXPECT_EQ(engine.log().History().size(), again) << name;
-    }
-    return out;
-}
-}  // namespace
-
-TEST(SoundPrefetch, GivesTheSameClipsAndTheSameFaultsAsLoadingOnDemand) {
+// Every fault of a named sound is logged once, naming the file, and the name stays silent; a
+// good clip is read once and kept.
+TEST(SoundLoading, EachFaultIsLoggedOnceAndEveryClipIsReadOnce) {
     const auto assets =
-        std::filesystem::temp_directory_path() / ("zorvi-prefetch-" + std::to_string(::getpid()));
+        std::filesystem::temp_directory_path() / ("zorvi-sounds-" + std::to_string(::getpid()));
     std::filesystem::create_directories(assets / "sounds");
     std::filesystem::copy_file(std::string(ZORVI_AUDIO_TEST_DATA) + "/tone_stereo.ogg",
                                assets / "sounds" / "tone.ogg");
     std::ofstream(assets / "sounds" / "broken.ogg") << "OggS and then nothing of a stream";
     std::ofstream(assets / "sounds" / "empty.wav");
-    const std::vector<std::string> names = {"tone", "broken", "empty", "missing", "../tone"};
-    const auto plain = LoadAll(assets.string(), names, false);
-    const auto fetched = LoadAll(assets.string(), names, true);
-    ASSERT_EQ(plain.size(), fetched.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        EXPECT_EQ(plain[i].loaded, fetched[i].loaded) << names[i];
-        EXPECT_EQ(plain[i].frames, fetched[i].frames) << names[i];
-        EXPECT_EQ(plain[i].logged, fetched[i].logged) << names[i];
-        EXPECT_EQ(plain[i].loaded, plain[i].logged.empty()) << names[i] << ": " << plain[i].logged;
+    EngineConfig config;
+    config.assetsDir = assets.string();
+    Engine engine(config);
+    engine.log().SetEcho(false);
+    AudioService audio(engine, std::make_unique<NullDevice>());
+    struct Case {
+        const char* name;
+        const char* logged;  // null for a clip that loads
+    };
+    for (const Case& c : {Case{"tone", nullptr}, Case{"broken", "broken.ogg: truncated Ogg page"},
+                          Case{"empty", "empty.wav: file is empty"},
+                          Case{"missing", "missing.wav|.ogg: no such sound"},
+                          Case{"../tone", "a name outside assets/sounds"}}) {
+        SCOPED_TRACE(c.name);
+        const size_t before = engine.log().History().size();
+        const auto clip = audio.LoadClip(c.name);
+        std::string logged;
+        for (size_t i = before; i < engine.log().History().size(); ++i)
+            logged += engine.log().History()[i].message;
+        if (c.logged) {
+            EXPECT_FALSE(clip);
+            EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+            EXPECT_NE(logged.find("it stays silent"), std::string::npos) << logged;
+        } else {
+            ASSERT_TRUE(clip);
+            EXPECT_EQ(logged, "");
+            EXPECT_TRUE(clip->Encoded());
+            EXPECT_EQ(clip->FrameCount(), 4410u);
+        }
+        const size_t again = engine.log().History().size();
+        EXPECT_EQ(audio.LoadClip(c.name), clip);
+        EXPECT_EQ(engine.log().History().size(), again);
     }
-    EXPECT_TRUE(plain[0].loaded);
-    EXPECT_GT(plain[0].frames, 0u);
     std::filesystem::remove_all(assets);
 }
