@@ -12,9 +12,8 @@ void IdleOpacity::Describe(TypeBuilder<IdleOpacity>& t) {
 
 namespace {
 bool Held(const Object& control) {
-    for (const Selectable* s : control.GetComponents<Selectable>())
-        if (s->Enabled() && s->IsPressed()) return true;
-    return false;
+    const Selectable* s = control.GetComponent<Selectable>();
+    return s && s->Enabled() && s->IsPressed();
 }
 
 void SetAlpha(Vec4& colour, float alpha) {

@@ -364,6 +364,16 @@ def main():
     return 0
 
 
+def hints_button():
+    """Beside the manual's BACK: shows the play scene's coach marks again on the next play."""
+    path = "/UI/ManualScreen/HintsButton"
+    hints = button("HintsButton", "SHOW HINTS", (345, -258), (380, TARGET), path,
+                   "CoachMarksButton", "ShowAgain", font=SMALL)
+    hints["components"].append({"type": "CoachMarksButton", "label": path + "/Label",
+                                "armedText": "HINTS ON NEXT PLAY"})
+    return hints
+
+
 def title_ui(bullet="EnemyBullet", decorations=()):
     """`decorations`: paths of the title panel's other parts (the game's name), hidden with it."""
     host, comp = "/UI", "StartScreen"
@@ -388,6 +398,7 @@ def title_ui(bullet="EnemyBullet", decorations=()):
                                {"type": "Text", "text": "/", "fontSize": SMALL,
                                 "colour": DARK, "alignment": "upperLeft"}])]),
         button("Back", "BACK", (0, -258), (260, TARGET), host, comp, "Back"),
+        hints_button(),
     ], active=False)
     high = [
         text("HighScoreLabel", "HIGH SCORE", (-310, -40), (560, 50), font=SMALL,

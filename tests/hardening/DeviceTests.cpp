@@ -72,6 +72,9 @@ std::string Fight(std::unique_ptr<AudioDevice> device, const OwnFolder& folder) 
     Options options;
     options.headless = true;
     options.prefsFile = (folder.path / "prefs.json").string();
+    // Each fight starts from an empty store: what one leaves there (the coach marks it saw)
+    // would show in the next one's dump.
+    std::filesystem::remove(options.prefsFile);
     Game game(options, nullptr, std::move(device));
     game.GetEngine().log().SetEcho(false);
     HeadlessOptions run;
