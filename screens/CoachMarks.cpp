@@ -90,13 +90,20 @@ Vec2 SizeOf(const ObjectRef& ref) {
 }
 }  // namespace
 
-void CoachMarks::Start() {
-    uIButtonsManager = FindObjectOfType<UIButtonsManager>();
+void CoachMarks::Awake() {
+    // The marks already seen never show, not even in the scene's first frame.
     seen = coach::Seen();
-    for (const CoachMark& mark : marks)
-        if (!coach::BitOf(mark.use))
+    for (const CoachMark& mark : marks) {
+        const int bit = coach::BitOf(mark.use);
+        if (!bit)
             Log::Warning("coach mark \"" + mark.use + "\" names no control; it shows for " +
                          std::to_string(int(playSeconds)) + " s of play");
+        if (seen & bit) Show(mark, false);
+    }
+}
+
+void CoachMarks::Start() {
+    uIButtonsManager = FindObjectOfType<UIButtonsManager>();
     Update();
 }
 
@@ -221,7 +228,7 @@ void CoachMarksButton::Describe(TypeBuilder<CoachMarksButton>& t) {
     t.Method(ZM(ShowAgain));
 }
 
-void CoachMarksButton::Start() {
+void CoachMarksButton::Awake() {
     if (coach::Seen() == coach::kAll) return;
     if (Text* t = label.Get()) t->text = armedText;
 }

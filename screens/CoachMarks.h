@@ -59,6 +59,7 @@ public:
     float haloAlpha = 0.55f;
 
 protected:
+    void Awake() override;
     void Start() override;
     void Update() override;
 
@@ -84,7 +85,7 @@ public:
     void ShowAgain();
 
 protected:
-    void Start() override;
+    void Awake() override;
 };
 
 }  // namespace zorvi

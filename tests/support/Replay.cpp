@@ -25,11 +25,13 @@ OwnFolder::~OwnFolder() {
     std::filesystem::remove_all(path, ignored);
 }
 
-std::string HeadlessDump(Options options, const std::filesystem::path& folder) {
+std::string HeadlessDump(Options options, const std::filesystem::path& folder,
+                         const std::string& startingPrefs) {
     // One preference file, emptied before each run: its path shows in the log, so it must
     // not differ between a run and its replay.
     const auto prefs = folder / "prefs.json";
     std::filesystem::remove(prefs);
+    if (!startingPrefs.empty()) std::ofstream(prefs, std::ios::binary) << startingPrefs;
     options.headless = true;
     options.prefsFile = prefs.string();
     options.dumpFile = (folder / "dump.json").string();
