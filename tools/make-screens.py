@@ -370,7 +370,9 @@ def hints_button():
     hints = button("HintsButton", "SHOW HINTS", (345, -258), (380, TARGET), path,
                    "CoachMarksButton", "ShowAgain", font=SMALL)
     hints["components"].append({"type": "CoachMarksButton", "label": path + "/Label",
-                                "armedText": "HINTS ON NEXT PLAY"})
+                                "armedText": "HINTS: NEXT PLAY"})
+    # One line for either text: one too long to fit shows in the layout test.
+    hints["children"][0]["components"][1]["wrap"] = False
     return hints
 
 

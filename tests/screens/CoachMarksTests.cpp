@@ -283,7 +283,7 @@ TEST_F(CoachMarksTest, TheManualsButtonShowsThemAgainOnTheNextPlayAndKeepsTheHig
     const size_t before = engine().GetSubsystem<AudioService>()->PlayedSounds().size();
     Click("/UI/ManualScreen/HintsButton");
     EXPECT_EQ(Store().GetInt(coach::kKey, -1), 0);
-    EXPECT_EQ(label.text, "HINTS ON NEXT PLAY");
+    EXPECT_EQ(label.text, "HINTS: NEXT PLAY");
     const auto& sounds = engine().GetSubsystem<AudioService>()->PlayedSounds();
     ASSERT_GT(sounds.size(), before);
     EXPECT_EQ(sounds.back().name, "clickSound");
@@ -293,7 +293,7 @@ TEST_F(CoachMarksTest, TheManualsButtonShowsThemAgainOnTheNextPlayAndKeepsTheHig
     Ticks(130);
     Click("/UI/StartScreen/ManualButton");
     EXPECT_EQ(At("/UI/ManualScreen/HintsButton/Label").GetComponent<Text>()->text,
-              "HINTS ON NEXT PLAY");
+              "HINTS: NEXT PLAY");
 
     engine().LoadScene("GamePlay");
     Ticks(2);
