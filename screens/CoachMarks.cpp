@@ -96,8 +96,8 @@ void CoachMarks::Awake() {
     for (const CoachMark& mark : marks) {
         const int bit = coach::BitOf(mark.use);
         if (!bit)
-            Log::Warning("coach mark \"" + mark.use + "\" names no control; it shows for " +
-                         std::to_string(int(playSeconds)) + " s of play");
+            Log::Warning("coach mark \"" + mark.use +
+                         "\" names no control; it shows for the first seconds of play");
         if (seen & bit) Show(mark, false);
     }
 }
