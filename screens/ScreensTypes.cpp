@@ -1,5 +1,6 @@
 #include "screens/ScreensTypes.h"
 
+#include "screens/CoachMarks.h"
 #include "screens/DebugMessage.h"
 #include "screens/GameOverCard.h"
 #include "screens/MenuFocus.h"
@@ -28,6 +29,8 @@ void RegisterScreensTypes(TypeRegistry& types) {
     types.Register<ShowWith>();
     types.Register<PageTabs>();
     types.Register<GameOverCard>();
+    types.Register<CoachMarks>();
+    types.Register<CoachMarksButton>();
 }
 
 }  // namespace zorvi

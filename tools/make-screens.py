@@ -235,30 +235,36 @@ def pause_dim():
 
 def game_over_panel():
     """Shown by the character 3 s after her death; retry and quit are the pause menu's own.
-    The HUD's canvas follows the screen's width, so its units across are the same everywhere:
-    the card keeps to the free middle, right of the left stick and the turn button, left of the
-    kick buttons, above the shoot button and below the life bar, down to 2560x1080."""
+    The HUD's canvas follows the screen's width, so its units across are the same everywhere,
+    and its controls keep below the horizon: the card hangs from the top, under the life bar,
+    right of the left stick and left of the kick buttons, above the bottom row of buttons on
+    every screen down to 2560x1080 (540 units high)."""
     host, comp = "/UI", "PauseMenu"
     dim = [0.05, 0.02, 0.04, 0.6]
-    cx, cy = -130, 45  # the card's centre, from the screen's
+    cx, cy = -158, -230  # the card's centre, from the screen's top centre
 
     def at(x, y):
         return (cx + x, cy + y)
 
-    return obj("Game Over", [fill(), {"type": "Image", "shape": "rect", "colour": dim}], [
-        obj("Card", [rect(at(0, 0), (450, 320)),
+    parts = [
+        obj("Card", [rect(at(0, 0), (400, 320)),
                      {"type": "Image", "colour": PANEL, "cornerRadius": 22}]),
-        text("Title", "GAME OVER", at(0, 114), (420, 62), font=52,
+        text("Title", "GAME OVER", at(0, 114), (370, 62), font=52,
              colour=[0.84, 0.2, 0.18, 1], bold=True),
         text("NewBest", "NEW BEST", at(0, 64), (300, 34), font=28,
              colour=[0.86, 0.52, 0.02, 1], bold=True),
-        text("ScoreLabel", "SCORE", at(-115, 20), (180, 44), font=30, align="middleLeft"),
-        text("Score", "0", at(95, 20), (220, 44), font=30, bold=True, align="middleRight"),
-        text("BestLabel", "BEST", at(-115, -28), (180, 44), font=30, align="middleLeft"),
-        text("Best", "0", at(95, -28), (220, 44), font=30, bold=True, align="middleRight"),
-        button("RetryButton", "RETRY", at(-108, -106), (200, TARGET), host, comp, "Retry"),
-        button("QuitButton", "QUIT", at(108, -106), (200, TARGET), host, comp, "QuitGame"),
-    ], active=False)
+        text("ScoreLabel", "SCORE", at(-108, 20), (140, 44), font=30, align="middleLeft"),
+        text("Score", "0", at(70, 20), (216, 44), font=30, bold=True, align="middleRight"),
+        text("BestLabel", "BEST", at(-108, -28), (140, 44), font=30, align="middleLeft"),
+        text("Best", "0", at(70, -28), (216, 44), font=30, bold=True, align="middleRight"),
+        button("RetryButton", "RETRY", at(-92, -106), (172, TARGET), host, comp, "Retry"),
+        button("QuitButton", "QUIT", at(92, -106), (172, TARGET), host, comp, "QuitGame"),
+    ]
+    for part in parts:
+        part["components"][0] = rect(part["components"][0]["offset"],
+                                     part["components"][0]["size"], (0.5, 1))
+    return obj("Game Over", [fill(), {"type": "Image", "shape": "rect", "colour": dim}], parts,
+               active=False)
 
 
 def game_over_card():
@@ -358,6 +364,18 @@ def main():
     return 0
 
 
+def hints_button():
+    """Beside the manual's BACK: shows the play scene's coach marks again on the next play."""
+    path = "/UI/ManualScreen/HintsButton"
+    hints = button("HintsButton", "SHOW HINTS", (345, -258), (380, TARGET), path,
+                   "CoachMarksButton", "ShowAgain", font=SMALL)
+    hints["components"].append({"type": "CoachMarksButton", "label": path + "/Label",
+                                "armedText": "HINTS: NEXT PLAY"})
+    # One line for either text: one too long to fit shows in the layout test.
+    hints["children"][0]["components"][1]["wrap"] = False
+    return hints
+
+
 def title_ui(bullet="EnemyBullet", decorations=()):
     """`decorations`: paths of the title panel's other parts (the game's name), hidden with it."""
     host, comp = "/UI", "StartScreen"
@@ -382,6 +400,7 @@ def title_ui(bullet="EnemyBullet", decorations=()):
                                {"type": "Text", "text": "/", "fontSize": SMALL,
                                 "colour": DARK, "alignment": "upperLeft"}])]),
         button("Back", "BACK", (0, -258), (260, TARGET), host, comp, "Back"),
+        hints_button(),
     ], active=False)
     high = [
         text("HighScoreLabel", "HIGH SCORE", (-310, -40), (560, 50), font=SMALL,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "combat/ScoreBar.h"
+#include "platform/graphics/Camera.h"
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"
 #include "platform/ui/Button.h"
@@ -88,6 +89,40 @@ float DistanceToRect(Vec2 p, const PixelRect& r) {
     return std::hypot(p.x - x, p.y - y);
 }
 
+// Everything a control draws: its own rect and those of the labels and captions on it.
+void DrawnRects(const Object& o, std::vector<PixelRect>& out) {
+    if (!o.ActiveInHierarchy()) return;
+    if (const UiRect* r = o.GetComponent<UiRect>()) out.push_back(r->Rect());
+    for (const Object* child : o.Children()) DrawnRects(*child, out);
+}
+
+// Where turrets stand as the camera starts: the screen height that level sight lines project
+// to, from the rig's starting pitch and the lens. Above it lie the far field and the sky.
+float HorizonY(const Engine& engine) {
+    const Camera* camera = Camera::Main();
+    if (!camera) return NAN;
+    const Object& eye = camera->GetObject();
+    Vec3 level = eye.Forward();
+    level.y = 0;
+    const Vec3 far = eye.Position() + level * (50.0f / std::hypot(level.x, level.z));
+    return camera->WorldToViewportPoint(far).y * float(engine.screen().height);
+}
+
+// The screen rect of her upright body as the camera starts: its box's corners projected.
+PixelRect HerOnScreen(const Engine& engine, const Object& player) {
+    const Camera* camera = Camera::Main();
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (const float dx : {-0.35f, 0.35f})
+        for (const float dz : {-0.35f, 0.35f})
+            for (const float y : {0.0f, 1.8f}) {
+                const Vec3 v = camera->WorldToViewportPoint(player.Position() + Vec3(dx, y, dz));
+                x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+            }
+    const float w = float(engine.screen().width), h = float(engine.screen().height);
+    return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
+}
+
 struct ControlsLayout : PlayFixture {
     void SetUp() override { Load("GamePlay"); }
     Object& Linked(const char* field) {
@@ -97,7 +132,7 @@ struct ControlsLayout : PlayFixture {
 };
 }  // namespace
 
-TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartAndClearOfTheSticks) {
+TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAndTheHorizon) {
     // The widest score there is.
     Ticks(1);
     At("/Score Canvas/Score Bar").GetComponent<ScoreBar>()->SetScore(INT_MAX);
@@ -115,6 +150,12 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartAndClearOfTheSticks) 
             controls.insert(controls.end(), more.begin(), more.end());
         }
         ASSERT_GE(controls.size(), 10u) << where << "the play scene's controls";
+        // From the horizon up a fifth of the screen: where turrets stand.
+        const float horizon = HorizonY(engine());
+        ASSERT_TRUE(horizon > 0 && horizon + 0.2f * float(s.height) < float(s.height))
+            << where << "the horizon at " << horizon;
+        const PixelRect band{0, horizon, float(s.width), 0.2f * float(s.height)};
+        const PixelRect her = HerOnScreen(engine(), At("/Player"));
         for (size_t i = 0; i < controls.size(); ++i) {
             const Control& c = controls[i];
             const PixelRect& r = c.rect;
@@ -125,6 +166,15 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartAndClearOfTheSticks) 
                 EXPECT_FALSE(Overlap(r, controls[j].rect))
                     << where << c.path << " covers " << controls[j].path;
             if (!c.button) continue;
+            // The band where turrets stand and her body stay in sight.
+            std::vector<PixelRect> drawn;
+            DrawnRects(At(c.path), drawn);
+            for (const PixelRect& part : drawn) {
+                EXPECT_FALSE(Overlap(part, band))
+                    << where << c.path << " covers the horizon's band " << horizon << " to "
+                    << band.y + band.height;
+                EXPECT_FALSE(Overlap(part, her)) << where << c.path << " covers her";
+            }
             for (Object* stick : sticks) {
                 const Vec3 centre = stick->Position();
                 EXPECT_GE(DistanceToRect(Vec2(centre.x, centre.y), r), kCaptureRadius)

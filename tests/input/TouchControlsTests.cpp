@@ -1,7 +1,13 @@
 // The play scene's touch controls, driven by fingers through the real input pipeline.
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <variant>
 
+#include "input/IdleOpacity.h"
 #include "input/UIButtonsManager.h"
+#include "platform/ui/UiSystem.h"
 #include "screens/PauseMenu.h"
 #include "tests/support/PlayFixture.h"
 
@@ -202,4 +208,74 @@ TEST_F(TouchControls, KeysPressTheControlsWithVirtualFingersThatAreNeverTouches)
     Ticks(2);
     EXPECT_FALSE(Out("shootButtonPressed").get<bool>());
     EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
+}
+
+namespace {
+const char* kActionButtons[] = {"/Canvas/Shoot Button",         "/Canvas/Jump Button",
+                                "/Canvas/Small Kick Button",    "/Canvas/Jump Kick Button",
+                                "/Canvas/Big Jump Kick Button", "/Canvas/Turn Around Button"};
+
+bool Same(const PixelRect& a, const PixelRect& b) {
+    return std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f &&
+           std::abs(a.width - b.width) < 0.01f && std::abs(a.height - b.height) < 0.01f;
+}
+
+struct Drawn {
+    float disc = -1, label = -1;
+};
+}  // namespace
+
+TEST_F(TouchControls, ActionButtonsDrawHalfSeeThroughUntilAFingerOrAKeyHoldsThem) {
+    // The alphas the user interface draws each button's disc and label with in this frame.
+    auto drawn = [&] {
+        RenderFrame frame;
+        engine().GetSubsystem<UiSystem>()->AppendDrawList(engine(), frame);
+        std::map<std::string, Drawn> out;
+        for (const char* path : kActionButtons) {
+            const PixelRect r = At(path).GetComponent<UiRect>()->Rect();
+            Drawn& d = out[path];
+            for (const UiItem& item : frame.ui) {
+                if (const auto* q = std::get_if<UiQuad>(&item); q && Same(q->rect, r))
+                    d.disc = q->colour.a;
+                if (const auto* t = std::get_if<UiText>(&item); t && Same(t->rect, r))
+                    d.label = t->colour.a;
+            }
+        }
+        return out;
+    };
+    auto expectAll = [&](float alpha, const char* held, const char* why) {
+        for (const auto& [path, d] : drawn()) {
+            const float want = path == (held ? held : "") ? 1.0f : alpha;
+            EXPECT_FLOAT_EQ(d.disc, want) << why << ": " << path << " disc";
+            EXPECT_FLOAT_EQ(d.label, want) << why << ": " << path << " label";
+        }
+    };
+    expectAll(0.5f, nullptr, "idle");
+    // A finger holds SHOOT, also once it slides off; it lifts.
+    const Vec2 shoot = ScreenPoint("/Canvas/Shoot Button");
+    Down(1, shoot);
+    Ticks(1);
+    expectAll(0.5f, "/Canvas/Shoot Button", "held");
+    Move(1, shoot + Vec2(0, 200));
+    Ticks(1);
+    expectAll(0.5f, "/Canvas/Shoot Button", "held off it");
+    Up(1);
+    Ticks(1);
+    expectAll(0.5f, nullptr, "lifted");
+    // J holds KICK A through its virtual finger.
+    engine().input().Queue(InputEvent::KeyDown("j"));
+    Ticks(3);
+    expectAll(0.5f, "/Canvas/Small Kick Button", "key held");
+    engine().input().Queue(InputEvent::KeyUp("j"));
+    Ticks(3);
+    // The opacity is the one value a setting changes; a broken one draws the default.
+    auto* opacity = At(kControls).GetComponent<IdleOpacity>();
+    opacity->idleOpacity = 0.2f;
+    Ticks(1);
+    expectAll(0.2f, nullptr, "set to 0.2");
+    for (const float broken : {NAN, 7.0f}) {
+        opacity->idleOpacity = broken;
+        Ticks(1);
+        expectAll(std::isnan(broken) ? 0.5f : std::clamp(broken, 0.0f, 1.0f), nullptr, "broken");
+    }
 }

@@ -14,8 +14,11 @@ namespace zorvi::test {
 
 OwnFolder::OwnFolder() {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    // A count of its own: two folders made in one test are two folders.
+    static int made = 0;
     path = std::filesystem::temp_directory_path() /
-           ("zorvi-replay-" + std::to_string(::getpid()) + "-" + info->name());
+           ("zorvi-replay-" + std::to_string(::getpid()) + "-" + info->name() + "-" +
+            std::to_string(++made));
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
 }
@@ -25,11 +28,13 @@ OwnFolder::~OwnFolder() {
     std::filesystem::remove_all(path, ignored);
 }
 
-std::string HeadlessDump(Options options, const std::filesystem::path& folder) {
+std::string HeadlessDump(Options options, const std::filesystem::path& folder,
+                         const std::string& startingPrefs) {
     // One preference file, emptied before each run: its path shows in the log, so it must
     // not differ between a run and its replay.
     const auto prefs = folder / "prefs.json";
     std::filesystem::remove(prefs);
+    if (!startingPrefs.empty()) std::ofstream(prefs, std::ios::binary) << startingPrefs;
     options.headless = true;
     options.prefsFile = prefs.string();
     options.dumpFile = (folder / "dump.json").string();

@@ -15,9 +15,11 @@ struct OwnFolder {
     std::filesystem::path path;
 };
 
-/// Runs the game headless with `options` (its preferences starting empty in `folder`) and
-/// returns the final state dump's text; fails the test when the run fails.
-std::string HeadlessDump(Options options, const std::filesystem::path& folder);
+/// Runs the game headless with `options` (its preferences starting empty in `folder`, or as the
+/// preference file `startingPrefs` when given) and returns the final state dump's text; fails
+/// the test when the run fails.
+std::string HeadlessDump(Options options, const std::filesystem::path& folder,
+                         const std::string& startingPrefs = {});
 
 std::string ReadText(const std::filesystem::path& file);
 
