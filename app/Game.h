@@ -13,6 +13,8 @@ namespace zorvi {
 
 class Engine;
 class FontLibrary;
+class Haptics;
+class PresentationSystem;
 class Renderer;
 class TypeRegistry;
 
@@ -29,6 +31,10 @@ public:
     std::shared_ptr<FontLibrary> Fonts() const;
     /// Draws with `renderer` from now on (the world and the user interface); null for none.
     void AttachRenderer(Renderer* renderer);
+    /// Vibrates `haptics` on her hits and kills (when the setting allows); null for none.
+    void SetHaptics(Haptics* haptics);
+    /// What is only drawn and heard (on unless --no-presentation).
+    PresentationSystem& Presentation();
     /// Starts decoding every sound of the data folder on worker threads (back ends with
     /// threads), so that the first scene's load does not wait for its themes.
     void PrefetchSounds();

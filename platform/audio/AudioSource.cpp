@@ -17,7 +17,7 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 }
 
 AudioService::AudioService(Engine& engine)
-    : AudioService(engine, AudioDevice::OpenBest({}, AudioSystem::kDefaultMaxVoices)) {}
+    : AudioService(engine, AudioDevice::OpenBest({}, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
     system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogFn{});
@@ -63,6 +63,14 @@ void AudioService::Prefetch(const std::vector<std::string>& names) {
 }
 
 std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name) {
+    std::string fault;
+    std::shared_ptr<const AudioClip> clip = LoadClipQuietly(name, &fault);
+    if (!fault.empty()) engine_.log().Write(LogKind::Error, fault);
+    return clip;
+}
+
+std::shared_ptr<const AudioClip> AudioService::LoadClipQuietly(const std::string& name,
+                                                               std::string* fault) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
     Decoded d;
@@ -73,11 +81,10 @@ std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name)
     } else {
         d = DecodeFiles(FilesOf(name), engine_.DataPath("sounds", name, ".wav|.ogg"));
     }
-    if (!d.clip)
-        engine_.log().Write(LogKind::Error,
-                            "sound \"" + name + "\" not loaded from " +
-                                (d.tried.empty() ? "a name outside assets/sounds" : d.tried) +
-                                ": " + d.error + "; it stays silent");
+    if (!d.clip && fault)
+        *fault = "sound \"" + name + "\" not loaded from " +
+                 (d.tried.empty() ? "a name outside assets/sounds" : d.tried) + ": " + d.error +
+                 "; it stays silent";
     clips_[name] = d.clip;
     return d.clip;
 }

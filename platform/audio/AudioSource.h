@@ -47,6 +47,9 @@ public:
     AudioSystem& System() { return *system_; }
     /// The clip of that name from assets/sounds, loaded on first use; null (logged once) if faulty.
     std::shared_ptr<const AudioClip> LoadClip(const std::string& name);
+    /// The same, with a fault handed back in `fault` the first time instead of logged: for
+    /// what is only heard, whose faults must not reach the run's log.
+    std::shared_ptr<const AudioClip> LoadClipQuietly(const std::string& name, std::string* fault);
     /// Starts decoding these sounds on worker threads, so that a scene load finds them decoded
     /// (a long theme costs more than a window to decode); LoadClip of one waits for its result
     /// and logs its faults as it would have. For back ends with threads only.
