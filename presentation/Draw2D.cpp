@@ -14,12 +14,14 @@ float Unit(const RenderCamera& camera) {
 void EdgeGlow(RenderFrame& frame, const Vec3& colour, float alpha, float depth) {
     if (!(alpha > 0.0f) || !(depth > 0.0f)) return;
     const float w = float(frame.camera.viewportWidth), h = float(frame.camera.viewportHeight);
-    // Nested frames of a little colour each: the edge gets all of them, the inside fewer.
-    constexpr int kBands = 7;
+    // Nested frames of a little colour each, thinner ones more often: the edge gets all of
+    // them, and the colour thins out smoothly inwards.
+    constexpr int kBands = 16;
     const float each =
         1.0f - math::Exp2(math::Log2(1.0f - std::min(alpha, 0.95f)) / float(kBands));
     for (int i = 1; i <= kBands; ++i) {
-        const float d = depth * float(i) / kBands;
+        const float t = float(i) / kBands;
+        const float d = depth * t * std::sqrt(t);
         const Vec4 c(colour, each);
         frame.AddQuad({0, h - d, w, d}, c);
         frame.AddQuad({0, 0, w, d}, c);
@@ -40,7 +42,7 @@ void Chevron(RenderFrame& frame, Vec2 tip, Vec2 direction, float size, const Vec
     if (!(len > 1e-6f) || !(size > 0.0f)) return;
     const Vec2 d = direction / len;
     const Vec2 side(-d.y, d.x);
-    const float dot = size * 0.3f;
+    const float dot = size * 0.24f;
     constexpr int kDots = 4;
     Disc(frame, tip, dot * 1.1f, colour);
     for (int i = 1; i <= kDots; ++i) {
@@ -74,10 +76,9 @@ ScreenPlace PlaceOf(const RenderCamera& camera, const Vec3& world) {
     return place;
 }
 
-Vec2 EdgePoint(const RenderCamera& camera, Vec2 direction, float inset) {
-    const float w = float(camera.viewportWidth), h = float(camera.viewportHeight);
-    const Vec2 c(w * 0.5f, h * 0.5f);
-    const float hx = std::max(1.0f, c.x - inset), hy = std::max(1.0f, c.y - inset);
+Vec2 EdgePoint(const PixelRect& area, Vec2 direction) {
+    const Vec2 c(area.x + area.width * 0.5f, area.y + area.height * 0.5f);
+    const float hx = std::max(1.0f, area.width * 0.5f), hy = std::max(1.0f, area.height * 0.5f);
     const float tx = std::abs(direction.x) > 1e-6f ? hx / std::abs(direction.x) : 1e9f;
     const float ty = std::abs(direction.y) > 1e-6f ? hy / std::abs(direction.y) : 1e9f;
     return c + direction * std::min(tx, ty);

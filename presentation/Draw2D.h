@@ -31,9 +31,8 @@ struct ScreenPlace {
 };
 ScreenPlace PlaceOf(const RenderCamera& camera, const Vec3& world);
 
-/// The point where a ray from the screen's centre along `direction` leaves the screen inset by
-/// `inset` pixels.
-Vec2 EdgePoint(const RenderCamera& camera, Vec2 direction, float inset);
+/// The point where a ray from the centre of `area` along `direction` leaves it.
+Vec2 EdgePoint(const PixelRect& area, Vec2 direction);
 
 /// World size of something that should look `pixels` tall at `world` (at least `least`).
 float WorldSizeFor(const RenderCamera& camera, const Vec3& world, float pixels, float least);

@@ -51,7 +51,7 @@ void Sprite(RenderFrame& frame, const Vec3& at, float size, const Vec4& colour, 
 void WorldEffects::Explosion(Random& random, const Vec3& at, bool big) {
     Blast b;
     b.at = at;
-    b.scale = big ? 1.0f : 0.6f;
+    b.scale = big ? 1.4f : 0.8f;
     for (int i = 0; i < 9; ++i) {
         Puff p;
         p.offset = RandomDirection(random) * random.Range(0.2f, 1.0f);
@@ -71,7 +71,7 @@ void WorldEffects::Explosion(Random& random, const Vec3& at, bool big) {
                           d.z * random.Range(2.5f, 6.0f));
         p.spinAxis = RandomDirection(random);
         p.spin = random.Range(4.0f, 12.0f);
-        p.size = random.Range(0.14f, 0.34f) * (big ? 1.0f : 0.8f);
+        p.size = random.Range(0.2f, 0.45f) * (big ? 1.0f : 0.7f);
         const bool hot = i % 3 == 0;
         p.colour = hot ? Vec4(1.0f, 0.55f, 0.15f, 1.0f) : Vec4(0.24f, 0.24f, 0.27f, 1.0f);
         b.debris.push_back(p);
@@ -161,21 +161,25 @@ void WorldEffects::Draw(RenderFrame& frame, MeshHandle box, MeshHandle disc, boo
     for (const Blast& b : blasts_) {
         const Vec3 centre = b.at + Vec3(0.0f, kBlastHeight * b.scale, 0.0f);
         // The first flash: white-hot, big and brief.
-        if (b.age < 0.22f) {
-            const float u = Through(b.age, 0.22f);
-            Sprite(frame, centre, b.scale * (2.0f + 6.0f * u),
-                   Vec4(1.0f, 0.95f, 0.75f, (1.0f - u) * flashScale), true);
+        if (b.age < 0.16f) {
+            const float u = Through(b.age, 0.16f);
+            Sprite(frame, centre, b.scale * (1.5f + 4.0f * u),
+                   Vec4(1.0f, 0.9f, 0.6f, 0.8f * (1.0f - u) * flashScale), true);
         }
         for (const Puff& p : b.puffs) {
             const float t = b.age - p.delay;
             if (t < 0.0f) continue;
             // Fire: grows from the centre and burns out from yellow to deep orange.
-            if (t < 0.9f) {
-                const float u = Through(t, 0.9f);
+            if (t < 1.0f) {
+                const float u = Through(t, 1.0f);
                 const Vec3 at = centre + p.offset * (0.3f + 1.4f * u) * b.scale + p.drift * t;
-                const Vec3 hue = glm::mix(Vec3(1.0f, 0.85f, 0.35f), Vec3(0.95f, 0.28f, 0.05f), u);
-                const float alpha = (1.0f - u) * (1.0f - u) * (calm ? 0.7f : 1.0f);
-                Sprite(frame, at, p.size * b.scale * (1.1f + 2.4f * u), Vec4(hue, alpha), true);
+                // A body of deep orange under the bright flames keeps them from washing white.
+                const Vec3 body = glm::mix(Vec3(0.95f, 0.42f, 0.08f), Vec3(0.45f, 0.1f, 0.03f), u);
+                Sprite(frame, at, p.size * b.scale * (1.0f + 2.2f * u),
+                       Vec4(body, 0.75f * (1.0f - u)), false);
+                const Vec3 hue = glm::mix(Vec3(1.0f, 0.8f, 0.3f), Vec3(0.9f, 0.25f, 0.04f), u);
+                const float alpha = 0.5f * (1.0f - u) * (1.0f - u) * (calm ? 0.7f : 1.0f);
+                Sprite(frame, at, p.size * b.scale * (0.7f + 1.6f * u), Vec4(hue, alpha), true);
             }
             // Smoke: rises after the fire and thins out.
             if (t > 0.25f) {
@@ -226,16 +230,18 @@ void WorldEffects::Draw(RenderFrame& frame, MeshHandle box, MeshHandle disc, boo
     const float unit = Unit(frame);
     for (const Rising& r : risings_) {
         const float u = Through(r.age, kRisingSeconds);
-        const Vec3 at = r.at + Vec3(0.0f, 2.0f + 1.6f * u, 0.0f);
-        const glm::vec3 s = WorldToScreen(cam, at);
+        const Vec3 at = r.at + Vec3(0.0f, 2.6f + 1.6f * u, 0.0f);
+        glm::vec3 s = WorldToScreen(cam, at);
         if (!(s.z > 0.0f)) continue;
+        // Up close it would rise off the top: it stays under the score.
+        s.y = std::min(s.y, float(cam.viewportHeight) * (0.7f + 0.1f * u));
         const float pop = calm ? 1.0f : 1.0f + 0.5f * (1.0f - Through(r.age, 0.18f));
         const float size = 40.0f * unit * pop;
         const float alpha = 1.0f - Through(r.age - kRisingSeconds * 0.65f, kRisingSeconds * 0.35f);
         const PixelRect box{s.x - 4 * size, s.y - size, 8 * size, 2 * size};
-        const float off = std::max(1.0f, 2.0f * unit);
+        const float off = std::max(1.5f, 2.5f * unit);
         UiText& shadow = frame.AddText(r.text, {box.x + off, box.y - off, box.width, box.height},
-                                       size, Vec4(0.1f, 0.05f, 0.0f, 0.75f * alpha),
+                                       size, Vec4(0.12f, 0.04f, 0.0f, 0.9f * alpha),
                                        HAlign::Centre, VAlign::Middle);
         shadow.bold = true;
         shadow.wrap = false;

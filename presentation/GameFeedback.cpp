@@ -110,6 +110,10 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
     Object* her = engine.FindWithTag(tags::kPlayer);
     const ZorviCtrl* z = her ? her->GetComponent<ZorviCtrl>() : nullptr;
     float fraction = 1;
+    if (z && !preloaded_) {
+        layer.PreloadSound(engine, kHeartbeat);
+        preloaded_ = true;
+    }
     if (z) {
         if (lastLife_ >= 0 && z->life < lastLife_) Hit(layer, engine, *her);
         lastLife_ = z->life;
@@ -212,6 +216,10 @@ std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
                                                           const RenderCamera& camera) const {
     std::vector<EdgeMark> marks;
     const float unit = Unit(camera);
+    // Along the sides, clear of the life bar and score at the top and the sticks at the bottom.
+    const float w = float(camera.viewportWidth), h = float(camera.viewportHeight);
+    const float inset = 34.0f * unit;
+    const PixelRect area{inset, h * 0.22f, std::max(1.0f, w - 2 * inset), h * 0.56f};
     const float now = float(engine.clock().gameTime);
     for (EnemyCtrl* e : engine.FindObjectsOfType<EnemyCtrl>()) {
         const Object& o = e->GetObject();
@@ -224,7 +232,7 @@ std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
         for (const Object* child : o.Children())
             if (const EnemyCtrl* gun = child->GetComponent<EnemyCtrl>())
                 soon = soon || AboutToFire(*gun, now);
-        marks.push_back({EdgePoint(camera, place.direction, 56.0f * unit), place.direction, soon});
+        marks.push_back({EdgePoint(area, place.direction), place.direction, soon});
     }
     return marks;
 }

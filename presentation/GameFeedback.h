@@ -86,6 +86,7 @@ private:
     bool scoreSeen_ = false;
     float popAge_ = 10;
     bool calm_ = false;
+    bool preloaded_ = false;
 };
 
 /// Adds the game's presenters to the layer.

@@ -57,19 +57,29 @@ Vec2 PresentationSystem::MeasureText(const std::string& text, float fontSize, bo
     return measure_ ? measure_(text, fontSize, bold) : Vec2(0.0f);
 }
 
-bool PresentationSystem::PlaySound(Engine& engine, const std::string& clip, float volume) {
-    if (!enabled_) return false;
+std::shared_ptr<const AudioClip> PresentationSystem::Clip(Engine& engine,
+                                                         const std::string& name) {
     AudioService* audio = engine.GetSubsystem<AudioService>();
-    if (!audio) return false;
+    if (!audio) return nullptr;
     std::string fault;
-    std::shared_ptr<const AudioClip> c = audio->LoadClipQuietly(clip, &fault);
+    std::shared_ptr<const AudioClip> clip = audio->LoadClipQuietly(name, &fault);
     // Said on stderr, once: the run's log is the game's, and shows on its screen.
     if (!fault.empty()) std::fprintf(stderr, "zorvi: presentation: %s\n", fault.c_str());
+    return clip;
+}
+
+void PresentationSystem::PreloadSound(Engine& engine, const std::string& clip) {
+    if (enabled_) Clip(engine, clip);
+}
+
+bool PresentationSystem::PlaySound(Engine& engine, const std::string& clip, float volume) {
+    if (!enabled_) return false;
+    std::shared_ptr<const AudioClip> c = Clip(engine, clip);
     if (!c) return false;
     PlayParams params;
     params.volume = volume;
     params.priority = AudioSystem::kLowestPriority;
-    return audio->System().PlayAside(c, params) != kNoVoice;
+    return engine.GetSubsystem<AudioService>()->System().PlayAside(c, params) != kNoVoice;
 }
 
 }  // namespace zorvi

@@ -14,6 +14,7 @@
 
 namespace zorvi {
 
+class AudioClip;
 class RenderSystem;
 
 /// The device's vibration motor, or a gamepad's rumble; back ends that have one provide it.
@@ -86,6 +87,9 @@ public:
     /// Plays a clip of assets/sounds on the audio service's aside voices (never recorded as one
     /// of the game's sounds); false when it cannot.
     bool PlaySound(Engine& engine, const std::string& clip, float volume);
+    /// Loads that clip now, so that its first play does not wait for it (and a missing one is
+    /// said at once, on stderr).
+    void PreloadSound(Engine& engine, const std::string& clip);
 
 private:
     std::vector<std::unique_ptr<Presenter>> presenters_;
@@ -93,6 +97,7 @@ private:
     Haptics* haptics_ = nullptr;
     RenderSystem* render_ = nullptr;
     TextMeasure measure_;
+    std::shared_ptr<const AudioClip> Clip(Engine& engine, const std::string& name);
     bool enabled_ = true;
     int64_t sceneLoads_ = -1;
 };
