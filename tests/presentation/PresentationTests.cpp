@@ -7,6 +7,7 @@
 #include "app/Game.h"
 #include "app/Runner.h"
 #include "platform/HostApi.h"
+#include "enemies/EnemyCtrl.h"
 #include "presentation/GameFeedback.h"
 #include "tests/support/Replay.h"
 
@@ -61,6 +62,15 @@ private:
     Seen& seen_;
 };
 
+int TurretPoints() {
+    EngineConfig config;
+    config.assetsDir = ZORVI_ASSETS_DIR;
+    Engine engine(config);
+    Game::RegisterTypes(engine.Types(), false);
+    engine.log().SetEcho(false);
+    return engine.LoadTemplate("Turret").GetComponent<EnemyCtrl>()->point;
+}
+
 struct Played {
     std::string dump;
     Seen seen;
@@ -69,9 +79,12 @@ struct Played {
 
 // A headless run that draws every tick (without a renderer: the frame is built, presenters
 // and all), with the layer on or off.
-void Play(Options options, const std::filesystem::path& folder, bool presentation, Played& run) {
+void Play(Options options, const std::filesystem::path& folder, bool presentation, Played& run,
+          const std::string& stored = "") {
     const auto prefs = folder / "prefs.json";
     std::filesystem::remove(prefs);
+    if (!stored.empty())
+        std::ofstream(prefs) << R"({"version": 1, "values": {)" << stored << "}}";
     options.headless = true;
     options.prefsFile = prefs.string();
     options.dumpFile = (folder / "dump.json").string();
@@ -107,7 +120,8 @@ TEST(PresentationLayer, OnAndOffGiveTheSameRun) {
     EXPECT_GT(on.seen.frames, 2000);
     EXPECT_GE(on.seen.hits, 1);
     EXPECT_GT(on.seen.shaken, 0);
-    EXPECT_EQ(on.seen.points, (std::vector<std::string>{"+100", "+100"}));
+    const std::string points = "+" + std::to_string(TurretPoints());
+    EXPECT_EQ(on.seen.points, (std::vector<std::string>{points, points}));
     EXPECT_GE(on.seen.blasts, 1);
     EXPECT_GT(on.seen.heartbeats, 0);
     EXPECT_GT(on.seen.marks, 0);
@@ -127,4 +141,18 @@ TEST(PresentationLayer, OnAndOffGiveTheSameRun) {
     ASSERT_FALSE(titleOn.dump.empty());
     EXPECT_TRUE(titleOn.dump == titleOff.dump) << "the title's dump differs with it on";
     EXPECT_GT(titleOn.seen.frames, 1000);
+}
+
+// With motion reduced and vibration off (the settings' stored keys) the hits still mark their
+// shooter, but the drawn view never shakes and nothing vibrates.
+TEST(PresentationLayer, ReducedMotionNeverShakesAndVibrationOffNeverPulses) {
+    OwnFolder folder;
+    Options fight;
+    fight.scene = "GamePlay";
+    fight.inputFile = ZORVI_SCRIPTS_DIR "/fight.txt";
+    Played calm;
+    Play(fight, folder.path, true, calm, R"("ReduceMotion": {"int": 1}, "Vibration": {"int": 0})");
+    EXPECT_GE(calm.seen.hits, 1);
+    EXPECT_EQ(calm.seen.shaken, 0);
+    EXPECT_EQ(calm.motor.pulses, 0);
 }
