@@ -4,6 +4,7 @@
 
 #include "app/Game.h"
 #include "app/Runner.h"
+#include "platform/backends/web/WebHaptics.h"
 #include "platform/backends/web/WebRunner.h"
 #include "platform/backends/web/WebStorageBackend.h"
 
@@ -12,12 +13,16 @@ namespace zorvi {
 namespace {
 class PageGame final : public WebGame {
 public:
-    explicit PageGame(std::unique_ptr<Game> game) : game_(std::move(game)) {}
+    explicit PageGame(std::unique_ptr<Game> game) : game_(std::move(game)) {
+        game_->SetHaptics(&haptics_);
+    }
+    ~PageGame() override { game_->SetHaptics(nullptr); }
     Engine& GetEngine() override { return game_->GetEngine(); }
     void AttachRenderer(Renderer* renderer) override { game_->AttachRenderer(renderer); }
     std::shared_ptr<FontLibrary> Fonts() override { return game_->Fonts(); }
 
 private:
+    WebHaptics haptics_;  // made first, gone last
     std::unique_ptr<Game> game_;
 };
 
