@@ -11,8 +11,8 @@
 #include "enemies/EnemiesTypes.h"
 #include "input/InputTypes.h"
 #include "platform/HostApi.h"
-#include "player/PlayerTypes.h"
 #include "platform/render/TextLayout.h"
+#include "player/PlayerTypes.h"
 #include "presentation/GameFeedback.h"
 #include "screens/ScreensTypes.h"
 

@@ -17,8 +17,7 @@ void EdgeGlow(RenderFrame& frame, const Vec3& colour, float alpha, float depth) 
     // Nested frames of a little colour each, thinner ones more often: the edge gets all of
     // them, and the colour thins out smoothly inwards.
     constexpr int kBands = 16;
-    const float each =
-        1.0f - math::Exp2(math::Log2(1.0f - std::min(alpha, 0.95f)) / float(kBands));
+    const float each = 1.0f - math::Exp2(math::Log2(1.0f - std::min(alpha, 0.95f)) / float(kBands));
     for (int i = 1; i <= kBands; ++i) {
         const float t = float(i) / kBands;
         const float d = depth * t * std::sqrt(t);
@@ -87,7 +86,8 @@ Vec2 EdgePoint(const PixelRect& area, Vec2 direction) {
 float WorldSizeFor(const RenderCamera& camera, const Vec3& world, float pixels, float least) {
     const float depth = WorldToScreen(camera, world).z;
     if (!(depth > 0.0f)) return least;
-    const float tanHalf = float(math::Tan(double(camera.fieldOfView) * 0.5 * 3.14159265358979 / 180.0));
+    const float tanHalf =
+        float(math::Tan(double(camera.fieldOfView) * 0.5 * 3.14159265358979 / 180.0));
     const float perPixel = 2.0f * depth * tanHalf / float(std::max(1, camera.viewportHeight));
     return std::max(least, pixels * perPixel);
 }

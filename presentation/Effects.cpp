@@ -56,8 +56,8 @@ void WorldEffects::Explosion(Random& random, const Vec3& at, bool big) {
         Puff p;
         p.offset = RandomDirection(random) * random.Range(0.2f, 1.0f);
         p.offset.y = std::abs(p.offset.y) * 0.8f;
-        p.drift = Vec3(random.Range(-0.3f, 0.3f), random.Range(0.6f, 1.6f),
-                       random.Range(-0.3f, 0.3f));
+        p.drift =
+            Vec3(random.Range(-0.3f, 0.3f), random.Range(0.6f, 1.6f), random.Range(-0.3f, 0.3f));
         p.size = random.Range(0.8f, 1.4f);
         p.delay = random.Range(0.0f, 0.12f);
         b.puffs.push_back(p);
@@ -201,8 +201,8 @@ void WorldEffects::Draw(RenderFrame& frame, MeshHandle box, MeshHandle disc, boo
                       glm::scale(glm::mat4(1.0f), Vec3(p.size));
             const bool hot = p.colour.r > 0.5f;
             const float cool = Through(b.age, 1.2f);
-            const Vec3 hue = hot ? glm::mix(Vec3(p.colour), Vec3(0.3f, 0.2f, 0.16f), cool)
-                                 : Vec3(p.colour);
+            const Vec3 hue =
+                hot ? glm::mix(Vec3(p.colour), Vec3(0.3f, 0.2f, 0.16f), cool) : Vec3(p.colour);
             m.colour = Vec4(hue, fade);
             m.unlit = hot && cool < 0.6f;
             m.castsBlobShadow = false;
@@ -240,13 +240,13 @@ void WorldEffects::Draw(RenderFrame& frame, MeshHandle box, MeshHandle disc, boo
         const float alpha = 1.0f - Through(r.age - kRisingSeconds * 0.65f, kRisingSeconds * 0.35f);
         const PixelRect box{s.x - 4 * size, s.y - size, 8 * size, 2 * size};
         const float off = std::max(1.5f, 2.5f * unit);
-        UiText& shadow = frame.AddText(r.text, {box.x + off, box.y - off, box.width, box.height},
-                                       size, Vec4(0.12f, 0.04f, 0.0f, 0.9f * alpha),
-                                       HAlign::Centre, VAlign::Middle);
+        UiText& shadow =
+            frame.AddText(r.text, {box.x + off, box.y - off, box.width, box.height}, size,
+                          Vec4(0.12f, 0.04f, 0.0f, 0.9f * alpha), HAlign::Centre, VAlign::Middle);
         shadow.bold = true;
         shadow.wrap = false;
-        UiText& t = frame.AddText(r.text, box, size, Vec4(1.0f, 0.86f, 0.3f, alpha),
-                                  HAlign::Centre, VAlign::Middle);
+        UiText& t = frame.AddText(r.text, box, size, Vec4(1.0f, 0.86f, 0.3f, alpha), HAlign::Centre,
+                                  VAlign::Middle);
         t.bold = true;
         t.wrap = false;
     }

@@ -25,7 +25,8 @@ bool AboutToFire(const EnemyCtrl& e, float now) {
 }
 
 bool AllDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 float Ease(float u) {
@@ -191,8 +192,7 @@ void GameFeedback::ShakeView(RenderCamera& camera) const {
     const Quat q = glm::normalize(camera.rotation);
     camera.position += (q * Vec3(1.0f, 0.0f, 0.0f) * nx + q * kUp * ny) * (0.12f * amount);
     const float degrees = 0.9f * amount;
-    camera.rotation =
-        q * math::Euler(ny * degrees, nx * degrees, nx * degrees * 0.5f);
+    camera.rotation = q * math::Euler(ny * degrees, nx * degrees, nx * degrees * 0.5f);
 }
 
 void GameFeedback::DrawUnder(PresentationSystem& layer, Engine& engine, RenderFrame& frame) {
@@ -213,7 +213,7 @@ void GameFeedback::DrawUnder(PresentationSystem& layer, Engine& engine, RenderFr
 }
 
 std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
-                                                          const RenderCamera& camera) const {
+                                                            const RenderCamera& camera) const {
     std::vector<EdgeMark> marks;
     const float unit = Unit(camera);
     // Along the sides, clear of the life bar and score at the top and the sticks at the bottom.
@@ -240,12 +240,11 @@ std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
 void GameFeedback::TurretMarkers(Engine& engine, RenderFrame& frame) const {
     const float unit = Unit(frame);
     for (const EdgeMark& m : EdgeMarks(engine, frame.camera)) {
-        const float pulse =
-            m.soon ? 0.5f + 0.5f * float(math::Sin(double(clock_ * 16.0f))) : 0.0f;
+        const float pulse = m.soon ? 0.5f + 0.5f * float(math::Sin(double(clock_ * 16.0f))) : 0.0f;
         const float radius = 24.0f * unit * (1.0f + (calm_ ? 0.0f : 0.28f * pulse));
-        const Vec4 ring = m.soon ? glm::mix(Vec4(1.0f, 0.35f, 0.1f, 0.95f),
-                                            Vec4(1.0f, 0.1f, 0.08f, 1.0f), pulse)
-                                 : Vec4(1.0f, 0.66f, 0.2f, 0.85f);
+        const Vec4 ring =
+            m.soon ? glm::mix(Vec4(1.0f, 0.35f, 0.1f, 0.95f), Vec4(1.0f, 0.1f, 0.08f, 1.0f), pulse)
+                   : Vec4(1.0f, 0.66f, 0.2f, 0.85f);
         Disc(frame, m.centre, 2.0f * radius, Vec4(0.06f, 0.06f, 0.08f, 0.55f));
         Disc(frame, m.centre, 1.75f * radius, ring);
         Disc(frame, m.centre, 1.45f * radius, Vec4(0.08f, 0.08f, 0.1f, 0.8f));
@@ -318,9 +317,10 @@ void GameFeedback::RestyleScore(PresentationSystem& layer, Engine& engine,
         full = 0.64f * size * float(shown.size());
         before = 0.64f * size * float(zeros.size());
     }
-    const float left = original.hAlign == HAlign::Left    ? original.rect.x
-                       : original.hAlign == HAlign::Right ? original.rect.x + original.rect.width - full
-                                                          : original.rect.x + (original.rect.width - full) * 0.5f;
+    const float left = original.hAlign == HAlign::Left ? original.rect.x
+                       : original.hAlign == HAlign::Right
+                           ? original.rect.x + original.rect.width - full
+                           : original.rect.x + (original.rect.width - full) * 0.5f;
     const float pop = calm_ ? 0.0f : 1.0f - Ease(popAge_ / kPopSeconds);
     const float centreX = left + before + (full - before) * 0.5f;
     const float big = size * (1.0f + 0.45f * pop);

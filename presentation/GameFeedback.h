@@ -39,8 +39,8 @@ public:
     };
     /// A turret out of view, marked at the screen's edge.
     struct EdgeMark {
-        Vec2 centre;     // pixels
-        Vec2 direction;  // towards the turret, a unit vector (y up)
+        Vec2 centre;        // pixels
+        Vec2 direction;     // towards the turret, a unit vector (y up)
         bool soon = false;  // about to fire: the mark pulses
     };
     std::vector<EdgeMark> EdgeMarks(Engine& engine, const RenderCamera& camera) const;
@@ -70,8 +70,8 @@ private:
     void RestyleScore(PresentationSystem& layer, Engine& engine, RenderFrame& frame) const;
 
     WorldEffects effects_;
-    std::vector<Gone> kills_, breaks_;     // as they went this tick
-    std::vector<GoneShot> shotsGone_;      // turret shots that went this tick
+    std::vector<Gone> kills_, breaks_;      // as they went this tick
+    std::vector<GoneShot> shotsGone_;       // turret shots that went this tick
     std::map<uint64_t, Vec3> turretShots_;  // by object id: where each was first seen
     std::set<uint64_t> herShots_;           // by object id: those already flashed
     std::vector<HitMark> hits_;

@@ -17,7 +17,8 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 }
 
 AudioService::AudioService(Engine& engine)
-    : AudioService(engine, AudioDevice::OpenBest({}, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
+    : AudioService(engine, AudioDevice::OpenBest(
+                               {}, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
     system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogFn{});

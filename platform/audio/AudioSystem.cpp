@@ -22,9 +22,9 @@ float Clean(float value, float fallback, float lo, float hi) {
 }  // namespace
 
 AudioSystem::AudioSystem(AudioLogFn log, int maxVoices)
-    : AudioSystem(AudioDevice::OpenBest(OrRunLog(log),
-                                        std::clamp(maxVoices, 1, 1024) + kAsideVoices),
-                  log, maxVoices) {}
+    : AudioSystem(
+          AudioDevice::OpenBest(OrRunLog(log), std::clamp(maxVoices, 1, 1024) + kAsideVoices), log,
+          maxVoices) {}
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device, AudioLogFn log, int maxVoices)
     : device(device ? std::move(device) : std::make_unique<NullDevice>()),

@@ -57,8 +57,7 @@ Vec2 PresentationSystem::MeasureText(const std::string& text, float fontSize, bo
     return measure_ ? measure_(text, fontSize, bold) : Vec2(0.0f);
 }
 
-std::shared_ptr<const AudioClip> PresentationSystem::Clip(Engine& engine,
-                                                         const std::string& name) {
+std::shared_ptr<const AudioClip> PresentationSystem::Clip(Engine& engine, const std::string& name) {
     AudioService* audio = engine.GetSubsystem<AudioService>();
     if (!audio) return nullptr;
     std::string fault;

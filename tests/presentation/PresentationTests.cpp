@@ -6,8 +6,8 @@
 
 #include "app/Game.h"
 #include "app/Runner.h"
-#include "platform/HostApi.h"
 #include "enemies/EnemyCtrl.h"
+#include "platform/HostApi.h"
 #include "presentation/GameFeedback.h"
 #include "tests/support/Replay.h"
 
@@ -83,8 +83,7 @@ void Play(Options options, const std::filesystem::path& folder, bool presentatio
           const std::string& stored = "") {
     const auto prefs = folder / "prefs.json";
     std::filesystem::remove(prefs);
-    if (!stored.empty())
-        std::ofstream(prefs) << R"({"version": 1, "values": {)" << stored << "}}";
+    if (!stored.empty()) std::ofstream(prefs) << R"({"version": 1, "values": {)" << stored << "}}";
     options.headless = true;
     options.prefsFile = prefs.string();
     options.dumpFile = (folder / "dump.json").string();
@@ -126,7 +125,7 @@ TEST(PresentationLayer, OnAndOffGiveTheSameRun) {
     EXPECT_GT(on.seen.heartbeats, 0);
     EXPECT_GT(on.seen.marks, 0);
     EXPECT_GT(on.seen.pulsingMarks, 0);
-    EXPECT_EQ(on.motor.long_, 2);  // the two kills
+    EXPECT_EQ(on.motor.long_, 2);   // the two kills
     EXPECT_GT(on.motor.pulses, 2);  // and her hits
     EXPECT_EQ(off.seen.frames, 0);
     EXPECT_EQ(off.motor.pulses, 0);
