@@ -255,7 +255,8 @@ void WorldEffects::Draw(RenderFrame& frame, MeshHandle box, MeshHandle disc, boo
 void ShotGlows(RenderFrame& frame, Engine& engine, bool calm) {
     const RenderCamera& cam = frame.camera;
     const float pixels = std::max(11.0f, 18.0f * Unit(frame));
-    for (Object* o : engine.FindAllWithTag(tags::kPlayerBullet)) {
+    for (const auto& o : engine.Objects()) {
+        if (o->Tag() != tags::kPlayerBullet || !o->ActiveInHierarchy()) continue;
         const Vec3 at = o->Position();
         const Vec3 back = -o->Forward();
         const float size = WorldSizeFor(cam, at, pixels, 0.5f);

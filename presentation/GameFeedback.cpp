@@ -103,10 +103,16 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
     popAge_ += rdt;
     sinceBeat_ += rdt;
 
-    for (Object* b : engine.FindAllWithTag(tags::kEnemyBullet))
-        turretShots_.try_emplace(b->Id(), b->Position());
-    for (Object* b : engine.FindAllWithTag(tags::kPlayerBullet))
-        if (herShots_.insert(b->Id()).second) effects_.MuzzleFlash(b->Position());
+    // One walk, and no list made: a tick of steady play allocates nothing here either.
+    for (const auto& o : engine.Objects()) {
+        const std::string& tag = o->Tag();
+        const bool theirs = tag == tags::kEnemyBullet, hers = tag == tags::kPlayerBullet;
+        if ((!theirs && !hers) || !o->ActiveInHierarchy()) continue;
+        if (theirs)
+            turretShots_.try_emplace(o->Id(), o->Position());
+        else if (herShots_.insert(o->Id()).second)
+            effects_.MuzzleFlash(o->Position());
+    }
 
     Object* her = engine.FindWithTag(tags::kPlayer);
     const ZorviCtrl* z = her ? her->GetComponent<ZorviCtrl>() : nullptr;
