@@ -6,9 +6,11 @@
 
 #include "app/Game.h"
 #include "app/Runner.h"
+#include "combat/ScoreBar.h"
 #include "enemies/EnemyCtrl.h"
 #include "platform/HostApi.h"
 #include "presentation/GameFeedback.h"
+#include "tests/support/PlayFixture.h"
 #include "tests/support/Replay.h"
 
 using namespace zorvi;
@@ -154,4 +156,65 @@ TEST(PresentationLayer, ReducedMotionNeverShakesAndVibrationOffNeverPulses) {
     EXPECT_GE(calm.seen.hits, 1);
     EXPECT_EQ(calm.seen.shaken, 0);
     EXPECT_EQ(calm.motor.pulses, 0);
+}
+
+namespace {
+struct Presented : PlayFixture {
+    // This tick's picture as the draw step builds it, presentation and all.
+    RenderFrame Frame() {
+        RenderFrame frame;
+        engine().GetSubsystem<RenderSystem>()->BuildFrame(engine(), frame);
+        return frame;
+    }
+    static std::vector<UiText> Texts(const RenderFrame& frame) {
+        std::vector<UiText> texts;
+        for (const UiItem& item : frame.ui)
+            if (const UiText* t = std::get_if<UiText>(&item)) texts.push_back(*t);
+        return texts;
+    }
+};
+}  // namespace
+
+// The twenty digits stay, the leading zeros dimmed; the number itself pops when it changes and
+// settles back to the text's own look.
+TEST_F(Presented, TheScoreDimsItsLeadingZerosAndPopsWhenItChanges) {
+    Load("GamePlay");
+    At("/Score Canvas/Score Bar").GetComponent<ScoreBar>()->SetScore(150);
+    Ticks(1);
+    auto find = [](const std::vector<UiText>& texts, const std::string& text) {
+        const UiText* last = nullptr;
+        for (const UiText& t : texts)
+            if (t.text == text) last = &t;  // the text over its shadow
+        return last ? *last : UiText{};
+    };
+    const Text& own = *At("/Score Canvas/Score Bar").GetComponent<Text>();
+    std::vector<UiText> texts = Texts(Frame());
+    const UiText zeros = find(texts, std::string(17, '0')), number = find(texts, "150");
+    ASSERT_FALSE(number.text.empty());
+    ASSERT_FALSE(zeros.text.empty());
+    EXPECT_LT(zeros.colour.a, own.colour.a * 0.5f);
+    EXPECT_GT(number.fontSize, zeros.fontSize * 1.2f);  // popping
+    EXPECT_TRUE(find(texts, own.text).text.empty()) << "the plain twenty digits are not drawn";
+    Ticks(60);
+    const UiText settled = find(Texts(Frame()), "150");
+    EXPECT_FLOAT_EQ(settled.fontSize, zeros.fontSize);
+    EXPECT_EQ(settled.colour, own.colour);
+}
+
+// Her shot far off at 800x360 is drawn at least a dozen pixels across, whatever its mesh.
+TEST_F(Presented, HerShotsStayReadableFarOffOnASmallScreen) {
+    Load("GamePlay");
+    engine().SetScreenSize(800, 360);
+    Ticks(1);
+    const Object& cam = Camera::Main()->GetObject();
+    const Vec3 at = cam.Position() + cam.Forward() * 40.0f;
+    engine().Instantiate(engine().LoadTemplate("PlayerBullet"), at, cam.Rotation());
+    const RenderFrame frame = Frame();
+    float widest = 0;
+    for (const ParticleDraw& p : frame.particles)
+        if (glm::length(p.position - at) < 0.01f)
+            widest =
+                std::max(widest, WorldToScreen(frame.camera, at + Vec3(cam.Right()) * p.size).x -
+                                     WorldToScreen(frame.camera, at).x);
+    EXPECT_GE(widest, 11.0f);
 }

@@ -18,16 +18,19 @@ EM_JS(void, zorvi_page_vibrate, (int ms, double strength), {
     const active = Module.zorviTapped ||
         (navigator.userActivation && navigator.userActivation.hasBeenActive);
     if (!active) return;
+    // Nothing the page does here may stop the game: a browser that throws is left alone.
     try {
         if (navigator.vibrate) navigator.vibrate(ms);
     } catch (e) {}
-    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
-    for (const pad of pads) {
-        const motor = pad && pad.vibrationActuator;
-        if (!motor || !motor.playEffect) continue;
-        motor.playEffect('dual-rumble', {duration: ms, strongMagnitude: strength,
-                                         weakMagnitude: strength}).catch(() => {});
-    }
+    try {
+        const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+        for (const pad of pads) {
+            const motor = pad && pad.vibrationActuator;
+            if (!motor || !motor.playEffect) continue;
+            motor.playEffect('dual-rumble', {duration: ms, strongMagnitude: strength,
+                                             weakMagnitude: strength}).catch(() => {});
+        }
+    } catch (e) {}
 });
 // clang-format on
 
