@@ -13,11 +13,26 @@
 #include "platform/backends/live/LiveLoop.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
+#include "platform/presentation/Presentation.h"
 #include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
 
 namespace {
+// Her hits and kills rumble the game controllers that can, while the window lives.
+class PadRumble final : public Haptics {
+public:
+    PadRumble(Game& game, SdlWindow& window) : game_(game), window_(window) {
+        game_.SetHaptics(this);
+    }
+    ~PadRumble() override { game_.SetHaptics(nullptr); }
+    void Vibrate(float seconds, float strength) override { window_.Rumble(seconds, strength); }
+
+private:
+    Game& game_;
+    SdlWindow& window_;
+};
+
 class DesktopRunner : public Runner {
 public:
     explicit DesktopRunner(bool offscreen) : offscreen_(offscreen) {}
@@ -113,6 +128,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     Engine& engine = game.GetEngine();
     engine.SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
     game.AttachRenderer(renderer.get());
+    const PadRumble rumble(game, *window);
 
     // A script replays on the desktop too: the same input at the same ticks.
     std::unique_ptr<ScriptPlayer> player;

@@ -8,7 +8,9 @@
 #include "enemies/EnemiesTypes.h"
 #include "input/InputTypes.h"
 #include "platform/HostApi.h"
+#include "platform/render/TextLayout.h"
 #include "player/PlayerTypes.h"
+#include "presentation/GameFeedback.h"
 #include "screens/ScreensTypes.h"
 
 #ifndef ZORVI_ASSETS_DIR
@@ -26,6 +28,8 @@ struct Game::Services {
     PhysicsSystem physics;
     UiSystem ui;
     RenderSystem render;
+    // Its own random stream, apart from the run's.
+    PresentationSystem presentation{0x9E3779B97F4A7C15ull};
     // Made only when a headless run asks for a picture.
     std::unique_ptr<OffscreenRenderer> offscreen;
 };
@@ -105,8 +109,23 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     engine.AddSubsystem(&services_->render);
     services_->ui.SetFonts(services_->fonts);
     UiSystem* ui = &services_->ui;
+    // The presentation reads what the tick left, after everything else, and draws around the
+    // user interface: its world effects and edge marks under the controls, the score over them.
+    PresentationSystem* layer = &services_->presentation;
+    engine.AddSubsystem(layer);
+    layer->SetEnabled(options.presentation);
+    layer->SetRenderSystem(&services_->render);
+    std::shared_ptr<FontLibrary> fonts = services_->fonts;
+    layer->SetTextMeasure([fonts](const std::string& text, float size, bool bold) {
+        return Vec2(MeasureText(*fonts, text, size, bold));
+    });
+    present::AddGamePresenters(*layer);
+    services_->render.AddOverlay(
+        [layer](Engine& e, RenderFrame& frame) { layer->DrawUnder(e, frame); });
     services_->render.AddOverlay(
         [ui](Engine& e, RenderFrame& frame) { ui->AppendDrawList(e, frame); });
+    services_->render.AddOverlay(
+        [layer](Engine& e, RenderFrame& frame) { layer->DrawOver(e, frame); });
     if (options.headless) {
         Services* s = services_.get();
         s->render.SetRendererFactory([s, &engine]() -> Renderer* {
@@ -121,6 +140,14 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
             return &s->offscreen->Get();
         });
     }
+}
+
+void Game::SetHaptics(Haptics* haptics) {
+    services_->presentation.SetHaptics(haptics);
+}
+
+PresentationSystem& Game::Presentation() {
+    return services_->presentation;
 }
 
 void Game::AttachRenderer(Renderer* renderer) {

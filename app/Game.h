@@ -13,6 +13,8 @@ namespace zorvi {
 
 class Engine;
 class FontLibrary;
+class Haptics;
+class PresentationSystem;
 class Renderer;
 class TypeRegistry;
 
@@ -29,6 +31,10 @@ public:
     std::shared_ptr<FontLibrary> Fonts() const;
     /// Draws with `renderer` from now on (the world and the user interface); null for none.
     void AttachRenderer(Renderer* renderer);
+    /// Vibrates `haptics` on her hits and kills (when the setting allows); null for none.
+    void SetHaptics(Haptics* haptics);
+    /// What is only drawn and heard (on unless --no-presentation).
+    PresentationSystem& Presentation();
     /// The scene the game starts in unless --scene says otherwise.
     static const char* DefaultScene();
     /// The scenes the game's flow goes through (title, loading, play, credits): each is needed.

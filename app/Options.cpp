@@ -54,7 +54,7 @@ const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
            "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
            "             [--assets DIR] [--test-types] [--msaa N] [--render-scale S]\n"
-           "             [--offscreen] [--note-first-frame]\n"
+           "             [--offscreen] [--note-first-frame] [--no-presentation]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator, 0 to 2^64-1 (default 1)\n"
@@ -71,7 +71,9 @@ const char* UsageText() {
            "  --render-scale S  draw S (0.25 to 1) of the window's pixels each way and stretch\n"
            "                 them (default: 1, or 1.5 pixels a point on high-density screens)\n"
            "  --offscreen    draw with the real renderer into an offscreen surface, no window\n"
-           "  --note-first-frame  print \"zorvi: first frame\" once the window shows one\n";
+           "  --note-first-frame  print \"zorvi: first frame\" once the window shows one\n"
+           "  --no-presentation  without the feedback drawn and heard over the game (shake,\n"
+           "                 markers, explosions, heartbeat, vibration); the run is the same\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
@@ -141,6 +143,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.offscreen = true;
         } else if (arg == "--note-first-frame") {
             o.noteFirstFrame = true;
+        } else if (arg == "--no-presentation") {
+            o.presentation = false;
         } else {
             return fail("unknown option " + std::string(arg));
         }

@@ -24,6 +24,7 @@ struct Options {
     float renderScale = -1;  // fraction of the window's pixels drawn; -1: chosen from the screen
     bool offscreen = false;  // drawn by the real renderer into a surface no one sees
     bool noteFirstFrame = false;  // a line on stdout at the first shown frame, for start-up timing
+    bool presentation = true;     // the feedback drawn and heard over the game (never its state)
 };
 
 /// Parses argv; on a fault returns nothing and sets `error`.

@@ -4,6 +4,7 @@
 
 #include "app/Game.h"
 #include "app/Runner.h"
+#include "platform/backends/web/WebHaptics.h"
 #include "platform/backends/web/WebRunner.h"
 #include "platform/backends/web/WebStorageBackend.h"
 #include "platform/core/Engine.h"
@@ -19,12 +20,15 @@ public:
         // fresh game.
         Engine& engine = game_->GetEngine();
         engine.SetQuitHandler([&engine] { engine.LoadScene(Game::DefaultScene()); });
+        game_->SetHaptics(&haptics_);
     }
+    ~PageGame() override { game_->SetHaptics(nullptr); }
     Engine& GetEngine() override { return game_->GetEngine(); }
     void AttachRenderer(Renderer* renderer) override { game_->AttachRenderer(renderer); }
     std::shared_ptr<FontLibrary> Fonts() override { return game_->Fonts(); }
 
 private:
+    WebHaptics haptics_;  // made first, gone last
     std::unique_ptr<Game> game_;
 };
 

@@ -17,6 +17,7 @@
 #include "platform/math/Math.h"
 #include "platform/math/Random.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/presentation/Presentation.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

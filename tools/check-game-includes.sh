@@ -4,7 +4,7 @@
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root"
-hits=$(grep -rnE '#include "platform/' input player camera enemies combat audio screens demo game \
+hits=$(grep -rnE '#include "platform/' input player camera enemies combat audio screens demo game presentation \
     --include='*.h' --include='*.cpp' 2>/dev/null | grep -v '"platform/GameApi.h"' || true)
 if [ -n "$hits" ]; then
     echo "game code must include platform/GameApi.h only:" >&2

@@ -10,7 +10,7 @@ root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root"
 
 folders=()
-for d in platform app game input player camera enemies combat audio screens demo; do
+for d in platform app game input player camera enemies combat audio screens demo presentation; do
     [ -d "$d" ] && folders+=("$d")
 done
 [ ${#folders[@]} -eq 0 ] && exit 0

@@ -86,6 +86,19 @@ def slider_row(page, key, label, y, lo, hi, decimals, host, component, setter, f
     ]
 
 
+def choice_row(key, label, y, options, host, component, setter):
+    """A label and a drop-down of `options` on one row of a settings page."""
+    return [
+        text(key + "Label", label, (-290, y), (400, 70), align="middleLeft"),
+        obj(key + "Dropdown", [rect((200, y), (400, TARGET)),
+                               {"type": "Dropdown", "options": options,
+                                "onValueChanged": call(host, component, setter)}],
+            [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
+                           {"type": "Text", "text": options[0], "fontSize": SMALL,
+                            "colour": DARK, "alignment": "middleLeft"}])]),
+    ]
+
+
 def tab(name, label, offset, host, component, method):
     """A tab on the body's top edge: its lower corners tuck under the body, whose Image lets
     fingers through, so the whole tab still takes them."""
@@ -138,9 +151,15 @@ def settings_panel(name, base, host, component, back_method, active=False):
             [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
                            {"type": "Text", "text": "Homing", "fontSize": SMALL,
                             "colour": DARK, "alignment": "middleLeft"}])])]))
+    # Beside the volume, how the game feels: calmer shaking and flashes, and vibration. Index 0
+    # is off, 1 on, as they are stored.
     children.append(page("SystemSetting",
         slider_row(p + "SystemSetting", "Volume", "Volume", rows[0], 0, 1, 0, host, component,
-                   "SetVolume", factor=100, suffix=" %")))
+                   "SetVolume", factor=100, suffix=" %") +
+        choice_row("ReduceMotion", "Reduce motion", rows[1], ["Off", "On"], host, component,
+                   "SetReduceMotion") +
+        choice_row("Vibration", "Vibration", rows[2], ["Off", "On"], host, component,
+                   "SetVibration")))
     children.append(button("Back", "BACK", (0, -260), (260, TARGET), host, component,
                            back_method))
     marks = {"type": "PageTabs", "tabs": [p + t[0] for t in tabs],

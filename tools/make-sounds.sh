@@ -230,6 +230,16 @@ destroy_armor() {
 }
 effect destroyArmor -17 "a metal clank: an armor plate knocked off" destroy_armor
 
+# The presentation layer's own clip, played by it alone at low life (no registry name).
+heartbeat() {
+    syn a.wav 0.13 sine 70:40 fade l 0.004 0.13 0.11
+    syn b.wav 0.13 pinknoise lowpass 160 fade l 0.003 0.13 0.11 vol -4dB
+    syn c.wav 0.15 sine 60:36 fade l 0.004 0.15 0.13 vol -3dB pad 0.17 0.18
+    syn d.wav 0.15 pinknoise lowpass 140 fade l 0.003 0.15 0.13 vol -7dB pad 0.17 0.18
+    mix a.wav b.wav c.wav d.wav
+}
+effect heartbeat -19 "a heartbeat, lub-dub: the presentation layer's own at low life" heartbeat
+
 # --- themes -------------------------------------------------------------------------------------
 # The play theme: 16 bars of 2 s. Three copies are rendered and the middle one kept, so the notes
 # ringing over its start are the ones its own end leaves: the loop joins without a click.

@@ -17,7 +17,8 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 }
 
 AudioService::AudioService(Engine& engine)
-    : AudioService(engine, AudioDevice::OpenBest({}, AudioSystem::kDefaultMaxVoices)) {}
+    : AudioService(engine, AudioDevice::OpenBest(
+                               {}, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
     system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogFn{});
@@ -39,6 +40,14 @@ std::vector<std::string> AudioService::FilesOf(const std::string& name) const {
 }
 
 std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name) {
+    std::string fault;
+    std::shared_ptr<const AudioClip> clip = LoadClipQuietly(name, &fault);
+    if (!fault.empty()) engine_.log().Write(LogKind::Error, fault);
+    return clip;
+}
+
+std::shared_ptr<const AudioClip> AudioService::LoadClipQuietly(const std::string& name,
+                                                               std::string* fault) {
     auto it = clips_.find(name);
     if (it != clips_.end()) return it->second;
     std::shared_ptr<const AudioClip> clip;
@@ -54,11 +63,10 @@ std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name)
             tried = file;
         }
     }
-    if (!clip)
-        engine_.log().Write(LogKind::Error,
-                            "sound \"" + name + "\" not loaded from " +
-                                (tried.empty() ? "a name outside assets/sounds" : tried) + ": " +
-                                error + "; it stays silent");
+    if (!clip && fault)
+        *fault = "sound \"" + name + "\" not loaded from " +
+                 (tried.empty() ? "a name outside assets/sounds" : tried) + ": " + error +
+                 "; it stays silent";
     clips_[name] = clip;
     return clip;
 }

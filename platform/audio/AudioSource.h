@@ -47,6 +47,9 @@ public:
     /// The clip of that name from assets/sounds, read on first use and kept encoded (the output
     /// decodes what it plays, the silent one nothing); null (logged once) if faulty.
     std::shared_ptr<const AudioClip> LoadClip(const std::string& name);
+    /// The same, with a fault handed back in `fault` the first time instead of logged: for
+    /// what is only heard, whose faults must not reach the run's log.
+    std::shared_ptr<const AudioClip> LoadClipQuietly(const std::string& name, std::string* fault);
 
     void EndOfTick(Engine& engine) override;
     /// Fills the dump's "sounds": every play of the run, with or without a device.

@@ -22,13 +22,15 @@ float Clean(float value, float fallback, float lo, float hi) {
 }  // namespace
 
 AudioSystem::AudioSystem(AudioLogFn log, int maxVoices)
-    : AudioSystem(AudioDevice::OpenBest(OrRunLog(log), std::clamp(maxVoices, 1, 1024)), log,
-                  maxVoices) {}
+    : AudioSystem(
+          AudioDevice::OpenBest(OrRunLog(log), std::clamp(maxVoices, 1, 1024) + kAsideVoices), log,
+          maxVoices) {}
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device, AudioLogFn log, int maxVoices)
     : device(device ? std::move(device) : std::make_unique<NullDevice>()),
       log(OrRunLog(std::move(log))),
-      slots(static_cast<std::size_t>(std::clamp(maxVoices, 1, 1024))) {
+      slots(static_cast<std::size_t>(std::clamp(maxVoices, 1, 1024) + kAsideVoices)),
+      gameSlots(std::clamp(maxVoices, 1, 1024)) {
     this->device->SetMasterGain(listenerVolume);
 }
 
@@ -50,7 +52,7 @@ const AudioSystem::Voice* AudioSystem::Find(VoiceHandle voice) const {
 
 int AudioSystem::ChooseSlot(int priority) {
     int victim = -1;
-    for (int i = 0; i < static_cast<int>(slots.size()); ++i) {
+    for (int i = 0; i < gameSlots; ++i) {
         const Voice& v = slots[static_cast<std::size_t>(i)];
         if (!v.clip) return i;
         if (victim < 0) {
@@ -113,6 +115,28 @@ VoiceHandle AudioSystem::Play(const std::shared_ptr<const AudioClip>& clip,
     int priority = std::clamp(params.priority, kHighestPriority, kLowestPriority);
     int slot = ChooseSlot(priority);
     if (slot < 0) return kNoVoice;
+    return Start(slot, clip, params);
+}
+
+VoiceHandle AudioSystem::PlayAside(const std::shared_ptr<const AudioClip>& clip,
+                                   const PlayParams& params) {
+    if (!clip) return kNoVoice;
+    int slot = gameSlots;
+    for (int i = gameSlots; i < static_cast<int>(slots.size()); ++i) {
+        const Voice& v = slots[static_cast<std::size_t>(i)];
+        if (!v.clip) {
+            slot = i;
+            break;
+        }
+        if (v.startSerial < slots[static_cast<std::size_t>(slot)].startSerial) slot = i;
+    }
+    Release(slot);
+    return Start(slot, clip, params);
+}
+
+VoiceHandle AudioSystem::Start(int slot, const std::shared_ptr<const AudioClip>& clip,
+                               const PlayParams& params) {
+    const int priority = std::clamp(params.priority, kHighestPriority, kLowestPriority);
     Voice& v = slots[static_cast<std::size_t>(slot)];
     v.clip = clip;
     v.generation = v.generation + 1 == 0 ? 1 : v.generation + 1;
@@ -223,7 +247,7 @@ void AudioSystem::Advance(double seconds) {
 }
 
 int AudioSystem::PlayingCount() const {
-    return static_cast<int>(std::count_if(slots.begin(), slots.end(),
+    return static_cast<int>(std::count_if(slots.begin(), slots.begin() + gameSlots,
                                           [](const Voice& v) { return v.clip != nullptr; }));
 }
 

@@ -40,6 +40,7 @@ public:
     static constexpr float kMaxPitch = 16.0f;      // faster is noise
     static constexpr float kMinDistance = 1.0f;    // full volume inside this radius
     static constexpr float kMaxDistance = 500.0f;  // attenuation stops falling beyond this
+    static constexpr int kAsideVoices = 4;         // voices of PlayAside, beyond the game's
 
     // Opens the best device (OpenAL, else silent with one log message).
     explicit AudioSystem(AudioLogFn log, int maxVoices = kDefaultMaxVoices);
@@ -54,6 +55,11 @@ public:
     // important one (highest priority number, oldest among equals) is dropped if it is not more
     // important than the new one; otherwise the new play is refused and kNoVoice returned.
     VoiceHandle Play(const std::shared_ptr<const AudioClip>& clip, const PlayParams& params);
+    // Plays on one of kAsideVoices voices of its own, for what is only heard and never part of
+    // the game (the presentation's heartbeat): it never takes a voice from a Play nor loses one
+    // to it, and PlayingCount, MaxVoices and DroppedCount leave it out. When all of them are
+    // busy the oldest goes.
+    VoiceHandle PlayAside(const std::shared_ptr<const AudioClip>& clip, const PlayParams& params);
     // Ends a voice at once; a finished or unknown handle is ignored.
     void Stop(VoiceHandle voice);
     // Ends every voice.
@@ -92,7 +98,7 @@ public:
     // Voices playing now.
     int PlayingCount() const;
     // Most voices that can play at once.
-    int MaxVoices() const { return static_cast<int>(slots.size()); }
+    int MaxVoices() const { return gameSlots; }
     // Plays refused or voices dropped for lack of a free voice since start.
     std::uint64_t DroppedCount() const { return dropped; }
     // The output in use.
@@ -118,10 +124,13 @@ private:
     void Release(int slot);
     DeviceVoice Render(const Voice& voice) const;
     void Push(int slot);
+    VoiceHandle Start(int slot, const std::shared_ptr<const AudioClip>& clip,
+                      const PlayParams& params);
 
     std::unique_ptr<AudioDevice> device;
     AudioLogFn log;
-    std::vector<Voice> slots;
+    std::vector<Voice> slots;  // the game's voices, then the aside ones
+    int gameSlots = 0;
     std::uint64_t nextSerial = 1;
     std::uint64_t dropped = 0;
     float listenerVolume = 1.0f;

@@ -115,6 +115,11 @@ MeshHandle RenderSystem::RoundMeshFor(int shape, int detail) {
     return handle;
 }
 
+MeshHandle RenderSystem::BuiltInMesh(Engine& engine, const std::string& name) {
+    const int round = RoundShapeNamed(name);
+    return round < 0 ? MeshFor(engine, name) : RoundMeshFor(round, 1);
+}
+
 void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
     frame.ClearDraws();
     const Screen& screen = engine.screen();

@@ -35,6 +35,10 @@ public:
     /// Called when a picture is wanted and no renderer is attached yet (creates one lazily).
     void SetRendererFactory(std::function<Renderer*()> factory) { factory_ = std::move(factory); }
 
+    /// A mesh by the names MeshRenderer takes (round shapes at their middle detail), for what
+    /// is drawn without an object; 0 without a renderer.
+    MeshHandle BuiltInMesh(Engine& engine, const std::string& name);
+
     /// Fills `frame` from the engine's scene.
     void BuildFrame(Engine& engine, RenderFrame& frame);
 

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
+#include "game/FeelSettings.h"
 #include "platform/GameApi.h"
 
 namespace zorvi {
@@ -111,6 +113,24 @@ void SettingsHost::SetToPreferenceValueAtSceneLoad() {
     const int type = ReadInt(kShootType, 0, shot);
     if (shot) shot->value = type;
     SetShootType(type);
+
+    // Only shown: nothing applies them but the presentation layer, which reads the store, and
+    // a store without them keeps them so.
+    for (const auto& [name, key, fallback] :
+         {std::tuple{"ReduceMotionDropdown", feel::kReduceMotionKey, feel::kDefaultReduceMotion},
+          std::tuple{"VibrationDropdown", feel::kVibrationKey, feel::kDefaultVibration}}) {
+        Dropdown* choice = Control<Dropdown>(systemSetting, name);
+        const int stored = ReadInt(key, fallback, choice);
+        if (choice) choice->value = stored;
+    }
+}
+
+void SettingsHost::SetReduceMotion(int on) {
+    Prefs::SetInt(feel::kReduceMotionKey, on == 1 ? 1 : 0);
+}
+
+void SettingsHost::SetVibration(int on) {
+    Prefs::SetInt(feel::kVibrationKey, on == 1 ? 1 : 0);
 }
 
 void SettingsHost::ShowPage(const ObjectRef& page) {

@@ -64,6 +64,11 @@ public:
     virtual void SetShootType(int type) = 0;
     virtual void SetVolume(float volume) = 0;
 
+    /// How the game feels (stored for the presentation layer, which reads it): like the volume,
+    /// always stored and never a reset of the high score. 0 off, 1 on.
+    void SetReduceMotion(int on);
+    void SetVibration(int on);
+
     void OpenEnemySetting();
     void OpenEnemySetting2();
     void OpenPlayerSetting();
@@ -99,6 +104,8 @@ void DescribeSettingsOperations(TypeBuilder<C>& t) {
         .Method("SetMaxNumber", &C::SetMaxNumber)
         .Method("SetShootType", &C::SetShootType)
         .Method("SetVolume", &C::SetVolume)
+        .Method("SetReduceMotion", static_cast<void (C::*)(int)>(&C::SetReduceMotion))
+        .Method("SetVibration", static_cast<void (C::*)(int)>(&C::SetVibration))
         .Method("OpenEnemySetting", &C::OpenEnemySetting)
         .Method("OpenEnemySetting2", &C::OpenEnemySetting2)
         .Method("OpenPlayerSetting", &C::OpenPlayerSetting)

@@ -57,6 +57,8 @@ constexpr ClipSpec kClips[] = {
     {"explosionLoud", 0.5, 3.0, true},
     {"destroyTurret", 0.5, 3.0, true},
     {"destroyArmor", 0.1, 1.5, true},
+    // The presentation layer's own, not a registry sound: shorter than its quickest beat.
+    {"heartbeat", 0.3, 0.6, true},
 };
 
 fs::path ClipPath(const std::string& name) {

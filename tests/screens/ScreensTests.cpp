@@ -691,3 +691,38 @@ TEST_F(Screens, ADamagedStoreThatCannotBeSetAsideIsKeptAndTheLogSaysSo) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), damaged);
     EXPECT_EQ(Prefs().GetFloat("Volume"), 0.7f);
 }
+
+// Beside the volume: calmer motion and flashes, and vibration. Stored under their own keys by
+// every change on either side, never a reset of the high score; a store without them shows
+// their defaults, and a damaged one reads as the default.
+TEST_F(Screens, TheFeelSettingsBesideTheVolumeStoreAlwaysAndNeverResetTheHighScore) {
+    Store(R"("HighScore": {"int": 500}, "Vibration": {"int": 7})");
+    Start("StartScreen");
+    Ticks();
+    Click("/UI/StartScreen/SettingButton");
+    Click("/UI/SettingScreen/SoundTab");
+    const std::string page = "/UI/SettingScreen/SystemSetting/";
+    Dropdown& calm = *At(page + "ReduceMotionDropdown").GetComponent<Dropdown>();
+    Dropdown& vibration = *At(page + "VibrationDropdown").GetComponent<Dropdown>();
+    EXPECT_EQ(calm.value, 0);
+    EXPECT_EQ(vibration.value, 1);
+    EXPECT_FALSE(Prefs().HasKey("ReduceMotion"));
+    calm.SetValue(1);
+    vibration.SetValue(0);
+    EXPECT_EQ(Prefs().GetInt("ReduceMotion", -1), 1);
+    EXPECT_EQ(Prefs().GetInt("Vibration", -1), 0);
+    EXPECT_EQ(Prefs().GetInt("HighScore"), 500);
+    EXPECT_EQ(TextAt("/UI/HighScoreBar"), "00000000000000000500");
+
+    Start("GamePlay");
+    RunIntro();
+    const std::string pause = "/UI/PauseMenu/Setting/SystemSetting/";
+    EXPECT_EQ(At(pause + "ReduceMotionDropdown").GetComponent<Dropdown>()->value, 1);
+    EXPECT_EQ(At(pause + "VibrationDropdown").GetComponent<Dropdown>()->value, 0);
+    Key("escape");
+    Pause().SetReduceMotion(0);
+    Pause().SetVibration(1);
+    EXPECT_EQ(Prefs().GetInt("ReduceMotion", -1), 0);
+    EXPECT_EQ(Prefs().GetInt("Vibration", -1), 1);
+    EXPECT_EQ(Prefs().GetInt("HighScore"), 500);
+}

@@ -184,6 +184,34 @@ TEST_P(AudioVoices, PriorityDecidesWhoIsDropped) {
     EXPECT_NE(audio->Play(clip, {.priority = 256}), kNoVoice);
 }
 
+// What only the presentation plays sits on voices of its own: a full set of the game's voices
+// neither loses one to it nor takes one from it, and the counts leave it out.
+TEST_P(AudioVoices, AsideVoicesNeverTouchTheGamesVoices) {
+    auto device = MakeDevice(GetParam(), 4 + AudioSystem::kAsideVoices);
+    AudioSystem audio(
+        std::move(device), [this](const std::string& m) { messages.push_back(m); }, 4);
+    auto clip = Tone(1.0);
+    std::vector<VoiceHandle> game;
+    for (int i = 0; i < 4; ++i) game.push_back(audio.Play(clip, {.priority = 256}));
+    std::vector<VoiceHandle> aside;
+    for (int i = 0; i < AudioSystem::kAsideVoices + 2; ++i)
+        aside.push_back(audio.PlayAside(clip, {.priority = 0}));
+    for (VoiceHandle v : game) EXPECT_TRUE(audio.IsPlaying(v));
+    EXPECT_EQ(audio.PlayingCount(), 4);
+    EXPECT_EQ(audio.MaxVoices(), 4);
+    EXPECT_EQ(audio.DroppedCount(), 0u);
+    // When all of its own are busy the oldest aside voice goes, never a game one.
+    EXPECT_FALSE(audio.IsPlaying(aside[0]));
+    EXPECT_FALSE(audio.IsPlaying(aside[1]));
+    EXPECT_TRUE(audio.IsPlaying(aside.back()));
+    // A game play with every game voice busy drops a game voice as before, not an aside one.
+    const VoiceHandle newest = audio.Play(clip, {.priority = 0});
+    EXPECT_NE(newest, kNoVoice);
+    EXPECT_FALSE(audio.IsPlaying(game[0]));
+    for (size_t i = 2; i < aside.size(); ++i) EXPECT_TRUE(audio.IsPlaying(aside[i]));
+    EXPECT_EQ(audio.DroppedCount(), 1u);
+}
+
 TEST_P(AudioVoices, SpatialBlendScalesByDistance) {
     auto audio = Make();
     auto clip = Tone(1.0);

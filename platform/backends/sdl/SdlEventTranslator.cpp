@@ -37,6 +37,15 @@ SdlEventTranslator::~SdlEventTranslator() {
     for (auto& [id, controller] : controllers_) SDL_GameControllerClose(controller);
 }
 
+void SdlEventTranslator::Rumble(float seconds, float strength) {
+    if (!(seconds > 0.0f) || !(strength > 0.0f)) return;
+    const auto motor = static_cast<Uint16>(std::min(strength, 1.0f) * 0xFFFF);
+    const auto ms = static_cast<Uint32>(std::min(seconds, 1.0f) * 1000.0f);
+    // A pad without motors says so with -1; that is no fault worth a word.
+    for (auto& [id, controller] : controllers_)
+        if (SDL_GameControllerRumble(controller, motor, motor, ms) != 0) SDL_ClearError();
+}
+
 namespace {
 bool PadButton(Uint8 sdl, GamepadButton& out) {
     switch (sdl) {

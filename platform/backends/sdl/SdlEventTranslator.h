@@ -38,6 +38,8 @@ public:
                    SdlWindowSignals& signals);
     // Cancels every held touch and the mouse press, as when focus goes away.
     void CancelAll(std::vector<InputEvent>& out);
+    // Rumbles every open game controller that can, for `seconds` at `strength` (0 to 1).
+    void Rumble(float seconds, float strength);
     // The engine's name of an SDL key ("Left Shift" is "leftshift"); empty for a key the
     // engine does not know.
     static std::string KeyName(SDL_Keycode key);

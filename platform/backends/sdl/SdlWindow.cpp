@@ -201,6 +201,10 @@ void SdlWindow::SetFullscreen(bool on) {
     SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+void SdlWindow::Rumble(float seconds, float strength) {
+    impl_->translator.Rumble(seconds, strength);
+}
+
 SdlPoll SdlWindow::PollEvents() {
     SdlPoll poll;
     SDL_Event event;

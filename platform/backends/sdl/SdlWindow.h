@@ -56,6 +56,8 @@ public:
     void SetFullscreen(bool on);
     // Drains SDL's queue into the engine's input events; F11 also toggles fullscreen here.
     SdlPoll PollEvents();
+    /// Rumbles the game controllers that can (`seconds` at `strength`, 0 to 1).
+    void Rumble(float seconds, float strength);
     /// Shows or hides the mouse cursor and keeps it inside the window (a lock keeps the mouse
     /// usable as a finger, so it confines rather than freezing the pointer).
     void SetCursor(bool visible, bool confined);
