@@ -12,6 +12,8 @@
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
 #include "platform/core/TickPacer.h"
+#include "platform/replay/FolderReplayStorage.h"
+#include "platform/replay/ReplayFile.h"
 #include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
@@ -43,9 +45,12 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     // Decoded while the window and the renderer start.
     game.PrefetchSounds();
     std::string message;
+    // A replay plays on the screen it was recorded on, whatever the window: the screen's size
+    // decides where its touches land.
+    const Replay* replay = options.replay.get();
     SdlWindowOptions windowOptions;
-    windowOptions.width = options.width;
-    windowOptions.height = options.height;
+    windowOptions.width = replay ? replay->width : options.width;
+    windowOptions.height = replay ? replay->height : options.height;
     windowOptions.offscreen = offscreen_;
     auto window = SdlWindow::Create(windowOptions, &message);
     if (!window) {
@@ -65,12 +70,14 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
         return 1;
     }
     Engine& engine = game.GetEngine();
-    engine.SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
+    if (!replay) engine.SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
     game.AttachRenderer(renderer.get());
 
     // A script replays on the desktop too: the same input at the same ticks.
     std::unique_ptr<ScriptPlayer> player;
-    if (!options.inputFile.empty()) {
+    if (replay) {
+        player = std::make_unique<ScriptPlayer>(engine, *ParseScript(replay->input, nullptr));
+    } else if (!options.inputFile.empty()) {
         auto script = LoadScript(options.inputFile, &message);
         if (!script) {
             std::fprintf(stderr, "zorvi: %s\n", message.c_str());
@@ -92,7 +99,9 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
         if (player) player->SetRecorder(recorder.get());
     }
 
-    engine.LoadScene(options.scene.empty() ? Game::DefaultScene() : options.scene);
+    engine.LoadScene(replay                  ? replay->scene
+                     : options.scene.empty() ? Game::DefaultScene()
+                                             : options.scene);
     engine.Tick();  // the boot tick
     if (engine.ActiveSceneName().empty()) {
         game.AttachRenderer(nullptr);
@@ -109,8 +118,11 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     while (!quit && !engine.QuitRequested()) {
         // Whatever arrives now is taken by the next tick's input phase, and recorded so.
         const SdlPoll poll = window->PollEvents();
-        for (const InputEvent& e : poll.input) QueueLiveInput(engine, recorder.get(), tick + 1, e);
-        if (poll.signals.resized) {
+        // A replay takes its input from its file alone.
+        if (!replay)
+            for (const InputEvent& e : poll.input)
+                QueueLiveInput(engine, recorder.get(), tick + 1, e);
+        if (poll.signals.resized && !replay) {
             engine.SetScreenSize(poll.signals.width, poll.signals.height);
             if (recorder) recorder->Size(tick + 1, poll.signals.width, poll.signals.height);
         }
@@ -190,6 +202,10 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
 
 std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string& file) {
     return std::make_unique<FileStorageBackend>(file);
+}
+
+std::unique_ptr<ReplayStorage> MakeReplayStorage(const std::string& prefsFile) {
+    return FolderReplayStorage::BesidePreferences(prefsFile);
 }
 
 void ReportFatal(const std::string& message) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "platform/backends/headless/RunFiles.h"
 
@@ -54,7 +55,8 @@ const char* UsageText() {
     return "usage: zorvi [--headless] [--scene NAME] [--seed N] [--ticks N] [--size WxH]\n"
            "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
            "             [--assets DIR] [--test-types] [--msaa N] [--render-scale S]\n"
-           "             [--offscreen] [--note-first-frame]\n"
+           "             [--offscreen] [--note-first-frame] [--replay FILE]\n"
+           "       zorvi --verify FILE [--assets DIR] [--dump FILE]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator, 0 to 2^64-1 (default 1)\n"
@@ -71,11 +73,16 @@ const char* UsageText() {
            "  --render-scale S  draw S (0.25 to 1) of the window's pixels each way and stretch\n"
            "                 them (default: 1, or 1.5 pixels a point on high-density screens)\n"
            "  --offscreen    draw with the real renderer into an offscreen surface, no window\n"
-           "  --note-first-frame  print \"zorvi: first frame\" once the window shows one\n";
+           "  --note-first-frame  print \"zorvi: first frame\" once the window shows one\n"
+           "  --replay FILE  play a kept fight again (its scene, seed, screen size, settings and\n"
+           "                 input come from the file; see docs/data-formats.md)\n"
+           "  --verify FILE  replay a fight headless and print one JSON line: score, kills,\n"
+           "                 ticks, how it ended, its settings and data hash (exit 2: refused)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     Options o;
+    bool seedGiven = false, sizeGiven = false;
     auto fail = [&](const std::string& message) {
         if (error) *error = message;
         return std::nullopt;
@@ -97,6 +104,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (arg == "--test-types") {
             o.testTypes = true;
         } else if (arg == "--seed") {
+            seedGiven = true;
             uint64_t n = 0;
             if (!value(v) || !ParseWhole(v, 0, std::numeric_limits<uint64_t>::max(), n))
                 return fail("--seed needs a whole number from 0 to 18446744073709551615");
@@ -107,6 +115,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
                 return fail("--ticks needs a whole number from 0 to 1000000000000");
             o.ticks = int64_t(n);
         } else if (arg == "--size") {
+            sizeGiven = true;
             const size_t x = value(v) ? v.find('x') : std::string::npos;
             uint64_t w = 0, h = 0;
             if (x == std::string::npos ||
@@ -141,9 +150,31 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.offscreen = true;
         } else if (arg == "--note-first-frame") {
             o.noteFirstFrame = true;
+        } else if (arg == "--replay" || arg == "--verify") {
+            if (!o.replayFile.empty()) return fail("only one of --replay and --verify, once");
+            if (!value(o.replayFile)) return fail(std::string(arg) + " needs a replay file");
+            o.verify = arg == "--verify";
         } else {
             return fail("unknown option " + std::string(arg));
         }
+    }
+    if (!o.replayFile.empty()) {
+        // A replay brings what these would set; the input comes from it alone.
+        const char* mode = o.verify ? "--verify" : "--replay";
+        const std::pair<bool, const char*> clashes[] = {
+            {!o.scene.empty(), "--scene"},
+            {seedGiven, "--seed"},
+            {sizeGiven, "--size"},
+            {!o.prefsFile.empty(), "--prefs"},
+            {!o.inputFile.empty(), "--input"},
+            {!o.recordFile.empty(), "--record"},
+            {o.verify && o.ticks.has_value(), "--ticks"},
+        };
+        for (const auto& [given, option] : clashes)
+            if (given)
+                return fail(std::string(option) + " cannot go with " + mode +
+                            ": the replay sets its scene, seed, screen size, settings and input");
+        if (o.verify) o.headless = true;
     }
     return o;
 }

@@ -6,6 +6,7 @@
 #include "app/Runner.h"
 #include "platform/backends/web/WebRunner.h"
 #include "platform/backends/web/WebStorageBackend.h"
+#include "platform/replay/ReplayShelf.h"
 
 namespace zorvi {
 
@@ -65,6 +66,11 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int, int, std::shared_p
 
 std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string&) {
     return std::make_unique<WebStorageBackend>();
+}
+
+// The page keeps no fights yet (they will go to its storage, behind the same interface).
+std::unique_ptr<ReplayStorage> MakeReplayStorage(const std::string&) {
+    return nullptr;
 }
 
 void ReportFatal(const std::string& message) {

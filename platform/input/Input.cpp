@@ -71,6 +71,7 @@ const char* TouchPhaseName(TouchPhase phase) {
 }
 
 void Input::Queue(const InputEvent& event) {
+    if (queueListener) queueListener(event);
     if (pending.size() >= kMaxQueuedEvents) {
         ++droppedEvents;
         return;
