@@ -11,6 +11,8 @@ namespace zorvi {
 
 namespace {
 constexpr const char* kLogSource = "replays";
+// The input's share of what a replay may unpack to, the rest left for the other members.
+constexpr std::size_t kMaxInputBytes = Replay::kMaxUnpackedBytes - (std::size_t(64) << 10);
 
 // The script line of an event, or nothing for one a script could not give back as it was (a
 // key's virtual finger, which the replayed key makes again; a finger id out of a script's
@@ -38,16 +40,27 @@ FightRecorder::FightRecorder(Engine& engine, PreferenceStore& store,
 FightRecorder::FightRecorder(Engine& engine, const Replay& replay)
     : engine_(engine), replaying_(&replay) {}
 
-FightRecorder::~FightRecorder() {
-    if (!replaying_) engine_.input().SetQueueListener({});
-}
+// The engine, and the listener its input holds, go first (Game tears the engine down before its
+// services), so there is nothing to undo here.
+FightRecorder::~FightRecorder() = default;
 
 void FightRecorder::Heard(const InputEvent& event) {
     if (!inFight_ || replaying_) return;
     // Whatever is queued now is taken by the next tick's input phase.
     const std::int64_t tick = engine_.clock().tick + 1 - startTick_;
-    if (tick < 1 || tick > Replay::kMaxTicks) return;
-    if (auto line = LineOf(tick, event)) recording_.input += *line;
+    if (tick < 1 || tick > Replay::kMaxTicks || overflow_) return;
+    if (auto line = LineOf(tick, event)) Append(*line);
+}
+
+void FightRecorder::Append(const std::string& line) {
+    if (overflow_) return;
+    recording_.input += line;
+    // More input than a replay may hold is not kept, nor held in memory.
+    if (recording_.input.size() > kMaxInputBytes) {
+        overflow_ = true;
+        recording_.input.clear();
+        recording_.input.shrink_to_fit();
+    }
 }
 
 void FightRecorder::InputPhase(Engine& engine) {
@@ -56,8 +69,8 @@ void FightRecorder::InputPhase(Engine& engine) {
     if (screen.width == width_ && screen.height == height_) return;
     width_ = screen.width;
     height_ = screen.height;
-    recording_.input += std::to_string(engine.clock().tick - startTick_) + " size " +
-                        std::to_string(width_) + ' ' + std::to_string(height_) + '\n';
+    Append(std::to_string(engine.clock().tick - startTick_) + " size " + std::to_string(width_) +
+           ' ' + std::to_string(height_) + '\n');
 }
 
 void FightRecorder::SceneLoading(Engine& engine, const std::string& scene) {
@@ -85,6 +98,7 @@ void FightRecorder::Begin(Engine& engine) {
     startTick_ = engine.clock().tick;
     if (replaying_) return;
     recording_ = Replay{};
+    overflow_ = false;
     recording_.gameVersion = replays::kGameVersion;
     recording_.seed = engine.Config().seed;
     recording_.scene = replays::kFightScene;
@@ -160,6 +174,9 @@ void FightRecorder::Keep(Engine& engine) {
     std::string error;
     const auto rules = replays::RulesFor(assetsDir_, &error);
     if (!rules || !Keeper(&error)) return say(error);
+    if (overflow_)
+        return say("its input is more than the " + std::to_string(kMaxInputBytes) +
+                   " bytes a replay may hold");
     recording_.dataHash = rules->dataHash;
     recording_.summary = {tally_.score, tally_.kills, tally_.ended};
     recording_.input += std::to_string(tally_.ticks) + " quit\n";

@@ -18,6 +18,7 @@ class PreferenceStore;
 class ScoreBar;
 class ZorviCtrl;
 
+/// Outlives its engine: the engine's input holds a listener into it.
 class FightRecorder : public Subsystem {
 public:
     /// What a fight came to.
@@ -56,6 +57,7 @@ private:
     void End(Engine& engine, FightEnd how);
     void Keep(Engine& engine);
     void Heard(const InputEvent& event);
+    void Append(const std::string& line);
     void Watch(Engine& engine);
 
     Engine& engine_;
@@ -70,6 +72,7 @@ private:
     Tally tally_;
     std::int64_t startTick_ = 0;
     Replay recording_;
+    bool overflow_ = false;  // more input than a replay holds
     int width_ = 0, height_ = 0;
     Ref<ZorviCtrl> player_;
     Ref<ScoreBar> scoreBar_;
