@@ -152,7 +152,7 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
         [ui](Engine& e, RenderFrame& frame) { ui->AppendDrawList(e, frame); });
     // Last, so that it sees each tick after every service.
     if (replay) {
-        services_->fights = std::make_unique<FightRecorder>(engine, *replay);
+        services_->fights = std::make_unique<FightRecorder>(engine, options.replay);
     } else {
         services_->fights = std::make_unique<FightRecorder>(
             engine, services_->prefs->Store(), std::move(keptFights), config.assetsDir);

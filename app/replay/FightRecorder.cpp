@@ -37,8 +37,8 @@ FightRecorder::FightRecorder(Engine& engine, PreferenceStore& store,
     engine_.input().SetQueueListener([this](const InputEvent& e) { Heard(e); });
 }
 
-FightRecorder::FightRecorder(Engine& engine, const Replay& replay)
-    : engine_(engine), replaying_(&replay) {}
+FightRecorder::FightRecorder(Engine& engine, std::shared_ptr<const Replay> replay)
+    : engine_(engine), replaying_(std::move(replay)) {}
 
 // The engine, and the listener its input holds, go first (Game tears the engine down before its
 // services), so there is nothing to undo here.

@@ -35,7 +35,7 @@ public:
                   std::string assetsDir);
     /// Replays `replay`'s fight: the first scene load puts the clocks and the random generator
     /// where they were, and the run is asked to quit once the fight has ended.
-    FightRecorder(Engine& engine, const Replay& replay);
+    FightRecorder(Engine& engine, std::shared_ptr<const Replay> replay);
     ~FightRecorder() override;
 
     void InputPhase(Engine& engine) override;
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<ReplayStorage> kept_;
     std::unique_ptr<ReplayKeeper> keeper_;
     std::string assetsDir_;
-    const Replay* replaying_ = nullptr;
+    std::shared_ptr<const Replay> replaying_;
     bool restored_ = false;
 
     bool inFight_ = false;
