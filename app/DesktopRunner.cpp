@@ -14,6 +14,8 @@
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
 #include "platform/presentation/Presentation.h"
+#include "platform/replay/FolderReplayStorage.h"
+#include "platform/replay/ReplayFile.h"
 #include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
@@ -55,8 +57,11 @@ private:
 // The window's side of the live loop: its events, the game's cursor requests and its swap.
 class WindowFrames final : public LiveHost {
 public:
-    WindowFrames(SdlWindow& window, Engine& engine, bool noteFirstFrame)
-        : window_(window), engine_(engine), noteFirstFrame_(noteFirstFrame) {}
+    WindowFrames(SdlWindow& window, Engine& engine, bool noteFirstFrame, bool takeInput)
+        : window_(window),
+          engine_(engine),
+          noteFirstFrame_(noteFirstFrame),
+          takeInput_(takeInput) {}
 
     double Now() override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
@@ -65,8 +70,11 @@ public:
     bool Poll(LiveLoop& loop) override {
         // Whatever arrives now is taken by the next tick's input phase, and recorded so.
         const SdlPoll poll = window_.PollEvents();
-        for (const InputEvent& e : poll.input) loop.Queue(e);
-        if (poll.signals.resized) loop.Resize(poll.signals.width, poll.signals.height);
+        // A replay takes its input, and its screen size, from its file alone.
+        if (takeInput_) {
+            for (const InputEvent& e : poll.input) loop.Queue(e);
+            if (poll.signals.resized) loop.Resize(poll.signals.width, poll.signals.height);
+        }
         if (poll.signals.quit) return false;
         // The game's cursor requests, honoured here (the web ignores them).
         const Input& input = engine_.input();
@@ -95,6 +103,7 @@ private:
     Engine& engine_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     bool noteFirstFrame_;
+    bool takeInput_;
     bool noted_ = false;
     bool cursorVisible_ = true, cursorConfined_ = false;
 };
@@ -104,9 +113,12 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     const std::unique_ptr<Game> owned = makeGame(options);
     Game& game = *owned;
     std::string message;
+    // A replay plays on the screen it was recorded on, whatever the window: the screen's size
+    // decides where its touches land.
+    const Replay* replay = options.replay.get();
     SdlWindowOptions windowOptions;
-    windowOptions.width = options.width;
-    windowOptions.height = options.height;
+    windowOptions.width = replay ? replay->width : options.width;
+    windowOptions.height = replay ? replay->height : options.height;
     windowOptions.offscreen = offscreen_;
     auto window = SdlWindow::Create(windowOptions, &message);
     if (!window) {
@@ -126,13 +138,15 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
         return 1;
     }
     Engine& engine = game.GetEngine();
-    engine.SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
+    if (!replay) engine.SetScreenSize(window->DrawableWidth(), window->DrawableHeight());
     game.AttachRenderer(renderer.get());
     const PadRumble rumble(game, *window);
 
     // A script replays on the desktop too: the same input at the same ticks.
     std::unique_ptr<ScriptPlayer> player;
-    if (!options.inputFile.empty()) {
+    if (replay) {
+        player = std::make_unique<ScriptPlayer>(engine, *ParseScript(replay->input, nullptr));
+    } else if (!options.inputFile.empty()) {
         auto script = LoadScript(options.inputFile, &message);
         if (!script) {
             std::fprintf(stderr, "zorvi: %s\n", message.c_str());
@@ -153,7 +167,9 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
         }
     }
 
-    engine.LoadScene(options.scene.empty() ? Game::DefaultScene() : options.scene);
+    engine.LoadScene(replay                  ? replay->scene
+                     : options.scene.empty() ? Game::DefaultScene()
+                                             : options.scene);
     engine.Tick();  // the boot tick
     if (engine.ActiveSceneName().empty()) {
         game.AttachRenderer(nullptr);
@@ -164,7 +180,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     live.ticks = options.ticks;
     live.script = player.get();
     live.recorder = recorder.get();
-    WindowFrames frames(*window, engine, options.noteFirstFrame);
+    WindowFrames frames(*window, engine, options.noteFirstFrame, replay == nullptr);
     LiveLoop loop(engine, frames, live);
     for (LiveFrame f = loop.Frame(); f != LiveFrame::Ended; f = loop.Frame())
         if (f == LiveFrame::Idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -211,6 +227,10 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
 
 std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string& file) {
     return std::make_unique<FileStorageBackend>(file);
+}
+
+std::unique_ptr<ReplayStorage> MakeReplayStorage(const std::string& prefsFile) {
+    return FolderReplayStorage::BesidePreferences(prefsFile);
 }
 
 void ReportFatal(const std::string& message) {

@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/Runner.h"
+#include "app/replay/FightRecorder.h"
 #include "audio/SoundRegistryTypes.h"
 #include "camera/CameraTypes.h"
 #include "combat/CombatTypes.h"
@@ -9,6 +10,7 @@
 #include "input/InputTypes.h"
 #include "platform/HostApi.h"
 #include "platform/render/TextLayout.h"
+#include "platform/storage/MemoryStorageBackend.h"
 #include "player/PlayerTypes.h"
 #include "presentation/GameFeedback.h"
 #include "screens/ScreensTypes.h"
@@ -32,7 +34,20 @@ struct Game::Services {
     PresentationSystem presentation{0x9E3779B97F4A7C15ull};
     // Made only when a headless run asks for a picture.
     std::unique_ptr<OffscreenRenderer> offscreen;
+    std::unique_ptr<FightRecorder> fights;
 };
+
+std::string Game::AssetsDir(const Options& options) {
+    return options.assetsDir.empty() ? ZORVI_ASSETS_DIR : options.assetsDir;
+}
+
+PreferenceStore& Game::Store() {
+    return services_->prefs->Store();
+}
+
+FightRecorder& Game::Fights() {
+    return *services_->fights;
+}
 
 const char* Game::DefaultScene() {
     return "StartScreen";
@@ -81,17 +96,28 @@ const std::vector<std::string>& Game::Scenes() {
 Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
            std::unique_ptr<AudioDevice> audioDevice)
     : services_(std::make_unique<Services>()) {
+    const Replay* replay = options.replay.get();
     EngineConfig config;
-    config.assetsDir = options.assetsDir.empty() ? ZORVI_ASSETS_DIR : options.assetsDir;
-    config.seed = options.seed;
+    config.assetsDir = AssetsDir(options);
+    config.seed = replay ? replay->seed : options.seed;
     engine_ = std::make_unique<Engine>(config);
     Engine& engine = *engine_;
-    engine.SetScreenSize(options.width, options.height);
+    if (replay)
+        engine.SetScreenSize(replay->width, replay->height);
+    else
+        engine.SetScreenSize(options.width, options.height);
     RegisterTypes(engine.Types(), options.testTypes);
 
+    // A replay never reads or writes the player's own store, nor the fights kept beside it.
     const std::string prefsPath =
         options.prefsFile.empty() ? PreferenceStore::DefaultPath() : options.prefsFile;
-    if (!storage) storage = MakePreferenceStorage(prefsPath);
+    std::unique_ptr<ReplayStorage> keptFights;
+    if (replay) {
+        storage = MemoryStorageBackend::Holding(replay->settings);
+    } else if (!storage) {
+        storage = MakePreferenceStorage(prefsPath);
+        keptFights = MakeReplayStorage(prefsPath);
+    }
     services_->prefs =
         std::make_unique<Preferences>(std::make_unique<PreferenceStore>(std::move(storage)));
     engine.AddSubsystem(services_->prefs.get());
@@ -126,6 +152,14 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
         [ui](Engine& e, RenderFrame& frame) { ui->AppendDrawList(e, frame); });
     services_->render.AddOverlay(
         [layer](Engine& e, RenderFrame& frame) { layer->DrawOver(e, frame); });
+    // Last, so that it sees each tick after every service.
+    if (replay) {
+        services_->fights = std::make_unique<FightRecorder>(engine, options.replay);
+    } else {
+        services_->fights = std::make_unique<FightRecorder>(
+            engine, services_->prefs->Store(), std::move(keptFights), config.assetsDir);
+    }
+    engine.AddSubsystem(services_->fights.get());
     if (options.headless) {
         Services* s = services_.get();
         s->render.SetRendererFactory([s, &engine]() -> Renderer* {

@@ -12,16 +12,20 @@
 namespace zorvi {
 
 class Engine;
+class FightRecorder;
 class FontLibrary;
 class Haptics;
 class PresentationSystem;
+class PreferenceStore;
 class Renderer;
 class TypeRegistry;
 
 /// The engine and the services of one run, made and torn down together.
 class Game {
 public:
-    /// `storage` holds the preferences; null for this build's own (MakePreferenceStorage).
+    /// `storage` holds the preferences; null for this build's own (MakePreferenceStorage), and
+    /// only then are fights kept (beside its file). With options.replay the game runs that
+    /// replay on a store in memory and keeps nothing.
     /// `audioDevice` replaces the sound output the options would pick (device tests).
     explicit Game(const Options& options, std::unique_ptr<StorageBackend> storage = nullptr,
                   std::unique_ptr<AudioDevice> audioDevice = nullptr);
@@ -35,6 +39,12 @@ public:
     void SetHaptics(Haptics* haptics);
     /// What is only drawn and heard (on unless --no-presentation).
     PresentationSystem& Presentation();
+    /// The run's preference store.
+    PreferenceStore& Store();
+    /// The fights of the play scene: recorded and kept, or (with options.replay) replayed.
+    FightRecorder& Fights();
+    /// The data folder the options name, or the built-in one.
+    static std::string AssetsDir(const Options& options);
     /// The scene the game starts in unless --scene says otherwise.
     static const char* DefaultScene();
     /// The scenes the game's flow goes through (title, loading, play, credits): each is needed.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Runner.h"
+#include "platform/replay/FolderReplayStorage.h"
 #include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi {
@@ -19,6 +20,10 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int, int, std::shared_p
 
 std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string& file) {
     return std::make_unique<FileStorageBackend>(file);
+}
+
+std::unique_ptr<ReplayStorage> MakeReplayStorage(const std::string& prefsFile) {
+    return FolderReplayStorage::BesidePreferences(prefsFile);
 }
 
 void ReportFatal(const std::string& message) {

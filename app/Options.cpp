@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "platform/backends/headless/RunFiles.h"
 
@@ -55,6 +56,8 @@ const char* UsageText() {
            "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
            "             [--assets DIR] [--test-types] [--msaa N] [--render-scale S]\n"
            "             [--offscreen] [--note-first-frame] [--no-presentation]\n"
+           "             [--replay FILE]\n"
+           "       zorvi --verify FILE [--assets DIR] [--dump FILE]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
            "  --scene NAME   first scene\n"
            "  --seed N       seed of the random generator, 0 to 2^64-1 (default 1)\n"
@@ -73,11 +76,16 @@ const char* UsageText() {
            "  --offscreen    draw with the real renderer into an offscreen surface, no window\n"
            "  --note-first-frame  print \"zorvi: first frame\" once the window shows one\n"
            "  --no-presentation  without the feedback drawn and heard over the game (shake,\n"
-           "                 markers, explosions, heartbeat, vibration); the run is the same\n";
+           "                 markers, explosions, heartbeat, vibration); the run is the same\n"
+           "  --replay FILE  play a kept fight again (its scene, seed, screen size, settings and\n"
+           "                 input come from the file; see docs/data-formats.md)\n"
+           "  --verify FILE  replay a fight headless and print one JSON line: score, kills,\n"
+           "                 ticks, how it ended, its settings and data hash (exit 2: refused)\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
     Options o;
+    bool seedGiven = false, sizeGiven = false;
     auto fail = [&](const std::string& message) {
         if (error) *error = message;
         return std::nullopt;
@@ -99,6 +107,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
         } else if (arg == "--test-types") {
             o.testTypes = true;
         } else if (arg == "--seed") {
+            seedGiven = true;
             uint64_t n = 0;
             if (!value(v) || !ParseWhole(v, 0, std::numeric_limits<uint64_t>::max(), n))
                 return fail("--seed needs a whole number from 0 to 18446744073709551615");
@@ -109,6 +118,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
                 return fail("--ticks needs a whole number from 0 to 1000000000000");
             o.ticks = int64_t(n);
         } else if (arg == "--size") {
+            sizeGiven = true;
             const size_t x = value(v) ? v.find('x') : std::string::npos;
             uint64_t w = 0, h = 0;
             if (x == std::string::npos ||
@@ -145,6 +155,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.noteFirstFrame = true;
         } else if (arg == "--no-presentation") {
             o.presentation = false;
+        } else if (arg == "--replay" || arg == "--verify") {
+            if (!o.replayFile.empty()) return fail("only one of --replay and --verify, once");
+            if (!value(o.replayFile)) return fail(std::string(arg) + " needs a replay file");
+            o.verify = arg == "--verify";
         } else {
             return fail("unknown option " + std::string(arg));
         }
@@ -154,6 +168,24 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
          {std::pair{"--record", &o.recordFile}, std::pair{"--dump", &o.dumpFile}})
         if (!o.inputFile.empty() && !written->empty() && SameFile(o.inputFile, *written))
             return fail(std::string(name) + ": " + *written + " is the --input script");
+    if (!o.replayFile.empty()) {
+        // A replay brings what these would set; the input comes from it alone.
+        const char* mode = o.verify ? "--verify" : "--replay";
+        const std::pair<bool, const char*> clashes[] = {
+            {!o.scene.empty(), "--scene"},
+            {seedGiven, "--seed"},
+            {sizeGiven, "--size"},
+            {!o.prefsFile.empty(), "--prefs"},
+            {!o.inputFile.empty(), "--input"},
+            {!o.recordFile.empty(), "--record"},
+            {o.verify && o.ticks.has_value(), "--ticks"},
+        };
+        for (const auto& [given, option] : clashes)
+            if (given)
+                return fail(std::string(option) + " cannot go with " + mode +
+                            ": the replay sets its scene, seed, screen size, settings and input");
+        if (o.verify) o.headless = true;
+    }
     return o;
 }
 

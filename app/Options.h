@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace zorvi {
+
+struct Replay;
 
 struct Options {
     bool headless = false;
@@ -25,6 +28,11 @@ struct Options {
     bool offscreen = false;  // drawn by the real renderer into a surface no one sees
     bool noteFirstFrame = false;  // a line on stdout at the first shown frame, for start-up timing
     bool presentation = true;     // the feedback drawn and heard over the game (never its state)
+    std::string replayFile;       // a replay to play (--replay) or verify (--verify)
+    bool verify = false;          // replay it headless and print what the fight came to
+    /// The replay read from replayFile, once main has read it: the run starts where its fight
+    /// began, on a store in memory that holds its settings, and takes its input from it alone.
+    std::shared_ptr<const Replay> replay;
 };
 
 /// Parses argv; on a fault returns nothing and sets `error`.

@@ -3,6 +3,7 @@
 #include "app/Game.h"
 #include "platform/backends/headless/HeadlessRunner.h"
 #include "platform/core/Engine.h"
+#include "platform/replay/ReplayFile.h"
 
 namespace zorvi {
 
@@ -16,6 +17,10 @@ public:
         run.scene = options.scene.empty() ? Game::DefaultScene() : options.scene;
         run.ticks = options.ticks;
         run.inputFile = options.inputFile;
+        if (options.replay) {
+            run.scene = options.replay->scene;
+            run.script = ParseScript(options.replay->input, nullptr);
+        }
         run.dumpFile = options.dumpFile;
         run.recordFile = options.recordFile;
         run.recordNote = RecordNote(options, options.width, options.height);

@@ -14,6 +14,7 @@ namespace zorvi {
 class FontLibrary;
 class Game;
 class Renderer;
+class ReplayStorage;
 class StorageBackend;
 
 /// Makes a game set up with `options`. A runner may make more than one (a page cannot close,
@@ -58,6 +59,10 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
 /// Where this build keeps the preferences: the file `file` (the --prefs one or the user's), or
 /// the page's localStorage in the browser, which has no files that last.
 std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string& file);
+
+/// Where this build keeps the fights played with the preferences in `prefsFile`: the folder
+/// "replays" beside that file; null where it keeps none.
+std::unique_ptr<ReplayStorage> MakeReplayStorage(const std::string& prefsFile);
 
 /// Says why the game cannot go on, as "zorvi: `message`" on stderr and, in the browser, on the
 /// page too (the player sees no stderr there).

@@ -8,6 +8,7 @@
 #include "platform/backends/web/WebRunner.h"
 #include "platform/backends/web/WebStorageBackend.h"
 #include "platform/core/Engine.h"
+#include "platform/replay/ReplayShelf.h"
 
 namespace zorvi {
 
@@ -76,6 +77,11 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int, int, std::shared_p
 
 std::unique_ptr<StorageBackend> MakePreferenceStorage(const std::string&) {
     return std::make_unique<WebStorageBackend>();
+}
+
+// The page keeps no fights yet (they will go to its storage, behind the same interface).
+std::unique_ptr<ReplayStorage> MakeReplayStorage(const std::string&) {
+    return nullptr;
 }
 
 void ReportFatal(const std::string& message) {

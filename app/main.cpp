@@ -6,6 +6,7 @@
 #include "app/Game.h"
 #include "app/Options.h"
 #include "app/Runner.h"
+#include "app/replay/Verify.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -23,6 +24,15 @@ int main(int argc, char** argv) {
     if (!zorvi::CheckRequiredData(*options, &error)) {
         zorvi::ReportFatal("error: " + error);
         return 1;
+    }
+    // A replay that would not replay as it was recorded is refused before anything runs.
+    if (!options->replayFile.empty()) {
+        options->replay = zorvi::LoadReplay(*options, &error);
+        if (!options->replay) {
+            zorvi::ReportFatal(error);
+            return 2;
+        }
+        if (options->verify) return zorvi::RunVerify(*options);
     }
     std::unique_ptr<zorvi::Runner> runner;
     if (!options->headless) {

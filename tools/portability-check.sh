@@ -80,5 +80,31 @@ expect() {  # expect CASE STATUS: both builds ended with STATUS and logged the s
 expect misspelled 1
 expect breaking 0
 compare breaking final.json
+# A fight kept by one build is the same bytes as the other's, and replays and verifies in the
+# other build to the same dump and the same line.
+for build in native node; do
+    if [ "$build" = native ]; then cmd=("$native"); else cmd=(node "$web_build/app/zorvi.js"); fi
+    folder="$work/fight-$build"
+    mkdir -p "$folder"
+    (cd "$folder" && "${cmd[@]}" --headless --scene GamePlay --seed 1 --prefs prefs.json \
+        --input "$fixtures/scripts/fight.txt" 2>/dev/null)
+    if ! cp "$folder/replays/fight-000001.zorvi-replay" "$folder/kept.zorvi-replay"; then
+        echo "portability check: the $build build kept no replay of the fight" >&2
+        exit 1
+    fi
+done
+compare fight kept.zorvi-replay
+for build in native node; do
+    if [ "$build" = native ]; then
+        cmd=("$native") other=node
+    else
+        cmd=(node "$web_build/app/zorvi.js") other=native
+    fi
+    kept="$work/fight-$other/kept.zorvi-replay"
+    (cd "$work/fight-$build" && "${cmd[@]}" --headless --replay "$kept" --dump replayed.json \
+        2>/dev/null && "${cmd[@]}" --verify "$kept" >verify.txt 2>/dev/null)
+done
+compare fight replayed.json verify.txt
 echo "portability check: native and node dumps are identical (fixture, play and title scenes);"
+echo "portability check: a fight kept by either build is the same file and replays alike in both;"
 echo "portability check: a faulty scene and a failing component end alike in both builds"

@@ -54,6 +54,25 @@ void Engine::SetTimeScale(float scale) {
     clock_.timeScale = std::isfinite(scale) && scale > 0.0f ? scale : 0.0f;
 }
 
+RunState Engine::SaveRunState() const {
+    RunState state;
+    state.clock = clock_;
+    state.realTimeCarry = realTimeCarry_;
+    state.gameTimeCarry = gameTimeCarry_;
+    state.random = random_.GetState();
+    return state;
+}
+
+void Engine::RestoreRunState(const RunState& state) {
+    // The length of a tick is the engine's own, never a saved one.
+    const double fixedRealDelta = clock_.fixedRealDelta;
+    clock_ = state.clock;
+    clock_.fixedRealDelta = fixedRealDelta;
+    realTimeCarry_ = state.realTimeCarry;
+    gameTimeCarry_ = state.gameTimeCarry;
+    random_.SetState(state.random);
+}
+
 void Engine::SetScreenSize(int width, int height) {
     screen_.width = std::max(1, width);
     screen_.height = std::max(1, height);

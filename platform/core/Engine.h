@@ -36,6 +36,9 @@ public:
     virtual void DrawPhase(Engine&) {}
     /// After the whole tick, scene load included.
     virtual void EndOfTick(Engine&) {}
+    /// A scene load is under way: the scene it replaces is gone, and none of the new scene's
+    /// objects exists yet.
+    virtual void SceneLoading(Engine&, const std::string& /*scene*/) {}
     /// An object is really going (end of frame): drop whatever refers to it.
     virtual void ObjectDestroyed(Object&) {}
     /// Adds this service's part of the state dump.
@@ -62,6 +65,15 @@ struct Clock {
     float timeScale = 1;
     double fixedRealDelta = 1.0 / 60.0;
     int64_t tick = -1;  // -1 before the boot tick, then 0, 1, ...
+};
+
+/// What a run's future depends on besides its objects and their data: the clocks (with the
+/// rounding their sums owe) and the random generator. A replay of a fight that began mid-run
+/// restores it. (The length of a tick stays the engine's.)
+struct RunState {
+    Clock clock;
+    double realTimeCarry = 0, gameTimeCarry = 0;
+    Random::State random;
 };
 
 struct EngineConfig {
@@ -96,6 +108,9 @@ public:
     Input& input() { return input_; }
     const Clock& clock() const { return clock_; }
     const EngineConfig& Config() const { return config_; }
+    /// The clocks and the random generator now, and putting them back (see RunState).
+    RunState SaveRunState() const;
+    void RestoreRunState(const RunState& state);
     void SetTimeScale(float scale);
     const Screen& screen() const { return screen_; }
     void SetScreenSize(int width, int height);

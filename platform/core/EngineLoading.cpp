@@ -59,6 +59,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
         if (c && !c->object_->Root()->keepAlive_) d.component.reset();
     }
     RunDeferredDestroys();
+    for (Subsystem* s : subsystems_) s->SceneLoading(*this, name);
     activeScene_ = name;
     ++sceneLoads_;
     Adopt(nodes);

@@ -88,6 +88,7 @@ const char* TouchPhaseName(TouchPhase phase) {
 }
 
 void Input::Queue(const InputEvent& event) {
+    if (queueListener) queueListener(event);
     bool valid = true;
     switch (event.type) {
         case InputEventType::TouchDown:

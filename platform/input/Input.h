@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -71,6 +72,11 @@ public:
 
     /// Keeps a raw event for the next BeginTick (key names are lowered to lowercase).
     void Queue(const InputEvent& event);
+    /// Hears every event handed to Queue, kept or not (the recording of a fight); empty for
+    /// none. One listener at a time.
+    void SetQueueListener(std::function<void(const InputEvent&)> listener) {
+        queueListener = std::move(listener);
+    }
     /// Applies the queued events and computes this tick's state; `realDeltaSeconds` (unscaled,
     /// normally 1/60) drives the smoothed axes. Negative or non-finite deltas count as 0.
     void BeginTick(double realDeltaSeconds);
@@ -179,6 +185,7 @@ private:
     CursorLockMode cursorLockMode = CursorLockMode::None;
     bool cursorVisible = true;
     std::size_t droppedEvents = 0;
+    std::function<void(const InputEvent&)> queueListener;
 };
 
 /// Readable name of a phase ("began", "moved", ...), for logs and dumps.

@@ -22,6 +22,19 @@ public:
     /// Next raw 32-bit draw.
     uint32_t Next();
 
+    /// Where the sequence stands: what a replay must restore to draw what the run drew.
+    struct State {
+        uint64_t state = 0;
+        uint64_t increment = 1;  // always odd
+        bool operator==(const State&) const = default;
+    };
+    State GetState() const { return {state_, increment_}; }
+    /// Continues from a state GetState gave; an even increment is made odd.
+    void SetState(const State& s) {
+        state_ = s.state;
+        increment_ = s.increment | 1u;
+    }
+
 private:
     uint64_t state_ = 0;
     uint64_t increment_ = 0;

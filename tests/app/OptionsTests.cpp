@@ -102,6 +102,35 @@ TEST(Options, FilesReadAreRegularAndBoundedAndFilesWrittenAreRegularOrNew) {
     EXPECT_FALSE(fs::exists(fresh));  // checking writes nothing
 }
 
+TEST(Options, AReplayBringsItsOwnSceneSeedSizeSettingsAndInput) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--replay", "r.zorvi-replay", "--headless", "--dump", "/tmp/d.json"}, "ok"},
+        {{"--verify", "r.zorvi-replay", "--assets", "/tmp"}, "ok"},
+        {{"--replay", "r.zorvi-replay", "--ticks", "9"}, "ok"},
+        {{"--verify", "r.zorvi-replay", "--ticks", "9"}, "--ticks cannot go with --verify"},
+        {{"--replay", "r.zorvi-replay", "--scene", "GamePlay"}, "--scene cannot go with --replay"},
+        {{"--replay", "r.zorvi-replay", "--seed", "1"}, "--seed cannot go with --replay"},
+        {{"--verify", "r.zorvi-replay", "--size", "640x480"}, "--size cannot go with --verify"},
+        {{"--replay", "r.zorvi-replay", "--prefs", "p.json"}, "--prefs cannot go with --replay"},
+        {{"--replay", "r.zorvi-replay", "--input", "/dev/null"}, "--input: /dev/null is a device"},
+        {{"--replay", "r.zorvi-replay", "--record", "/tmp/new-record.txt"},
+         "--record cannot go with --replay"},
+        {{"--replay", "a", "--verify", "b"}, "only one of --replay and --verify"},
+        {{"--replay"}, "--replay needs a replay file"},
+    };
+    for (const auto& [args, want] : cases) {
+        SCOPED_TRACE(args[0] + " " + args[2 % args.size()]);
+        EXPECT_EQ(FaultOf(args).rfind(want, 0), 0u) << FaultOf(args);
+    }
+    std::vector<std::string> args = {"zorvi", "--verify", "r.zorvi-replay"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    const auto verify = ParseOptions(int(argv.size()), argv.data(), nullptr);
+    ASSERT_TRUE(verify);
+    EXPECT_TRUE(verify->verify && verify->headless);
+    EXPECT_EQ(verify->replayFile, "r.zorvi-replay");
+}
+
 TEST(Options, TheScriptReaderHoldsToTheSameRules) {
     // Checked again as the file is read, on the opened file: a FIFO put in the script's place
     // after the options were taken is refused at once, never waited on.

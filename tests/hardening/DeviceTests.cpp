@@ -71,16 +71,16 @@ std::unique_ptr<AudioDevice> OpenAl() {
     return device;
 }
 
-struct Script {
+struct ScriptRun {
     const char* file;
     int64_t ticks;
 };
 // The short play of gameplay.txt, and the whole fight of fight.txt to its game-over panel.
-constexpr Script kScripts[] = {{"gameplay.txt", 1800}, {"fight.txt", 2500}};
+constexpr ScriptRun kScripts[] = {{"gameplay.txt", 1800}, {"fight.txt", 2500}};
 
 // A script of the play scene with the given sound output; its final state dump.
 std::string Fight(std::unique_ptr<AudioDevice> device, const OwnFolder& folder,
-                  const Script& script) {
+                  const ScriptRun& script) {
     Options options;
     options.headless = true;
     options.prefsFile = (folder.path / (std::string(script.file) + ".prefs.json")).string();
@@ -114,7 +114,7 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, Vec2 at, const Screen& screen) {
 // Effects live as long as their clips: the lengths come from the Ogg headers, so the silent
 // device, which decodes no sample at all, times them as a real output that streams the music.
 TEST(Devices, NoSoundDeviceAndOneLostInPlayGiveTheSameGame) {
-    for (const Script& script : kScripts) {
+    for (const ScriptRun& script : kScripts) {
         SCOPED_TRACE(script.file);
         OwnFolder a, b, c;
         const uint64_t decoded = VorbisStream::FramesDecodedEver();

@@ -23,7 +23,9 @@ std::vector<std::string> PicturesAt(const Script& script, int64_t tick) {
 int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     Script script;
     std::string error;
-    if (!options.inputFile.empty()) {
+    if (options.script) {
+        script = *options.script;
+    } else if (!options.inputFile.empty()) {
         auto loaded = LoadScript(options.inputFile, &error);
         if (!loaded) {
             engine.log().Write(LogKind::Error, error);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/backends/headless/Script.h"
+
 namespace zorvi {
 
 class Engine;
@@ -14,6 +16,7 @@ struct HeadlessOptions {
     std::string scene;
     std::optional<int64_t> ticks;  // without it: until the game or the script quits
     std::string inputFile;
+    std::optional<Script> script;  // input already read (a replay's), in place of inputFile
     std::string dumpFile;
     std::string recordFile;  // the run's input written as a script
     std::string recordNote;  // the first (comment) line of the recording: how to replay it
