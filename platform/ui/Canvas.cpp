@@ -5,6 +5,7 @@
 
 #include "platform/core/Fields.h"
 #include "platform/math/Math.h"
+#include "platform/ui/UiSystem.h"
 
 namespace zorvi {
 
@@ -33,6 +34,14 @@ float Canvas::ScaleFactor() const {
     const Screen& s = GetObject().GetEngine().screen();
     return CanvasScaleFor(Vec2(float(s.width), float(s.height)), referenceResolution,
                           matchWidthOrHeight);
+}
+
+void Canvas::OnEnable() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Track(*this);
+}
+
+void Canvas::OnDisable() {
+    if (UiSystem* ui = GetObject().GetEngine().GetSubsystem<UiSystem>()) ui->Untrack(*this);
 }
 
 void Canvas::ResetTransform() {

@@ -29,6 +29,10 @@ public:
 
 protected:
     void Awake() override { ResetTransform(); }
+    // The user interface keeps the list of live canvases, so that a finger need not search
+    // every object for them.
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 /// The scale-with-screen-size factor: 2 ^ lerp(log2(w / refW), log2(h / refH), match), with the

@@ -77,30 +77,44 @@ void UiRect::Layout() {
     self.SetPosition(Vec3(p.x, p.y, 0.0f));
 }
 
-Vec2 UiRect::Size() const {
-    const Object& self = GetObject();
-    const PixelRect p = self.GetComponent<Canvas>() ? ScreenRect(self) : ParentRectOf(self);
-    if (self.GetComponent<Canvas>()) return {p.width, p.height};
+Vec2 UiRect::SizeIn(const PixelRect& p, float scale) const {
     const Vec2 span = anchorMax - anchorMin;
-    Vec2 out = span * Vec2(p.width, p.height) + size * Scale();
+    Vec2 out = span * Vec2(p.width, p.height) + size * scale;
     // NaN and negative sizes draw and catch nothing.
     out.x = out.x > 0.0f ? out.x : 0.0f;
     out.y = out.y > 0.0f ? out.y : 0.0f;
     return out;
 }
 
-PixelRect UiRect::Rect() const {
-    if (GetObject().GetComponent<Canvas>()) return ScreenRect(GetObject());
+Vec2 UiRect::Size() const {
+    const Object& self = GetObject();
+    if (self.GetComponent<Canvas>()) {
+        const PixelRect p = ScreenRect(self);
+        return {p.width, p.height};
+    }
+    return SizeIn(ParentRectOf(self), Scale());
+}
+
+PixelRect UiRect::RectIn(const PixelRect& parent, float scale) const {
     const Vec3 c = GetObject().Position();
-    const Vec2 s = Size();
+    const Vec2 s = SizeIn(parent, scale);
     const Vec2 piv(Finite(pivot.x, 0.5f), Finite(pivot.y, 0.5f));
     return {c.x - s.x * piv.x, c.y - s.y * piv.y, s.x, s.y};
 }
 
-bool UiRect::Contains(Vec2 point) const {
-    const PixelRect r = Rect();
+PixelRect UiRect::Rect() const {
+    const Object& self = GetObject();
+    if (self.GetComponent<Canvas>()) return ScreenRect(self);
+    return RectIn(ParentRectOf(self), Scale());
+}
+
+bool RectContains(const PixelRect& r, Vec2 point) {
     return r.width > 0.0f && r.height > 0.0f && point.x >= r.x && point.x <= r.x + r.width &&
            point.y >= r.y && point.y <= r.y + r.height;
+}
+
+bool UiRect::Contains(Vec2 point) const {
+    return RectContains(Rect(), point);
 }
 
 void UiRect::CoverScreenRect(const PixelRect& rect) {

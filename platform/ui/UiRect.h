@@ -35,6 +35,11 @@ public:
     PixelRect Rect() const;
     /// Whether a screen point lies inside the rectangle (edges included).
     bool Contains(Vec2 point) const;
+    /// Size() and Rect() of an element that is no Canvas, given the rectangle its parent lays it
+    /// out in and its canvas's scale: a walk down the tree passes them on instead of having
+    /// each element search its ancestors again.
+    Vec2 SizeIn(const PixelRect& parent, float scale) const;
+    PixelRect RectIn(const PixelRect& parent, float scale) const;
     /// Makes the element cover a screen rectangle until the next layout (slider fills).
     void CoverScreenRect(const PixelRect& rect);
     /// Pixels per canvas unit: the scale factor of the canvas it belongs to, else 1.
@@ -52,5 +57,8 @@ private:
 /// The rectangle that an object's children lay out in: its own rect, the screen for a Canvas,
 /// or (for a plain grouping object) that of its nearest ancestor with one.
 PixelRect ContentRectOf(const Object& object);
+
+/// Whether a screen point lies inside a rectangle (edges included); empty ones hold nothing.
+bool RectContains(const PixelRect& r, Vec2 point);
 
 }  // namespace zorvi

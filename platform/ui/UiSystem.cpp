@@ -37,9 +37,9 @@ bool HasCanvasAncestor(const Object& object) {
     return false;
 }
 
-// Whether the object's own rect catches a finger at `point`. The rect is measured last: most
-// elements (labels, decorations) catch nothing anyway.
-bool CatchesAt(const Object& o, Vec2 point) {
+// Whether the object catches fingers at all: most elements (labels, decorations) do not, so
+// this comes before its rect.
+bool Catches(const Object& o) {
     const Image* image = o.GetComponent<Image>();
     const bool imageOn = image && image->Enabled();
     bool catches = imageOn && image->raycastTarget;
@@ -52,18 +52,40 @@ bool CatchesAt(const Object& o, Vec2 point) {
         const Selectable* control = o.GetComponent<Selectable>();
         catches = control && control->Enabled();
     }
-    if (!catches) return false;
-    const UiRect* rect = o.GetComponent<UiRect>();
-    return rect && rect->Contains(point);
+    return catches;
 }
 
+// Where a hit test stands in the tree: the rect the current object's parent lays it out in,
+// the outermost canvas's scale and the screen. Carried down the walk, so that each rect is
+// found from its parent's once, instead of by a search of its ancestors (as UiRect::Rect does)
+// for every element tested.
+struct HitWalk {
+    Vec2 point;
+    float scale;
+    PixelRect screen;
+};
+
 // Later siblings and children are drawn over earlier ones, so they are asked first.
-Object* TopmostIn(Object& o, Vec2 point) {
+Object* TopmostIn(Object& o, const PixelRect& parentRect, const HitWalk& walk) {
     if (!o.ActiveSelf()) return nullptr;
     const std::vector<Object*>& children = o.Children();
+    // A leaf that catches nothing (a label) needs no rect.
+    const bool leafCatches = children.empty() && Catches(o);
+    if (children.empty() && !leafCatches) return nullptr;
+    // The same rect as ContentRectOf(o), and as UiRect::Rect() where o has one.
+    const UiRect* rect = nullptr;
+    PixelRect content = parentRect;
+    if (o.GetComponent<Canvas>()) {
+        content = walk.screen;
+    } else if ((rect = o.GetComponent<UiRect>())) {
+        content = rect->RectIn(parentRect, walk.scale);
+    }
     for (auto it = children.rbegin(); it != children.rend(); ++it)
-        if (Object* hit = TopmostIn(**it, point)) return hit;
-    return CatchesAt(o, point) ? &o : nullptr;
+        if (Object* hit = TopmostIn(**it, content, walk)) return hit;
+    if (!leafCatches && !Catches(o)) return nullptr;
+    // A canvas's rect is the screen; an element without a rect catches nothing.
+    if (!rect && !o.GetComponent<UiRect>()) return nullptr;
+    return RectContains(content, walk.point) ? &o : nullptr;
 }
 
 Selectable* OwnerOf(Object* hit) {
@@ -82,21 +104,37 @@ std::vector<Canvas*> UiSystem::ActiveCanvases(Engine& engine) const {
     return canvases;
 }
 
-void UiSystem::CollectCanvases(Engine& engine, std::vector<Canvas*>& canvases) const {
+void UiSystem::CollectCanvases(Engine&, std::vector<Canvas*>& canvases) const {
     canvases.clear();
-    for (const auto& o : engine.Objects()) {
-        Canvas* c = o->GetComponent<Canvas>();
-        if (c && c->IsActiveAndEnabled() && !HasCanvasAncestor(*o)) canvases.push_back(c);
-    }
-    // Insertion sort: stable, and it allocates nothing (a held key hit-tests on every tick).
+    for (Canvas* c : canvases_)
+        if (c->IsActiveAndEnabled() && !HasCanvasAncestor(c->GetObject())) canvases.push_back(c);
+    // By sort order, ties in the order the objects were made (the engine's object order).
+    // Insertion sort: it allocates nothing, and there are a handful of canvases.
+    const auto below = [](const Canvas* a, const Canvas* b) {
+        if (a->sortOrder != b->sortOrder) return a->sortOrder < b->sortOrder;
+        return a->GetObject().Serial() < b->GetObject().Serial();
+    };
     for (size_t i = 1; i < canvases.size(); ++i)
-        for (size_t j = i; j > 0 && canvases[j - 1]->sortOrder > canvases[j]->sortOrder; --j)
+        for (size_t j = i; j > 0 && below(canvases[j], canvases[j - 1]); --j)
             std::swap(canvases[j - 1], canvases[j]);
 }
 
+void UiSystem::Track(Canvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end())
+        canvases_.push_back(&canvas);
+}
+void UiSystem::Untrack(Canvas& canvas) {
+    std::erase(canvases_, &canvas);
+}
+
 Object* UiSystem::TopmostAt(const std::vector<Canvas*>& canvases, Vec2 point) const {
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
-        if (Object* hit = TopmostIn((*it)->GetObject(), point)) return hit;
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
+        const Canvas& canvas = **it;
+        const Screen& s = canvas.GetObject().GetEngine().screen();
+        const PixelRect screen{0.0f, 0.0f, float(s.width), float(s.height)};
+        const HitWalk walk{point, canvas.ScaleFactor(), screen};
+        if (Object* hit = TopmostIn(canvas.GetObject(), screen, walk)) return hit;
+    }
     return nullptr;
 }
 

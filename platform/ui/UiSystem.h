@@ -83,6 +83,11 @@ public:
     void Track(Dropdown& dropdown);
     void Untrack(Dropdown& dropdown);
 
+    /// The enabled canvases on active objects, kept by the canvases themselves, so that a
+    /// finger's hit test does not search every object for them.
+    void Track(Canvas& canvas);
+    void Untrack(Canvas& canvas);
+
     /// The keys' virtual fingers that are switched on; each takes its step in the events step,
     /// after this tick's fingers.
     void Track(KeyTouch& key);
@@ -139,6 +144,7 @@ private:
     void DrawList(DrawContext& ctx, const Dropdown& dropdown);
 
     std::vector<Press> presses_;
+    std::vector<Canvas*> canvases_;  // in no order
     std::vector<Slider*> sliders_;
     std::vector<Dropdown*> dropdowns_;
     std::vector<Slider*> sliderWalk_;  // scratch of UpdateControls
