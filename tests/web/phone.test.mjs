@@ -58,11 +58,12 @@ const browserFrames = (page, n) => page.evaluate((count) => new Promise((ok) => 
   const step = () => (++seen >= count ? ok() : requestAnimationFrame(step));
   requestAnimationFrame(step);
 }), n);
+// The session stays open: closing it would drop the emulated size.
+const sessions = new WeakMap();
 const resize = async (page, width, height) => {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Emulation.setDeviceMetricsOverride",
-                 { width, height, deviceScaleFactor: 2, mobile: true });
-  await cdp.detach();
+  if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+  await sessions.get(page).send("Emulation.setDeviceMetricsOverride",
+                                { width, height, deviceScaleFactor: 2, mobile: true });
   await h.until(page, (w) => window.innerWidth === w, width);
 };
 
@@ -112,7 +113,10 @@ test("a browser without a wake lock plays as before", async () => {
 
 // Every shown element a canvas lays out, but for backdrops stretched over the whole screen.
 function laidOut(state) {
-  return state.objects.filter((o) => o.active && o.path.split("/").length > 2 &&
+  const active = new Map(state.objects.map((o) => [o.path, o.active]));
+  const shownAll = (p) => p.split("/").slice(1).every((_, i, parts) =>
+    active.get("/" + parts.slice(0, i + 1).join("/")) !== false);
+  return state.objects.filter((o) => shownAll(o.path) && o.path.split("/").length > 2 &&
     o.components.some((c) => c.type === "UiRect") &&
     !o.components.some((c) => c.type === "UiRect" && c.fields.anchorMin?.[0] === 0 &&
                                 c.fields.anchorMin?.[1] === 0 && c.fields.anchorMax?.[0] === 1 &&
