@@ -76,6 +76,17 @@ void Engine::RestoreRunState(const RunState& state) {
 void Engine::SetScreenSize(int width, int height) {
     screen_.width = std::max(1, width);
     screen_.height = std::max(1, height);
+    SetSafeInsets(screen_.safe);
+}
+
+void Engine::SetSafeInsets(const SafeInsets& insets) {
+    const auto clean = [](float v, float most) {
+        return std::isfinite(v) ? std::clamp(v, 0.0f, most) : 0.0f;
+    };
+    const float w = float(screen_.width) * 0.25f;
+    const float h = float(screen_.height) * 0.25f;
+    screen_.safe = {clean(insets.left, w), clean(insets.right, w), clean(insets.top, h),
+                    clean(insets.bottom, h)};
 }
 
 Vec2 Engine::ScreenPointOf(const Object& object) const {

@@ -50,10 +50,21 @@ public:
     virtual bool CapturePicture(Engine&, const std::string&) { return false; }
 };
 
+/// How far in from each edge of the screen, in pixels, a notch or a rounded corner reaches.
+struct SafeInsets {
+    float left = 0;
+    float right = 0;
+    float top = 0;
+    float bottom = 0;
+    bool operator==(const SafeInsets&) const = default;
+};
+
 /// The screen (window or canvas) size in pixels.
 struct Screen {
     int width = 1280;
     int height = 720;
+    /// The part of the screen that controls and text may use; the 3D view fills all of it.
+    SafeInsets safe;
 };
 
 /// The clocks, all kept in double precision; the game reads them as floats through Time.
@@ -114,6 +125,8 @@ public:
     void SetTimeScale(float scale);
     const Screen& screen() const { return screen_; }
     void SetScreenSize(int width, int height);
+    /// Bad numbers read as 0; each pair of opposite insets leaves at least half the screen.
+    void SetSafeInsets(const SafeInsets& insets);
     /// The screen point at the centre of a user-interface object (its position otherwise).
     Vec2 ScreenPointOf(const Object& object) const;
 

@@ -26,9 +26,27 @@ PixelRect ScreenRect(const Object& object) {
     return {0.0f, 0.0f, float(s.width), float(s.height)};
 }
 
+// The screen less its notches and rounded corners: where a canvas lays out what it holds.
+PixelRect SafeRect(const Object& object) {
+    const Screen& s = object.GetEngine().screen();
+    const SafeInsets& in = s.safe;
+    return {in.left, in.bottom, std::max(1.0f, float(s.width) - in.left - in.right),
+            std::max(1.0f, float(s.height) - in.top - in.bottom)};
+}
+
+// A rect stretched over all of its canvas is a backdrop (a dimmer, a fade): it covers the
+// notch too, while what it holds keeps to the safe area.
+bool IsBackdrop(const Object& object) {
+    const Object* parent = object.Parent();
+    const UiRect* r = object.GetComponent<UiRect>();
+    return parent && parent->GetComponent<Canvas>() && r && r->anchorMin == Vec2(0.0f) &&
+           r->anchorMax == Vec2(1.0f);
+}
+
 // The rectangle the object lays out in: its nearest ancestor's.
 PixelRect ParentRectOf(const Object& object) {
     const Object* parent = object.Parent();
+    if (IsBackdrop(object)) return ScreenRect(object);
     return parent ? ContentRectOf(*parent) : ScreenRect(object);
 }
 
@@ -41,7 +59,8 @@ float Finite(float v, float fallback) {
 PixelRect ContentRectOf(const Object& object) {
     // A grouping object without a rect passes its parent's through; stacks are shallow.
     for (const Object* o = &object; o; o = o->Parent()) {
-        if (o->GetComponent<Canvas>()) return ScreenRect(object);
+        if (o->GetComponent<Canvas>()) return SafeRect(object);
+        if (IsBackdrop(*o)) return SafeRect(object);
         if (const UiRect* r = o->GetComponent<UiRect>()) return r->Rect();
     }
     return ScreenRect(object);

@@ -389,9 +389,12 @@ int UiSystem::ListRowAt(const Dropdown& dropdown, Vec2 point) {
 
 void UiSystem::UpdateLayout(Engine& engine) {
     const Screen& s = engine.screen();
-    if (s.width == layoutWidth_ && s.height == layoutHeight_) return;
+    if (s.width == layoutWidth_ && s.height == layoutHeight_ && s.safe == layoutSafe_) return;
+    // New insets on the same screen move everything already shown.
+    const bool insetsMoved = !(s.safe == layoutSafe_);
     layoutWidth_ = s.width;
     layoutHeight_ = s.height;
+    layoutSafe_ = s.safe;
     const Vec2 screen(float(s.width), float(s.height));
     // Parents first, so that children lay out in their parents' new rects.
     std::vector<Object*> stack;
@@ -405,7 +408,7 @@ void UiSystem::UpdateLayout(Engine& engine) {
         if (UiRect* r = o->GetComponent<UiRect>()) {
             const Vec2 was = r->LaidOutFor();
             // (0, 0): not yet shown; it lays itself out when it first appears.
-            if (was != Vec2(0.0f) && was != screen) r->Layout();
+            if (was != Vec2(0.0f) && (was != screen || insetsMoved)) r->Layout();
         }
         const std::vector<Object*>& children = o->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);

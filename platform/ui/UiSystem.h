@@ -156,6 +156,7 @@ private:
     mutable bool canvasesFresh_ = false;  // canvasWalk_ holds the canvases of this keys' step
     Ref<Dropdown> open_;
     int layoutWidth_ = 0, layoutHeight_ = 0;
+    SafeInsets layoutSafe_;
     std::shared_ptr<FontLibrary> fonts_;
     Renderer* renderer_ = nullptr;
     TextureCache textures_;

@@ -77,7 +77,8 @@ test("the fade-in and the countdown go on after the page comes back, into play",
 
 test("the canvas follows the window and its pixel ratio, with the controls laid out anew",
      async () => {
-  const sizes = [[844, 390, 2], [640, 360, 1], [915, 412, 3], [390, 844, 2]];
+  // Upright sizes show the turn-your-phone card instead (phone.test.mjs).
+  const sizes = [[844, 390, 2], [640, 360, 1], [915, 412, 3], [740, 360, 3]];
   for (const [width, height, ratio] of sizes) {
     const cdp = await page.context().newCDPSession(page);
     await cdp.send("Emulation.setDeviceMetricsOverride",

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/audio/AudioSource.h"
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/ScriptPlayer.h"
 #include "platform/backends/live/LiveLoop.h"
@@ -25,8 +26,15 @@ EM_JS(void, zorvi_page_canvas_box, (double* out), {
     HEAPF64[(out >> 3) + 3] = r.height;
     HEAPF64[(out >> 3) + 4] = window.devicePixelRatio || 1;
 });
-EM_JS(void, zorvi_page_frame, (double tick, int width, int height, const char* scene), {
-    if (Module.zorviFrame) Module.zorviFrame(tick, width, height, UTF8ToString(scene));
+// The safe-area insets in CSS pixels: left, right, top, bottom.
+EM_JS(void, zorvi_page_safe_insets, (double* out), {
+    var s = Module.zorviSafeInsets ? Module.zorviSafeInsets() : null;
+    for (var i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = s ? Number(s[i]) || 0 : 0;
+});
+EM_JS(void, zorvi_page_frame, (double tick, int width, int height, const char* scene,
+                               int running), {
+    if (Module.zorviFrame)
+        Module.zorviFrame(tick, width, height, UTF8ToString(scene), running !== 0);
 });
 EM_JS(void, zorvi_page_event, (const char* kind, const char* detail), {
     if (Module.zorviEvent) Module.zorviEvent(UTF8ToString(kind), UTF8ToString(detail));
@@ -101,6 +109,7 @@ public:
     bool Key(int type, const EmscriptenKeyboardEvent& e);
     void FocusLost();
     void Visibility(bool hidden);
+    void Portrait(bool portrait);
     void ReadPads();
     void ContextLost();
     void ContextRestored();
@@ -153,6 +162,10 @@ private:
     bool started_ = false;
     bool lost_ = false;
     bool done_ = false;
+    // The two reasons the application is away: a hidden page, a phone held upright.
+    bool hidden_ = false;
+    bool portrait_ = false;
+    void Away();
 };
 
 Runner* gRunner = nullptr;
@@ -235,6 +248,15 @@ void Runner::SyncCanvas() {
     if (game_) {
         Engine& engine = game_->GetEngine();
         if (engine.screen().width != w || engine.screen().height != h) engine.SetScreenSize(w, h);
+        // A scripted run lays out as it would anywhere: no notch.
+        if (options_.inputFile.empty()) {
+            double css[4];
+            zorvi_page_safe_insets(css);
+            const double sx = double(w) / mapping_.cssWidth, sy = double(h) / mapping_.cssHeight;
+            SafeInsets in{float(css[0] * sx), float(css[1] * sx), float(css[2] * sy),
+                          float(css[3] * sy)};
+            if (!(in == engine.screen().safe)) engine.SetSafeInsets(in);
+        }
     }
 }
 
@@ -255,7 +277,7 @@ void Runner::Finish() {
 void Runner::Draw() {
     Engine& engine = game_->GetEngine();
     zorvi_page_frame(double(engine.clock().tick), mapping_.bufferWidth, mapping_.bufferHeight,
-                     engine.ActiveSceneName().c_str());
+                     engine.ActiveSceneName().c_str(), engine.clock().timeScale > 0 ? 1 : 0);
 }
 
 void Runner::Frame() {
@@ -268,6 +290,7 @@ void Runner::Frame() {
         renderer_.reset();
         std::string error;
         if (!Boot(&error)) return Fail(error);
+        Away();
     }
     // Behind the tap-to-start overlay the loop draws the first frame and then waits.
     if (loop_->Frame() == LiveFrame::Ended && player_) Finish();
@@ -373,11 +396,23 @@ void Runner::FocusLost() {
 }
 
 void Runner::Visibility(bool hidden) {
+    hidden_ = hidden;
+    Away();
+}
+
+void Runner::Portrait(bool portrait) {
+    portrait_ = portrait;
+    Away();
+}
+
+void Runner::Away() {
     // A scripted run plays its script to the end, seen or not.
-    if (script_ || !loop_ || hidden == loop_->ApplicationPaused()) return;
-    if (hidden) FocusLost();
-    // While away nothing ticks, and the time away is not owed on return.
-    loop_->SetApplicationPaused(hidden);
+    const bool away = hidden_ || portrait_;
+    if (script_ || !loop_ || away == loop_->ApplicationPaused()) return;
+    if (away) FocusLost();
+    // While away nothing ticks, and the time away is not owed on return; coming back from play
+    // opens the pause menu.
+    loop_->SetApplicationPaused(away);
 }
 
 void Runner::ContextLost() {
@@ -515,6 +550,16 @@ EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
     const double y = m.cssTop + (m.bufferHeight - p.y) * m.cssHeight / m.bufferHeight;
     text = std::to_string(x) + " " + std::to_string(y);
     return text.c_str();
+}
+
+// 1 while the page is held upright (the turn-your-phone card shows), 0 when it is not.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_portrait(int portrait) {
+    if (zorvi::gRunner) zorvi::gRunner->Portrait(portrait != 0);
+}
+
+// The master volume the sound plays at now (0 to 1).
+EMSCRIPTEN_KEEPALIVE double zorvi_web_master_volume() {
+    return zorvi::AudioListener::Volume();
 }
 
 // Stores a float setting through the game's own preference store, as a settings screen does.

@@ -1,4 +1,5 @@
 // Layout, screen points, the draw list, textures, text fitting and faulty data.
+#include <cmath>
 #include <fstream>
 #include <limits>
 
@@ -283,4 +284,29 @@ TEST_F(UiTest, SlidersMadeOrDestroyedDuringPlayKeepTheirFillsRight) {
     ExpectRect(Get<UiRect>("/Canvas/Bar/Fill Area/Fill").Rect(), 100, 90, 100, 20, "original");
     ExpectRect(copy->Find("Fill Area/Fill")->GetComponent<UiRect>()->Rect(), 100, 90, 50, 20,
                "copy");
+}
+
+TEST_F(UiTest, SafeInsetsKeepElementsOffNotchesWhileBackdropsCoverTheScreen) {
+    LoadCanvas(R"({"name": "Corner", "components": [
+            {"type": "UiRect", "anchorMin": [1, 1], "anchorMax": [1, 1], "offset": [-50, -30], "size": [80, 40]}]},
+        {"name": "Knob", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [0, 0], "offset": [100, 100]}]},
+        {"name": "Veil", "components": [{"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}],
+         "children": [{"name": "Close", "components": [
+            {"type": "UiRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "offset": [10, -10]}]}]})");
+    engine.SetSafeInsets({60, 20, 10, 30});
+    Tick();
+    EXPECT_EQ(At("/Canvas/Corner").Position(), Vec3(730, 560, 0));
+    EXPECT_EQ(At("/Canvas/Knob").Position(), Vec3(160, 130, 0));
+    ExpectRect(Get<UiRect>("/Canvas/Veil").Rect(), 0, 0, 800, 600, "the backdrop covers the notch");
+    EXPECT_EQ(At("/Canvas/Veil/Close").Position(), Vec3(70, 580, 0));
+    EXPECT_EQ(engine.ScreenPointOf(At("/Canvas")), Vec2(400, 300));
+
+    // Nonsense reads as no inset; no inset takes more than a quarter of its side.
+    engine.SetSafeInsets({std::nanf(""), -5, 1e9f, 0});
+    Tick();
+    EXPECT_EQ(engine.screen().safe, (SafeInsets{0, 0, 150, 0}));
+    EXPECT_EQ(At("/Canvas/Corner").Position(), Vec3(750, 420, 0));
+    engine.SetSafeInsets({});
+    Tick();
+    EXPECT_EQ(At("/Canvas/Knob").Position(), Vec3(100, 100, 0));
 }

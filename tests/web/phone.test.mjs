@@ -1,0 +1,249 @@
+// What a phone's player expects of the page: the screen kept on, nothing under a notch, a card
+// when held upright, sound back after an interruption. Chromium emulates none of the wake lock,
+// the insets or an audio interruption, so the page is handed them where the real signal enters.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+import * as h from "./harness.mjs";
+
+let server, browser;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A page with a stand-in wake lock (headless Chromium refuses the real one) and full screen and
+// orientation lock that say what was asked of them.
+async function phonePage(options = {}) {
+  const page = await browser.context.newPage();
+  await page.addInitScript((o) => {
+    window.phoneLog = [];
+    const log = (what) => window.phoneLog.push(what);
+    if (o.insets) window.ZORVI_PAGE = { insets: o.insets };
+    if (o.volume !== undefined)
+      localStorage.setItem("zorvi.prefs",
+                           JSON.stringify({ version: 1, values: { Volume: { float: o.volume } } }));
+    if (o.noWakeLock) {
+      Object.defineProperty(Navigator.prototype, "wakeLock", { configurable: true, get: () => undefined });
+    } else {
+      const api = {
+        async request(type) {
+          log("request " + type);
+          const sentinel = new EventTarget();
+          sentinel.released = false;
+          sentinel.release = async () => { sentinel.released = true; log("release"); };
+          return sentinel;
+        },
+      };
+      Object.defineProperty(Navigator.prototype, "wakeLock", { configurable: true, get: () => api });
+    }
+    Element.prototype.requestFullscreen = async function () { log("fullscreen"); };
+    if (screen.orientation)
+      screen.orientation.lock = async (how) => { log("lock " + how); };
+  }, options);
+  return page;
+}
+
+const shown = (s, path) => h.object(s, path).active;
+const tap = async (page, path) => {
+  const p = await h.pointOf(page, path);
+  await page.touchscreen.tap(p.x, p.y);
+};
+// The page's own animation frames: the game's loop runs on them.
+const browserFrames = (page, n) => page.evaluate((count) => new Promise((ok) => {
+  let seen = 0;
+  const step = () => (++seen >= count ? ok() : requestAnimationFrame(step));
+  requestAnimationFrame(step);
+}), n);
+// The session stays open: closing it would drop the emulated size.
+const sessions = new WeakMap();
+const resize = async (page, width, height) => {
+  if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+  await sessions.get(page).send("Emulation.setDeviceMetricsOverride",
+                                { width, height, deviceScaleFactor: 2, mobile: true });
+  await h.until(page, (w) => window.innerWidth === w, width);
+};
+
+test("the wake lock is held while play runs and let go in a pause, hidden or upright", async () => {
+  const page = await phonePage();
+  try {
+    await page.goto(server.url + "?scene=GamePlay");
+    await h.until(page, () => window.zorvi.ready && window.zorvi.frames > 0);
+    assert.equal(await page.evaluate(() => window.zorvi.awake), false, "not before the tap");
+    await page.tap("#start");
+    await h.playing(page);
+    await h.until(page, () => window.zorvi.awake);
+    const log = () => page.evaluate(() => window.phoneLog.slice());
+    assert.deepEqual((await log()).filter((e) => e.startsWith("lock") || e === "fullscreen"),
+                     ["fullscreen", "lock landscape"], "full screen, then held sideways");
+    await tap(page, "/Canvas/Pause Button");
+    await h.until(page, () => !window.zorvi.awake);
+    await tap(page, "/UI/PauseMenu/Menu/ResumeButton");
+    await h.until(page, () => window.zorvi.awake);
+    await h.setHidden(page, true);
+    await h.until(page, () => !window.zorvi.awake);
+    await h.setHidden(page, false);
+    await h.frames(page, 2);
+    assert.equal(await page.evaluate(() => window.zorvi.awake), false, "the pause menu shows");
+    await tap(page, "/UI/PauseMenu/Menu/ResumeButton");
+    await h.until(page, () => window.zorvi.awake);
+    const told = await log();
+    assert.equal(told.filter((e) => e === "request screen").length,
+                 told.filter((e) => e === "release").length + 1, "every lock let go but this one");
+  } finally {
+    await page.close();
+  }
+});
+
+test("a browser without a wake lock plays as before", async () => {
+  const page = await phonePage({ noWakeLock: true });
+  try {
+    await h.open(page, server.url, "?scene=GamePlay");
+    await h.playing(page);
+    await h.frames(page, 10);
+    assert.equal(await page.evaluate(() => window.zorvi.awake), false);
+    assert.equal(await page.evaluate(() => window.zorvi.error), null);
+  } finally {
+    await page.close();
+  }
+});
+
+// Every shown element a canvas lays out, but for backdrops stretched over the whole screen.
+function laidOut(state) {
+  const active = new Map(state.objects.map((o) => [o.path, o.active]));
+  const shownAll = (p) => p.split("/").slice(1).every((_, i, parts) =>
+    active.get("/" + parts.slice(0, i + 1).join("/")) !== false);
+  return state.objects.filter((o) => shownAll(o.path) && o.path.split("/").length > 2 &&
+    o.components.some((c) => c.type === "UiRect") &&
+    !o.components.some((c) => c.type === "UiRect" && c.fields.anchorMin?.[0] === 0 &&
+                                c.fields.anchorMin?.[1] === 0 && c.fields.anchorMax?.[0] === 1 &&
+                                c.fields.anchorMax?.[1] === 1)).map((o) => o.path);
+}
+
+test("with a notch on either side nothing laid out lies under it, and the 3D view fills the screen",
+     async () => {
+  const plain = await phonePage();
+  const where = {};
+  try {
+    await h.open(plain, server.url, "?scene=GamePlay");
+    await h.playing(plain);
+    for (const p of ["/Canvas/Direction Joystick Panel", "/Canvas/Camera Joystick Panel"])
+      where[p] = await h.pointOf(plain, p);
+  } finally {
+    await plain.close();
+  }
+  // Left, right, top, bottom in CSS pixels: the notch left (landscape one way), then right.
+  for (const insets of [[47, 0, 0, 21], [0, 47, 0, 21]]) {
+    const page = await phonePage({ insets });
+    try {
+      await h.open(page, server.url, "?scene=GamePlay");
+      await h.playing(page);
+      const [left, right, top, bottom] = insets;
+      const safe = { x0: left, x1: 844 - right, y0: top, y1: 390 - bottom };
+      assert.deepEqual(await page.evaluate(() => [window.zorvi.width, window.zorvi.height]),
+                       [1688, 780], "the picture is the whole screen");
+      const move = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
+      const look = await h.pointOf(page, "/Canvas/Camera Joystick Panel");
+      const was = where["/Canvas/Direction Joystick Panel"];
+      const wasLook = where["/Canvas/Camera Joystick Panel"];
+      assert.ok(Math.abs(move.x - (was.x + left)) < 0.01, `${insets}: the move stick moved in`);
+      assert.ok(Math.abs(look.x - (wasLook.x - right)) < 0.01, `${insets}: the look stick too`);
+      assert.ok(Math.abs(move.y - (was.y - bottom)) < 0.01, `${insets}: and up from the corner`);
+      const check = async (state, what) => {
+        const paths = laidOut(state);
+        assert.ok(paths.length > 5, what);
+        for (const p of paths) {
+          const c = await h.pointOf(page, p);
+          assert.ok(c.x >= safe.x0 && c.x <= safe.x1 && c.y >= safe.y0 && c.y <= safe.y1,
+                    `${insets} ${what}: ${p} at ${c.x},${c.y}`);
+        }
+      };
+      await check(await h.dump(page), "play");
+      await tap(page, "/Canvas/Pause Button");
+      await h.frames(page, 3);
+      const paused = await h.dump(page);
+      assert.ok(shown(paused, "/UI/PauseMenu"));
+      await check(paused, "pause menu");
+      await h.screenshot(page, `notch-${left ? "left" : "right"}`);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+test("held upright the card shows and nothing ticks; sideways again play is paused", async () => {
+  const page = await phonePage();
+  try {
+    await h.open(page, server.url, "?scene=GamePlay");
+    await h.playing(page);
+    await resize(page, 390, 844);
+    await h.until(page, () => getComputedStyle(document.getElementById("turn")).display === "flex");
+    const upright = await h.dump(page);
+    await browserFrames(page, 30);
+    const still = await h.dump(page);
+    assert.equal(still.tick, upright.tick, "no tick while upright");
+    assert.equal(still.timeScale, 1);
+    await h.screenshot(page, "portrait-card");
+    await resize(page, 844, 390);
+    await h.frames(page, 3);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display),
+                 "none");
+    const back = await h.dump(page);
+    assert.ok(shown(back, "/UI/PauseMenu/Menu"), "the pause menu");
+    assert.equal(back.timeScale, 0);
+    assert.equal(back.time, upright.time, "game time stood still");
+  } finally {
+    await page.close();
+  }
+});
+
+test("the title, turned upright and back, goes on as it was", async () => {
+  const page = await phonePage();
+  try {
+    await h.open(page, server.url);
+    await resize(page, 390, 844);
+    const upright = await h.dump(page);
+    await browserFrames(page, 10);
+    assert.equal((await h.dump(page)).tick, upright.tick);
+    await resize(page, 844, 390);
+    await h.frames(page, 3);
+    const back = await h.dump(page);
+    assert.equal(back.scene, "StartScreen");
+    assert.equal(back.timeScale, upright.timeScale);
+    assert.ok(back.objects.every((o) => !o.path.startsWith("/UI/PauseMenu") || !o.active));
+  } finally {
+    await page.close();
+  }
+});
+
+test("sound suspended by a hidden page or another app comes back on the next tap, as loud as stored",
+     async () => {
+  const page = await phonePage({ volume: 0.25 });
+  try {
+    await h.open(page, server.url);
+    const states = () => page.evaluate(() => window.zorvi.audioContexts.map((c) => c.state));
+    await h.until(page, () => window.zorvi.audioContexts.length > 0 &&
+                              window.zorvi.audioContexts.every((c) => c.state === "running"));
+    const volume = () => page.evaluate(() => Module.ccall("zorvi_web_master_volume", "number", [], []));
+    assert.equal(await volume(), 0.25);
+    for (const how of ["hidden", "taken"]) {
+      if (how === "hidden") {
+        await h.setHidden(page, true);
+        await page.evaluate(() => Promise.all(window.zorvi.audioContexts.map((c) => c.suspend())));
+        await h.setHidden(page, false);
+      } else {
+        await page.evaluate(() => Promise.all(window.zorvi.audioContexts.map((c) => c.suspend())));
+      }
+      assert.ok((await states()).every((s) => s === "suspended"), how);
+      await page.touchscreen.tap(420, 20);
+      await h.until(page, () => window.zorvi.audioContexts.every((c) => c.state === "running"));
+      assert.equal(await volume(), 0.25, how);
+      assert.equal((await h.dump(page)).prefs.Volume, 0.25, how);
+    }
+  } finally {
+    await page.close();
+  }
+});
