@@ -171,6 +171,7 @@ TEST_F(Fight, TwoActionButtonsAtOnce) {
 TEST_F(Fight, ATapOfShootGivesAOneSecondPoseFiringFromSixTenths) {
     // The scene's own pattern: the stored shot type (Homing when none) replaced it on load.
     Ctrl().shootType = "Laser";
+    Ctrl().fireRate = 1;  // 0.1 s between shots
     NewBullets();
     const int64_t pressed = Tap("/Canvas/Shoot Button");
     const float t0 = Time::GameTime();
@@ -264,6 +265,7 @@ TEST_F(Fight, TheSpreadTurnsByWholeDegreesWithinItsBounds) {
 }
 
 TEST_F(Fight, HitsDuringAJumpKick) {
+    const float full = PlayerTuning("life");
     const Vec3 baseScale = KickArea().LocalScale();
     const int64_t start = Tap("/Canvas/Jump Kick Button");
     // Invincible: an enemy shot passes and she keeps her life.
@@ -273,7 +275,7 @@ TEST_F(Fight, HitsDuringAJumpKick) {
     c.other = &At(kPlayer);
     c.contacts.push_back({At(kPlayer).Position(), Vec3(0, 0, 1)});
     engine().SendCollision(*shot->GetComponent<ProjectileMove>(), c, true);
-    EXPECT_EQ(Get("life").get<float>(), 200.0f);
+    EXPECT_EQ(Get("life").get<float>(), full);
     EXPECT_EQ(State(), 12);
 
     RunTo(start + 75);  // past the invincibility, still kicking
@@ -293,18 +295,19 @@ TEST_F(Fight, AHitReactionTheHealthBarAndItsColour) {
     Slider& bar = *At("/Canvas/Health Bar").GetComponent<Slider>();
     Image& fill = *At("/Canvas/Health Bar/Fill Area/Fill").GetComponent<Image>();
     const Vec4 colour = fill.colour;
+    const float full = PlayerTuning("life");
     Tap("/Canvas/Shoot Button");
     Ticks(40);  // firing
     const int64_t hit = Now();
-    Ctrl().TakeDamage(100);
+    Ctrl().TakeDamage(full / 2);
     EXPECT_EQ(State(), 21);
     EXPECT_FALSE(Flag("okToShoot"));
     EXPECT_NEAR(bar.value, 0.5f, 1e-6f);
     NewBullets();
     Ticks(10);
     EXPECT_TRUE(NewBullets().empty());  // the firing stopped at once
-    Ctrl().TakeDamage(50);              // a second hit in the reaction: no new one
-    EXPECT_EQ(Get("life").get<float>(), 50.0f);
+    Ctrl().TakeDamage(full / 4);        // a second hit in the reaction: no new one
+    EXPECT_EQ(Get("life").get<float>(), full / 4);
     EXPECT_NEAR(bar.value, 0.25f, 1e-6f);
     EXPECT_EQ(fill.colour, colour);  // exactly a quarter keeps the colour
     RunTo(hit + 41);
@@ -320,11 +323,12 @@ TEST_F(Fight, AHitReactionTheHealthBarAndItsColour) {
 TEST_F(Fight, DeathAndTheGameOverPanelThreeSecondsLater) {
     engine().input().SetCursorLockMode(CursorLockMode::Locked);
     engine().input().SetCursorVisible(false);
-    Ctrl().TakeDamage(150);
+    const float full = PlayerTuning("life");
+    Ctrl().TakeDamage(full * 3 / 4);
     Ticks(45);
     const size_t sounds = engine().GetSubsystem<AudioService>()->PlayedSounds().size();
     const int64_t died = Now();
-    Ctrl().TakeDamage(50);  // exactly the life left
+    Ctrl().TakeDamage(full / 4);  // exactly the life left
     EXPECT_EQ(State(), 22);
     EXPECT_EQ(Get("life").get<float>(), 0.0f);
     EXPECT_EQ(At("/Canvas/Health Bar").GetComponent<Slider>()->value, 0.0f);

@@ -485,6 +485,7 @@ TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
         SCOPED_TRACE(c.button);
         Start("GamePlay");
         RunIntro();
+        const float full = At("/Player").GetComponent<ZorviCtrl>()->life;
         At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
         Ticks(60);
         Key("escape");  // the pause control is ignored while she lies dead
@@ -512,7 +513,7 @@ TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
         EXPECT_EQ(Time::TimeScale(), c.scene == std::string("GamePlay") ? 0.0f : 1.0f);
         if (c.scene != std::string("GamePlay")) continue;
         // A fresh play scene: full life, no panel, the countdown again.
-        EXPECT_FLOAT_EQ(At("/Player").GetComponent<ZorviCtrl>()->life, 200.0f);
+        EXPECT_FLOAT_EQ(At("/Player").GetComponent<ZorviCtrl>()->life, full);
         EXPECT_FALSE(Shown("/Canvas/Game Over"));
         EXPECT_EQ(RunIntro(), kCountdown);
     }
