@@ -19,10 +19,7 @@ void PauseMenu::Describe(TypeBuilder<PauseMenu>& t) {
     t.Private(ZF(pauseMenu))
         .Private(ZF(menu))
         .Private(ZF(setting))
-        .Private(ZF(enemySetting))
-        .Private(ZF(enemySetting2))
-        .Private(ZF(playerSetting))
-        .Private(ZF(systemSetting))
+        .Inherit<SettingsHost>()
         .Private(ZF(audioManager))
         .Private(ZF(player))
         .Private(ZF(fadeIn))
@@ -32,12 +29,11 @@ void PauseMenu::Describe(TypeBuilder<PauseMenu>& t) {
         .Public(ZF(enemyExtraGun))
         .Public(ZF(spawnEnemyGround))
         .Private(ZF(uIButtonsManager));
-    t.Method("Resume", &PauseMenu::Resume)
-        .Method("OpenSetting", &PauseMenu::OpenSetting)
-        .Method("BackToMenu", &PauseMenu::BackToMenu)
-        .Method("Retry", &PauseMenu::Retry)
-        .Method("QuitGame", &PauseMenu::QuitGame);
-    DescribeSettingsOperations(t);
+    t.Method(ZM(Resume))
+        .Method(ZM(OpenSetting))
+        .Method(ZM(BackToMenu))
+        .Method(ZM(Retry))
+        .Method(ZM(QuitGame));
 }
 
 using fades::SetShown;

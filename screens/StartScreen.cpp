@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "combat/ProjectileMove.h"
+#include "demo/EnemyCtrlStartScreen.h"
+#include "demo/ZorviCtrlStartScreen.h"
 #include "game/HighScore.h"
 #include "game/Tags.h"
 #include "platform/GameApi.h"
@@ -19,10 +21,7 @@ void StartScreen::Describe(TypeBuilder<StartScreen>& t) {
         .Private(ZF(fadeIn))
         .Private(ZF(fadeOut))
         .Private(ZF(settingScreen))
-        .Private(ZF(enemySetting))
-        .Private(ZF(enemySetting2))
-        .Private(ZF(playerSetting))
-        .Private(ZF(systemSetting))
+        .Inherit<SettingsHost>()
         .Public(ZF(enemyBullet))
         .Private(ZF(timeOKToReload))
         .Private(ZF(startScreen))
@@ -36,13 +35,12 @@ void StartScreen::Describe(TypeBuilder<StartScreen>& t) {
         .Private(ZF(timeOkToType))
         .Private(ZF(typeN))
         .Private(ZF(leaving));
-    t.Method("StartGame", &StartScreen::StartGame)
-        .Method("OpenSetting", &StartScreen::OpenSetting)
-        .Method("OpenManual", &StartScreen::OpenManual)
-        .Method("ExitGame", &StartScreen::ExitGame)
-        .Method("Back", &StartScreen::Back)
-        .Method("SetTextToType", &StartScreen::SetTextToType);
-    DescribeSettingsOperations(t);
+    t.Method(ZM(StartGame))
+        .Method(ZM(OpenSetting))
+        .Method(ZM(OpenManual))
+        .Method(ZM(ExitGame))
+        .Method(ZM(Back))
+        .Method(ZM(SetTextToType));
 }
 
 StartScreen::StartScreen()
@@ -238,9 +236,10 @@ void StartScreen::ResetHighScore() {
 void StartScreen::SetEnemyBulletFireRate(float r) {
     const float now = Time::GameTime();
     for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemyStartScreen)) {
-        WriteField(o, "EnemyCtrlStartScreen", "fireRate", r);
-        WriteField(o, "EnemyCtrlStartScreen", "timeOkToFire",
-                   detail::DumpFloat(now + settings::OneDivideBy(r)));
+        if (auto* turret = o->GetComponent<EnemyCtrlStartScreen>()) {
+            turret->fireRate = r;
+            turret->timeOkToFire = now + settings::OneDivideBy(r);
+        }
     }
     Prefs::SetFloat(settings::kFireRate, r);
     ResetHighScore();
@@ -274,8 +273,9 @@ void StartScreen::SetMaxNumber(float n) {
 }
 
 void StartScreen::SetShootType(int type) {
-    WriteField(playerStartScreen.Get(), "ZorviCtrlStartScreen", "shootType",
-               settings::ShotTypeName(type));
+    if (Object* o = playerStartScreen.Get())
+        if (auto* demo = o->GetComponent<ZorviCtrlStartScreen>())
+            demo->shootType = settings::ShotTypeName(type);
     Prefs::SetInt(settings::kShootType, type);
     ResetHighScore();
 }

@@ -64,6 +64,28 @@ int ReadInt(const std::string& key, int fallback, const Dropdown* dropdown) {
 
 }  // namespace settings
 
+ZORVI_DEFINE_COMPONENT(SettingsHost)
+void SettingsHost::Describe(TypeBuilder<SettingsHost>& t) {
+    t.Private(ZF(enemySetting))
+        .Private(ZF(enemySetting2))
+        .Private(ZF(playerSetting))
+        .Private(ZF(systemSetting));
+    t.Method(ZM(SetEnemyBulletFireRate))
+        .Method(ZM(SetEnemyBulletSpeed))
+        .Method(ZM(SetEnemyBulletPower))
+        .Method(ZM(SetEnemyAimSpeed))
+        .Method(ZM(SetSpawnRate))
+        .Method(ZM(SetMaxNumber))
+        .Method(ZM(SetShootType))
+        .Method(ZM(SetVolume))
+        .Method(ZM(SetReduceMotion))
+        .Method(ZM(SetVibration))
+        .Method(ZM(OpenEnemySetting))
+        .Method(ZM(OpenEnemySetting2))
+        .Method(ZM(OpenPlayerSetting))
+        .Method(ZM(OpenSystemSetting));
+}
+
 namespace {
 template <class T>
 T* Control(const ObjectRef& page, const char* name) {
@@ -159,22 +181,6 @@ void SettingsHost::OpenSystemSetting() {
 
 void SettingsHost::PlaySound(const std::string& name) {
     if (AudioManager* a = audioManager.Get()) a->Play(name);
-}
-
-void SettingsHost::WriteField(Object* object, const std::string& type, const std::string& field,
-                              const Json& value) {
-    if (!object) return;
-    Engine& engine = object->GetEngine();
-    const TypeInfo* info = engine.Types().Find(type);
-    Component* c = info ? object->GetComponent(*info) : nullptr;
-    const FieldInfo* f = info ? info->FindField(field) : nullptr;
-    if (!c || !f) return;
-    LoadContext ctx(engine, "settings");
-    try {
-        f->load(info->self(*c), value, ctx);
-    } catch (const DataError&) {
-        // A field of another type than expected: leave it as it is.
-    }
 }
 
 }  // namespace zorvi

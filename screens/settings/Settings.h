@@ -52,8 +52,10 @@ int ReadInt(const std::string& key, int fallback, const Dropdown* dropdown);
 }  // namespace settings
 
 /// The settings user interface shared by the title screen and the pause menu: the four pages,
-/// the load step, and the setters bound to the pages' controls.
+/// the load step, and the setters bound to the pages' controls. Its own fields and operations
+/// are listed once, in its Describe; each host takes them with `t.Inherit<SettingsHost>()`.
 class SettingsHost : public Component {
+    ZORVI_COMPONENT(SettingsHost)
 public:
     virtual void SetEnemyBulletFireRate(float r) = 0;
     virtual void SetEnemyBulletSpeed(float s) = 0;
@@ -81,35 +83,14 @@ protected:
     void ShowPage(const ObjectRef& page);
     void HidePages();
     void PlaySound(const std::string& name);
-    /// Writes a field of the first component of that type on the object, by the field's name
-    /// (for components of folders this one does not link against).
-    static void WriteField(Object* object, const std::string& type, const std::string& field,
-                           const Json& value);
 
     ObjectRef enemySetting;
     ObjectRef enemySetting2;
     ObjectRef playerSetting;
     ObjectRef systemSetting;
+    /// The hosts' sound registry: each host lists it with its own fields, where its state dump
+    /// has always had it.
     Ref<AudioManager> audioManager;
 };
-
-/// Registers the host's operations on a concrete screen type.
-template <class C>
-void DescribeSettingsOperations(TypeBuilder<C>& t) {
-    t.Method("SetEnemyBulletFireRate", &C::SetEnemyBulletFireRate)
-        .Method("SetEnemyBulletSpeed", &C::SetEnemyBulletSpeed)
-        .Method("SetEnemyBulletPower", &C::SetEnemyBulletPower)
-        .Method("SetEnemyAimSpeed", &C::SetEnemyAimSpeed)
-        .Method("SetSpawnRate", &C::SetSpawnRate)
-        .Method("SetMaxNumber", &C::SetMaxNumber)
-        .Method("SetShootType", &C::SetShootType)
-        .Method("SetVolume", &C::SetVolume)
-        .Method("SetReduceMotion", static_cast<void (C::*)(int)>(&C::SetReduceMotion))
-        .Method("SetVibration", static_cast<void (C::*)(int)>(&C::SetVibration))
-        .Method("OpenEnemySetting", &C::OpenEnemySetting)
-        .Method("OpenEnemySetting2", &C::OpenEnemySetting2)
-        .Method("OpenPlayerSetting", &C::OpenPlayerSetting)
-        .Method("OpenSystemSetting", &C::OpenSystemSetting);
-}
 
 }  // namespace zorvi

@@ -16,6 +16,8 @@
 #include "audio/AudioManager.h"
 #include "combat/ProjectileMove.h"
 #include "combat/ScoreBar.h"
+#include "demo/EnemyCtrlStartScreen.h"
+#include "demo/ZorviCtrlStartScreen.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "platform/audio/AudioSource.h"
@@ -29,6 +31,7 @@
 #include "player/ZorviCtrl.h"
 #include "screens/DebugMessage.h"
 #include "screens/PauseMenu.h"
+#include "screens/StartScreen.h"
 #include "screens/settings/Settings.h"
 
 using namespace zorvi;
@@ -336,6 +339,31 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
         engine().Instantiate(engine().LoadTemplate("Turret"), Vec3(5, 0, 5), Quat(1, 0, 0, 0));
     menu.SetEnemyBulletFireRate(0.25f);
     EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire, Time::GameTime() + 4);
+}
+
+// The title writes the demo's own fields through the demo's types, as the pause side writes the
+// play scene's: a renamed field does not build, and a lost write fails here.
+TEST_F(Screens, TheTitlesSettingsReachTheDemoTurretsAndCharacterThroughTheirControls) {
+    Start("StartScreen");
+    Ticks();
+    const auto turrets = engine().FindObjectsOfType<EnemyCtrlStartScreen>();
+    ASSERT_EQ(turrets.size(), 4u);
+    At("/UI/SettingScreen/EnemySetting/FireRateSlider").GetComponent<Slider>()->SetValue(0.25f);
+    for (const EnemyCtrlStartScreen* turret : turrets) {
+        EXPECT_FLOAT_EQ(turret->fireRate, 0.25f);
+        EXPECT_FLOAT_EQ(turret->timeOkToFire, Time::GameTime() + 4) << "re-armed for 4 s";
+    }
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("FireRate"), 0.25f);
+    At("/UI/SettingScreen/PlayerSetting/ShootTypeDropdown").GetComponent<Dropdown>()->SetValue(2);
+    EXPECT_EQ(At("/Player Pivot/Zorvi").GetComponent<ZorviCtrlStartScreen>()->shootType, "Laser");
+    EXPECT_EQ(Prefs().GetInt("ShootType"), 2);
+
+    // Both hosts bind the operations of the one list.
+    const auto& operations = SettingsHost::StaticType().methods;
+    EXPECT_EQ(operations.size(), 14u);
+    for (const TypeInfo* host : {&StartScreen::StaticType(), &PauseMenu::StaticType()})
+        for (const MethodInfo& m : operations)
+            EXPECT_NE(host->FindMethod(m.name), nullptr) << host->name << "." << m.name;
 }
 
 TEST_F(Screens, TheAimSpeedMappingHasNoJumpsAtItsBorders) {
