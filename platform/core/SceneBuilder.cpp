@@ -28,7 +28,14 @@ bool IsObjectKey(const std::string& key) {
     return false;
 }
 
-bool NestingWithin(const std::string& text, int limit, size_t* where) {
+int DepthOf(const Object* o) {
+    int depth = 0;
+    for (; o; o = o->Parent()) ++depth;
+    return depth;
+}
+}  // namespace
+
+bool JsonNestingWithin(std::string_view text, int limit, size_t* where) {
     int depth = 0;
     bool inString = false, escaped = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -44,7 +51,7 @@ bool NestingWithin(const std::string& text, int limit, size_t* where) {
             inString = true;
         } else if (c == '{' || c == '[') {
             if (++depth > limit) {
-                *where = i + 1;
+                if (where) *where = i + 1;
                 return false;
             }
         } else if (c == '}' || c == ']') {
@@ -53,13 +60,6 @@ bool NestingWithin(const std::string& text, int limit, size_t* where) {
     }
     return true;
 }
-
-int DepthOf(const Object* o) {
-    int depth = 0;
-    for (; o; o = o->Parent()) ++depth;
-    return depth;
-}
-}  // namespace
 
 Json SceneBuilder::ReadJsonFile(const std::string& path) {
     if (path.empty())
@@ -77,7 +77,7 @@ Json SceneBuilder::ReadJsonFile(const std::string& path) {
     }
     if (in.bad()) throw DataError(path, "", "a readable file");
     size_t where = 0;
-    if (!NestingWithin(text, kMaxNesting, &where))
+    if (!JsonNestingWithin(text, kMaxNesting, &where))
         throw DataError(path, "byte " + std::to_string(where), "brackets nested at most 256 deep");
     try {
         return Json::parse(text);

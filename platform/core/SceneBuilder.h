@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Type.h"
@@ -48,5 +49,9 @@ private:
 
     Engine& engine_;
 };
+
+/// Whether JSON text nests its objects and arrays at most `limit` deep, read before parsing so
+/// that hostile depth never reaches the parser's recursion; `where` gets the offset past it.
+bool JsonNestingWithin(std::string_view text, int limit, size_t* where = nullptr);
 
 }  // namespace zorvi

@@ -9,6 +9,7 @@
 
 #include "platform/backends/headless/RunFiles.h"
 #include "platform/backends/headless/Script.h"
+#include "platform/core/SceneBuilder.h"
 #include "platform/replay/Deflate.h"
 
 namespace zorvi {
@@ -75,28 +76,6 @@ bool ParseDecimal64(const std::string& text, std::uint64_t& out) {
         v = v * 10 + digit;
     }
     out = v;
-    return true;
-}
-
-bool NestingWithin(std::string_view text, int limit) {
-    int depth = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
     return true;
 }
 
@@ -391,7 +370,7 @@ std::optional<Replay> DecodeReplay(std::string_view bytes, const ReplayRules& ru
 
     Replay replay;
     try {
-        if (!NestingWithin(text, kMaxNesting)) Damaged("nested too deeply");
+        if (!JsonNestingWithin(text, kMaxNesting)) Damaged("nested too deeply");
         const Doc doc = Doc::parse(text, nullptr, false);
         if (doc.is_discarded()) Damaged("its contents are not JSON");
         OnlyMembers(
