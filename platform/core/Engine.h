@@ -191,7 +191,7 @@ public:
     T* FindObjectOfType() const {
         for (Component* c : components_)
             if (!c->gone_ && c->object_->ActiveInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
+                if (auto* t = c->Type().template Cast<T>(*c)) return t;
         return nullptr;
     }
     template <class T>
@@ -199,7 +199,7 @@ public:
         std::vector<T*> found;
         for (Component* c : components_)
             if (!c->gone_ && c->object_->ActiveInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) found.push_back(t);
+                if (auto* t = c->Type().template Cast<T>(*c)) found.push_back(t);
         return found;
     }
     /// The live object at "/Root/Child/..." (inactive ones included), or null.

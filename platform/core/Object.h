@@ -80,7 +80,7 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->gone_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = c->Type().template Cast<T>(*c)) return t;
         return nullptr;
     }
     template <class T>
@@ -88,7 +88,7 @@ public:
         std::vector<T*> found;
         for (const auto& c : components_)
             if (!c->gone_)
-                if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+                if (auto* t = c->Type().template Cast<T>(*c)) found.push_back(t);
         return found;
     }
     /// The first component of type T on this object or below it (active ones unless asked).
