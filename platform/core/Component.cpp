@@ -11,10 +11,6 @@ void Component::SetEnabled(bool enabled) {
         object_->engine_->OnComponentEnabledChanged(*this, enabled);
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !gone_ && object_ && object_->ActiveInHierarchy();
-}
-
 void Component::StartSequence(Sequence sequence) {
     object_->engine_->StartSequence(*this, std::move(sequence));
 }

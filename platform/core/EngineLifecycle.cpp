@@ -15,6 +15,7 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
         node->registered_ = true;
         node->serial_ = nextSerial_++;
         node->id_ = nextObjectId_++;
+        node->activeInHierarchy_ = node->ActiveUpwards();
         objects_.push_back(node);
         for (const auto& c : node->components_) {
             c->object_ = node.get();
@@ -164,6 +165,7 @@ void Engine::DestroyTree(Object* root) {
     }
     if (root->parent_) std::erase(root->parent_->children_, root);
     root->parent_ = nullptr;
+    root->RefreshActiveInHierarchy();
 }
 
 void Engine::RunDeferredDestroys() {

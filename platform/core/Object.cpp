@@ -8,16 +8,22 @@ namespace zorvi {
 
 Object::~Object() = default;
 
-bool Object::ActiveInHierarchy() const {
+bool Object::ActiveUpwards() const {
     for (const Object* o = this; o; o = o->parent_)
         if (!o->active_) return false;
     return true;
+}
+
+void Object::RefreshActiveInHierarchy() {
+    activeInHierarchy_ = active_ && (!parent_ || parent_->ActiveInHierarchy());
+    for (Object* child : children_) child->RefreshActiveInHierarchy();
 }
 
 void Object::SetActive(bool active) {
     if (active_ == active) return;
     const bool parentsActive = !parent_ || parent_->ActiveInHierarchy();
     active_ = active;
+    RefreshActiveInHierarchy();
     if (registered_ && parentsActive) engine_->OnHierarchyActiveChanged(*this, active);
 }
 
@@ -65,6 +71,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    RefreshActiveInHierarchy();
     if (keepWorld) {
         SetPosition(position);
         SetRotation(rotation);

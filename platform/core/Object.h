@@ -28,7 +28,7 @@ public:
     /// The object's own active flag.
     bool ActiveSelf() const { return active_; }
     /// Active itself and all its parents.
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return registered_ ? activeInHierarchy_ : ActiveUpwards(); }
     /// Switches the object on or off, running the enable or disable steps below it.
     void SetActive(bool active);
 
@@ -136,6 +136,10 @@ private:
     Object() = default;
 
     void SetActiveInHierarchyRecursive(bool nowActive);
+    // The walk up the parents, for objects not yet in play.
+    bool ActiveUpwards() const;
+    // Sets the kept flag of this object and everything below it from their own flags.
+    void RefreshActiveInHierarchy();
 
     Engine* engine_ = nullptr;
     std::string name_;
@@ -147,6 +151,9 @@ private:
     bool destroyRequested_ = false;
     bool gone_ = false;
     bool registered_ = false;  // in the engine's live lists (not a template, not being built)
+    // ActiveInHierarchy of a registered object, kept as SetActive and SetParent change it: the
+    // frame asks it of every component it walks.
+    bool activeInHierarchy_ = false;
     std::string templateName_;
     uint64_t serial_ = 0;
     uint64_t id_ = 0;
@@ -157,6 +164,10 @@ private:
     std::vector<Object*> children_;
     std::vector<std::shared_ptr<Component>> components_;
 };
+
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !gone_ && object_ && object_->ActiveInHierarchy();
+}
 
 template <class T>
 T* Component::GetComponent() const {
