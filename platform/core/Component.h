@@ -75,7 +75,8 @@ private:
     bool started_ = false;
     bool destroyRequested_ = false;
     bool gone_ = false;
-    uint64_t serial_ = 0;  // creation order across the run
+    std::uint8_t steps_ = kStepAll;  // the steps its type has code for (TypeInfo::StepsOf)
+    uint64_t serial_ = 0;            // creation order across the run
 };
 
 }  // namespace zorvi

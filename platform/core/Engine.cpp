@@ -25,6 +25,8 @@ Engine::~Engine() {
     for (RunningSequence& s : sequences_)
         if (s.handle) s.handle.destroy();
     sequences_.clear();
+    updaters_.clear();
+    toStart_.clear();
     components_.clear();
     objects_.clear();
     templateNodes_.clear();

@@ -266,6 +266,8 @@ private:
     // Takes freshly built nodes (tree order) into play and runs their creation steps.
     void Adopt(const std::vector<std::shared_ptr<Object>>& nodes);
     void AdoptComponent(Component& component);
+    // Gives a component its creation number and puts it on the frame's lists.
+    void Enlist(Component& component);
     void ActivateComponent(Component& component);
     void OnHierarchyActiveChanged(Object& object, bool nowActive);
     void OnComponentEnabledChanged(Component& component, bool enabled);
@@ -311,6 +313,13 @@ private:
     Screen screen_;
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<Component*> components_;
+    // The frame's own lists, in creation order: the components whose type has a per-frame
+    // step, and those whose start step has not run. A destroy inside a walk of them (a scene
+    // loaded at once from a step) leaves a null in place of what went; the next destroys outside
+    // a walk take the nulls out.
+    std::vector<Component*> updaters_;
+    std::vector<Component*> toStart_;
+    bool walkingLists_ = false;
     std::vector<ObjectRef> pendingDestroys_;
     std::vector<std::weak_ptr<Component>> pendingComponentDestroys_;
     std::vector<ObjectRef> destroyWalk_;  // scratch of RunDeferredDestroys

@@ -19,8 +19,7 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
         objects_.push_back(node);
         for (const auto& c : node->components_) {
             c->object_ = node.get();
-            c->serial_ = nextSerial_++;
-            components_.push_back(c.get());
+            Enlist(*c);
         }
     }
     // Creation steps in tree order, inside the call that made the objects.
@@ -31,9 +30,16 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
     }
 }
 
+void Engine::Enlist(Component& c) {
+    c.serial_ = nextSerial_++;
+    c.steps_ = c.Type().StepsOf(c);
+    components_.push_back(&c);
+    if (c.steps_ & kStepUpdate) updaters_.push_back(&c);
+    toStart_.push_back(&c);
+}
+
 void Engine::AdoptComponent(Component& component) {
-    component.serial_ = nextSerial_++;
-    components_.push_back(&component);
+    Enlist(component);
     if (component.object_->ActiveInHierarchy()) ActivateComponent(component);
 }
 
@@ -207,6 +213,15 @@ void Engine::RunDeferredDestroys() {
                 if (c->gone_) NoteDeparted(c.get(), *o, c.get());
         }
     std::erase_if(components_, [](Component* c) { return c->gone_; });
+    if (walkingLists_) {
+        for (std::vector<Component*>* list : {&updaters_, &toStart_})
+            for (Component*& c : *list)
+                if (c && c->gone_) c = nullptr;
+    } else {
+        const auto goneOrNull = [](Component* c) { return !c || c->gone_; };
+        std::erase_if(updaters_, goneOrNull);
+        std::erase_if(toStart_, goneOrNull);
+    }
     for (const auto& o : objects_)
         std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
     std::erase_if(objects_, [](const auto& o) { return o->gone_; });
