@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <variant>
 #include <vector>
@@ -165,12 +166,17 @@ struct TypeInfo {
     template <class T>
     T* Cast(Component& c) const {
         const std::uint32_t slot = detail::LookupSlot<T>();
-        if (slot < casts_.size() && casts_[slot] != kUnknown)
+        // What was learnt holds for the described class only, not for a subclass of it.
+        // Component as a type that depends on T, so that typeid waits for it to be complete.
+        using Base = std::conditional_t<sizeof(T*) != 0, Component, T>;
+        const Base* self = &c;
+        const bool described = cppType && typeid(*self) == *cppType;
+        if (described && slot < casts_.size() && casts_[slot] != kUnknown)
             return casts_[slot] == kNotA
                        ? nullptr
                        : reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + casts_[slot]);
         T* t = dynamic_cast<T*>(&c);
-        if (Describes(c)) {
+        if (described) {
             if (casts_.size() <= slot) casts_.resize(slot + 1, kUnknown);
             casts_[slot] = t ? std::ptrdiff_t(reinterpret_cast<const char*>(t) -
                                               reinterpret_cast<const char*>(&c))
