@@ -103,16 +103,13 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
     popAge_ += rdt;
     sinceBeat_ += rdt;
 
-    // One walk, and no list made: a tick of steady play allocates nothing here either.
-    for (const auto& o : engine.Objects()) {
-        const std::string& tag = o->Tag();
-        const bool theirs = tag == tags::kEnemyBullet, hers = tag == tags::kPlayerBullet;
-        if ((!theirs && !hers) || !o->ActiveInHierarchy()) continue;
-        if (theirs)
-            turretShots_.try_emplace(o->Id(), o->Position());
-        else if (herShots_.insert(o->Id()).second)
+    // The engine's lists by tag, and no list made: a tick of steady play allocates nothing here
+    // either.
+    for (const Object* o : engine.TaggedObjects(tags::kEnemyBullet))
+        if (o->ActiveInHierarchy()) turretShots_.try_emplace(o->Id(), o->Position());
+    for (const Object* o : engine.TaggedObjects(tags::kPlayerBullet))
+        if (o->ActiveInHierarchy() && herShots_.insert(o->Id()).second)
             effects_.MuzzleFlash(o->Position());
-    }
 
     Object* her = engine.FindWithTag(tags::kPlayer);
     const ZorviCtrl* z = her ? her->GetComponent<ZorviCtrl>() : nullptr;

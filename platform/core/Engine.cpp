@@ -28,6 +28,7 @@ Engine::~Engine() {
     updaters_.clear();
     toStart_.clear();
     components_.clear();
+    tagged_.clear();
     objects_.clear();
     templateNodes_.clear();
     templates_.clear();

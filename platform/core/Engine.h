@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Collision.h"
@@ -186,6 +187,9 @@ public:
     std::vector<Object*> FindAllWithTag(std::string_view tag) const;
     /// How many objects FindAllWithTag would find, without building the list.
     size_t CountWithTag(std::string_view tag) const;
+    /// Every live object with that tag, active or not, in creation order, without a list made:
+    /// valid until objects are created, destroyed or retagged.
+    const std::vector<Object*>& TaggedObjects(std::string_view tag) const;
     /// The earliest created component of type T on an active object, or null.
     template <class T>
     T* FindObjectOfType() const {
@@ -271,6 +275,7 @@ private:
     void ActivateComponent(Component& component);
     void OnHierarchyActiveChanged(Object& object, bool nowActive);
     void OnComponentEnabledChanged(Component& component, bool enabled);
+    void OnTagChanged(Object& object, const std::string& oldTag);
     std::vector<std::shared_ptr<Object>> CloneTree(const Object& original);
 
     // What was freed lately (with checkDeparted), by address, so that a call on it can be
@@ -320,6 +325,12 @@ private:
     std::vector<Component*> updaters_;
     std::vector<Component*> toStart_;
     bool walkingLists_ = false;
+    // The live objects by tag, each list in creation order (FindWithTag, CountWithTag).
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> tagged_;
     std::vector<ObjectRef> pendingDestroys_;
     std::vector<std::weak_ptr<Component>> pendingComponentDestroys_;
     std::vector<ObjectRef> destroyWalk_;  // scratch of RunDeferredDestroys

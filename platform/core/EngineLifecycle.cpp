@@ -17,6 +17,7 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
         node->id_ = nextObjectId_++;
         node->activeInHierarchy_ = node->ActiveUpwards();
         objects_.push_back(node);
+        tagged_[node->tag_].push_back(node.get());
         for (const auto& c : node->components_) {
             c->object_ = node.get();
             Enlist(*c);
@@ -224,6 +225,7 @@ void Engine::RunDeferredDestroys() {
     }
     for (const auto& o : objects_)
         std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
+    for (auto& [tag, list] : tagged_) std::erase_if(list, [](Object* o) { return o->gone_; });
     std::erase_if(objects_, [](const auto& o) { return o->gone_; });
 }
 

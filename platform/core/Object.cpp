@@ -1,5 +1,7 @@
 #include "platform/core/Object.h"
 
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
@@ -25,6 +27,12 @@ void Object::SetActive(bool active) {
     active_ = active;
     RefreshActiveInHierarchy();
     if (registered_ && parentsActive) engine_->OnHierarchyActiveChanged(*this, active);
+}
+
+void Object::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string old = std::exchange(tag_, std::move(tag));
+    if (registered_ && !gone_) engine_->OnTagChanged(*this, old);
 }
 
 Mat4 Object::LocalToWorld() const {
