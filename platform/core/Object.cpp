@@ -137,6 +137,12 @@ Component* Object::GetComponent(const TypeInfo& type) const {
     return nullptr;
 }
 
+bool Object::HasContactSteps() const {
+    for (const auto& c : components_)
+        if (!c->gone_ && (c->steps_ & kStepContact)) return true;
+    return false;
+}
+
 void Object::Attach(std::shared_ptr<Component> component) {
     component->object_ = this;
     components_.push_back(component);

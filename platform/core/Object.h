@@ -101,6 +101,8 @@ public:
         return nullptr;
     }
     Component* GetComponent(const TypeInfo& type) const;
+    /// Whether a component here has a contact step (OnCollisionBegin or OnCollisionEnd).
+    bool HasContactSteps() const;
     const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
 
     /// Adds a component at run time; it is created (and enabled) at once if the object is active.

@@ -35,10 +35,18 @@ void PhysicsSystem::Deliver(Collider* self, Collider* other, const physics::Cont
 
 void PhysicsSystem::PhysicsPhase(Engine&) {
     // Bodies follow their objects as the last frame left them.
-    for (const Slot& slot : colliders_) {
+    for (Slot& slot : colliders_) {
         if (!slot.raw || slot.collider.Weak().expired()) continue;
         Collider* c = slot.raw;
-        if (c->body_.IsSet()) world_.SetPose(c->body_, c->WorldPose());
+        if (!c->body_.IsSet()) continue;
+        world_.SetPose(c->body_, c->WorldPose());
+        // Contacts reach the components of the collider's own object: one with no contact
+        // step among them has no use for its body's pairs with others like it.
+        const bool listening = c->GetObject().HasContactSteps();
+        if (listening != slot.listening) {
+            world_.SetListening(c->body_, listening);
+            slot.listening = listening;
+        }
     }
     const physics::StepEvents& events = world_.Step();
     // Copies: a contact step may create or destroy colliders.

@@ -35,6 +35,7 @@ private:
         // The same collider, valid while `collider` has not expired: the pose loop reads every
         // slot on every step and need not lock each one.
         Collider* raw = nullptr;
+        bool listening = true;  // as last told to the world
     };
     std::vector<Slot> colliders_;  // by body slot
     physics::World world_;

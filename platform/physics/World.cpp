@@ -182,6 +182,13 @@ bool World::SetStatic(BodyId id, bool isStatic) {
     return true;
 }
 
+bool World::SetListening(BodyId id, bool listening) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->desc.listening = listening;
+    return true;
+}
+
 std::optional<BodyDesc> World::Describe(BodyId id) const {
     const Body* b = Find(id);
     if (!b) return std::nullopt;
@@ -277,6 +284,7 @@ void World::StepImpl() {
         const Body& bj = bodies_[j];
         if (bi.desc.isStatic && bj.desc.isStatic) continue;
         if (bi.desc.owner == bj.desc.owner && bi.desc.owner != kNoOwner) continue;
+        if (!bi.desc.listening && !bj.desc.listening) continue;
 
         const Separation s = Separate(bi.placed, bj.placed);
         // The path of i relative to j, from where the last Step saw them.

@@ -36,6 +36,9 @@ struct BodyDesc {
     bool isStatic = false;           // two static bodies never touch
     bool enabled = true;             // a disabled body takes no part in anything
     bool solid = true;               // solid bodies block character controllers and solid queries
+    /// Whether anyone wants this body's contacts. A pair of two bodies that nobody listens to
+    /// is never tested, and so never begins or ends; queries see every body alike.
+    bool listening = true;
 };
 
 /// One side of a contact, as that side sees it.
@@ -113,6 +116,10 @@ public:
     bool SetSolid(BodyId id, bool solid);
     /// Marks the body static or not.
     bool SetStatic(BodyId id, bool isStatic);
+    /// Says whether anyone wants the body's contacts (BodyDesc::listening). A pair that stops
+    /// being tested ends at the next Step; one that starts being tested while its bodies already
+    /// touch begins there.
+    bool SetListening(BodyId id, bool listening);
 
     /// The body's description as last set, or nothing for an unknown handle.
     std::optional<BodyDesc> Describe(BodyId id) const;
