@@ -34,10 +34,9 @@ size_t Engine::CountWithTag(std::string_view tag) const {
 void Engine::OnTagChanged(Object& object, const std::string& oldTag) {
     if (auto it = tagged_.find(oldTag); it != tagged_.end()) std::erase(it->second, &object);
     std::vector<Object*>& list = tagged_[object.tag_];
-    const auto at = std::lower_bound(list.begin(), list.end(), &object,
-                                     [](const Object* a, const Object* b) {
-                                         return a->Serial() < b->Serial();
-                                     });
+    const auto at = std::lower_bound(
+        list.begin(), list.end(), &object,
+        [](const Object* a, const Object* b) { return a->Serial() < b->Serial(); });
     list.insert(at, &object);
 }
 

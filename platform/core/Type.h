@@ -2,10 +2,10 @@
 // templates (with references remapped) and the state dump; nothing is written per component.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <type_traits>

@@ -414,7 +414,6 @@ TEST(World, BadNumbersAreLeftOutQuietly) {
     EXPECT_EQ(world.Step().begins.size(), 3u);
 }
 
-
 // A pair is tested when either body's contacts are wanted; switching that changes the pair at
 // the next step, as switching a body off would.
 TEST(World, PairsThatNobodyListensToAreNeverTested) {
@@ -422,8 +421,8 @@ TEST(World, PairsThatNobodyListensToAreNeverTested) {
         bool first, second;
         size_t begins;
     };
-    for (const Case& c : {Case{true, true, 1}, Case{true, false, 1}, Case{false, true, 1},
-                          Case{false, false, 0}}) {
+    for (const Case& c :
+         {Case{true, true, 1}, Case{true, false, 1}, Case{false, true, 1}, Case{false, false, 0}}) {
         World world;
         BodyDesc a = Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 1);
         BodyDesc b = Desc(Shape::Box({0, 0, 0}, {1, 1, 1}), At({1, 0, 0}), 2, true);
