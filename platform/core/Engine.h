@@ -228,12 +228,23 @@ public:
     void Guard(Component& component, const char* step, const std::function<void()>& f);
 
     // Services.
-    void AddSubsystem(Subsystem* subsystem) { subsystems_.push_back(subsystem); }
+    void AddSubsystem(Subsystem* subsystem) {
+        subsystems_.push_back(subsystem);
+        foundServices_.clear();
+    }
+    /// The first service that is a T, or null; found by cast once, then kept until services are
+    /// added (sounds and colliders ask on every play and every switch).
     template <class T>
     T* GetSubsystem() const {
+        const std::uint32_t slot = detail::LookupSlot<T>();
+        if (slot < foundServices_.size() && foundServices_[slot].known)
+            return static_cast<T*>(foundServices_[slot].service);
+        T* found = nullptr;
         for (Subsystem* s : subsystems_)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s))) break;
+        if (foundServices_.size() <= slot) foundServices_.resize(slot + 1);
+        foundServices_[slot] = {true, found};
+        return found;
     }
     const std::vector<Subsystem*>& Subsystems() const { return subsystems_; }
 
@@ -344,6 +355,11 @@ private:
     std::vector<std::shared_ptr<Object>> templateNodes_;
     std::vector<std::string> templatesLoading_;
     std::vector<Subsystem*> subsystems_;
+    struct FoundService {
+        bool known = false;
+        void* service = nullptr;  // the T itself, by lookup slot
+    };
+    mutable std::vector<FoundService> foundServices_;
     std::string activeScene_;
     int64_t sceneLoads_ = 0;
     std::string pendingScene_;
