@@ -201,12 +201,6 @@ turret_hum_loud() {
     mv "$work/squeezed.wav" "$work/fx.wav"
 }
 effect turretHum -11 "a motor winding up, a spin and a clunk: a turret rises into place" turret_hum_loud
-muzzle() {
-    syn a.wav 0.16 whitenoise lowpass 5000 fade l 0 0.16 0.155
-    syn b.wav 0.16 sine 220:55 fade l 0 0.16 0.15
-    mix a.wav b.wav
-}
-effect muzzleFlash -17 "a short shot" muzzle
 # Her own shot: a crack, a thump and a burst of noise, squeezed hard, so it carries over the fight
 # from where she stands.
 player_shot() {
