@@ -38,12 +38,11 @@ mkdir -p "$out"
 # nothing audible there and halves the decoded size.
 fx_rate=22050
 music_rate=44100
-# Levels in dBFS. Voices sit on one loudness above everything. The themes sit well under them
-# even at full volume: the mix turns the voices far down (to meet the effects heard from 10 units
-# away), and the pause menu sets the play theme to 0.7, which must stay a step down.
+# Levels in dBFS. Voices sit on one loudness above everything; themes sit well under them, even at
+# full volume (the pause menu sets the play theme to 0.7, which must stay a step down).
 voice_rms=-15
 menu_rms=-21
-music_rms=-38
+music_rms=-23
 # Vorbis can overshoot the source's peaks a little, so aim lower and check the decoded file.
 peak_cap=-1.6
 

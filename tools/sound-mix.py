@@ -17,8 +17,12 @@ from array import array
 from pathlib import Path
 
 # The engine's fall-off (platform/audio/AudioSystem.cpp): gain = volume x ((1 - b) + b x att),
-# att = 1 / distance clamped to [1, 500].
+# att = 1 / distance clamped to [1, 500], volume clamped to [0, 16] (kMaxVoiceGain).
 MIN_DISTANCE, MAX_DISTANCE = 1.0, 500.0
+MAX_VOLUME = 16.0
+# A hit on her plays its flash's clip the loud way (ProjectileMove::HitExplode): heard the same
+# everywhere at volume 0.5, whatever the template says.
+LOUD_HIT_VOLUME, LOUD_HIT_BLEND = 0.5, 0.0
 LISTENING_DISTANCE = 10.0
 BAND_DB = 4.0        # her shot, the hum and the voices: highest minus lowest at most this
 HIT_UNDER_DB = 6.0   # the loud hit on her: at least this far under the quietest voice
@@ -29,7 +33,7 @@ def attenuation(distance):
 
 
 def gain(volume, blend, distance=LISTENING_DISTANCE):
-    volume = min(max(volume, 0.0), 1.0)
+    volume = min(max(volume, 0.0), MAX_VOLUME)
     blend = min(max(blend, 0.0), 1.0)
     return volume * ((1.0 - blend) + blend * attenuation(distance))
 
@@ -132,20 +136,28 @@ def load_mix(root):
                              "whichever scene comes first brings the one that plays")
     rows = []
     for s in first:
+        # Only an effect may lift its clip above 1; the registry's volumes are 0 to 1.
+        if not 0.0 <= float(s["volume"]) <= 1.0:
+            raise SystemExit(f"sound-mix: the registry's {s['name']} has volume {s['volume']}, "
+                             "outside 0 to 1")
         role = "voice" if re.search(r"Voice\d?$", s["name"]) else ""
         rows.append((s["name"], s["clip"], float(s["volume"]), 0.0, role))
 
-    def effect(label, name, role):
+    def effect(label, name, role, loud=False):
         src = source_of(templates[name])
-        rows.append((label, src["clip"], float(src.get("volume", 1.0)),
-                     float(src.get("spatialBlend", 0.0)), role))
+        volume, blend = float(src.get("volume", 1.0)), float(src.get("spatialBlend", 0.0))
+        if loud:
+            volume, blend = LOUD_HIT_VOLUME, LOUD_HIT_BLEND
+        rows.append((label, src["clip"], volume, blend, role))
 
     def move_of(template):
         return next(c for c in templates[template]["components"] if c.get("type") == "ProjectileMove")
 
     effect("her shot (PlayerBullet's muzzleFlash)", move_of("PlayerBullet")["muzzleFlash"], "shot")
     effect("a turret's hum (Turret)", "Turret", "hum")
-    effect("a hit on her (EnemyBullet's hitFlash)", move_of("EnemyBullet")["hitFlash"], "hit")
+    effect("a hit on her (EnemyBullet's hitFlash, loud)", move_of("EnemyBullet")["hitFlash"], "hit",
+           loud=True)
+    effect("a turret's miss (EnemyBullet's hitFlash)", move_of("EnemyBullet")["hitFlash"], "")
     effect("her hit on a turret (PlayerBullet's hitFlash)", move_of("PlayerBullet")["hitFlash"], "")
     effect("a turret's shot (EnemyBullet's muzzleFlash)", move_of("EnemyBullet")["muzzleFlash"], "")
     effect("a turret destroyed (DestroyTurret)", "DestroyTurret", "")
