@@ -164,10 +164,10 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
         Services* s = services_.get();
         s->render.SetRendererFactory([s, &engine]() -> Renderer* {
             std::string error;
-            s->offscreen = MakeOffscreenRenderer(engine.screen().width, engine.screen().height,
+            s->offscreen = MakeOffscreenRenderer(engine.Screen().width, engine.Screen().height,
                                                  s->fonts, &error);
             if (!s->offscreen) {
-                engine.log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
+                engine.Log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
                 return nullptr;
             }
             s->ui.SetRenderer(&s->offscreen->Get());

@@ -77,7 +77,7 @@ Sound* AudioManager::FindEntry(const std::string& name) {
 
 void AudioManager::Play(const std::string& name) {
     std::string chosen = name;
-    Random& random = GetObject().GetEngine().random();
+    Random& random = GetObject().GetEngine().Random();
     if (chosen == "damageVoice")
         chosen = random.Range(-10.0f, 10.0f) > 0 ? "damageVoice1" : "damageVoice2";
     if (chosen == "beamAttackVoice")

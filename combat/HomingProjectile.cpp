@@ -14,7 +14,7 @@ void HomingProjectile::Describe(TypeBuilder<HomingProjectile>& t) {
 
 void HomingProjectile::Start() {
     Object& self = GetObject();
-    Random& random = self.GetEngine().random();
+    Random& random = self.GetEngine().Random();
     // On the title screen the demo turrets are the targets and the bullet is short-lived.
     if (Object* demo = FindWithTag(tags::kEnemyStartScreen)) {
         Destroy(&self, 1.0);
@@ -59,7 +59,7 @@ void HomingProjectile::Update() {
         return;  // homing is over
     } else {
         // One last, stronger turn.
-        turnSpeed = GetObject().GetEngine().random().Range(0.18f, 0.35f);
+        turnSpeed = GetObject().GetEngine().Random().Range(0.18f, 0.35f);
     }
     Object& self = GetObject();
     const Quat toTarget = math::LookRotation(targetPos - self.Position(), Vec3(0, 1, 0));

@@ -40,7 +40,7 @@ void ZorviCtrlStartScreen::Describe(TypeBuilder<ZorviCtrlStartScreen>& t) {
 
 namespace {
 Input& In() {
-    return Engine::Current().input();
+    return Engine::Current().Input();
 }
 bool Forward() {
     return In().GetKey("w") || In().GetKey("up");

@@ -29,7 +29,7 @@ void EnemyCtrl::Describe(TypeBuilder<EnemyCtrl>& t) {
 
 void EnemyCtrl::Awake() {
     Object& self = GetObject();
-    Random& random = self.GetEngine().random();
+    Random& random = self.GetEngine().Random();
     timeOkToFire = Time::GameTime();
     player = FindWithTag(tags::kPlayer);
     gun = self.Find("GunBall");

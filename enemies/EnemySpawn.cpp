@@ -48,7 +48,7 @@ void EnemySpawn::Update() {
 }
 
 void EnemySpawn::Spawn() {
-    Random& random = GetObject().GetEngine().random();
+    Random& random = GetObject().GetEngine().Random();
     timeOkToSpawn = Time::GameTime() + Interval();
     const float x = random.Range(-20.0f, 20.0f);
     const float z = random.Range(-20.0f, 20.0f);

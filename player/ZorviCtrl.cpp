@@ -336,7 +336,7 @@ Sequence ZorviCtrl::DieTime() {
     co_await WaitForSeconds(3.0);
     if (audioManager) audioManager->Play("dieVoice2");
     if (Object* panel = gameOverScreen.Get()) panel->SetActive(true);
-    Input& input = GetObject().GetEngine().input();
+    Input& input = GetObject().GetEngine().Input();
     input.SetCursorLockMode(CursorLockMode::None);
     input.SetCursorVisible(true);
 }

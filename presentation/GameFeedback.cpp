@@ -76,7 +76,7 @@ void GameFeedback::Departing(PresentationSystem&, const Object& object) {
 }
 
 void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
-    const Clock& clock = engine.clock();
+    const Clock& clock = engine.Clock();
     const float dt = float(clock.deltaTime), rdt = float(clock.realDeltaTime);
     calm_ = feel::ReduceMotion();
     const bool vibrate = feel::VibrationOn();
@@ -84,12 +84,12 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
 
     effects_.Advance(dt);
     for (const Gone& k : kills_) {
-        effects_.Explosion(layer.random(), k.at, k.big);
+        effects_.Explosion(layer.Random(), k.at, k.big);
         if (scoring && k.point > 0) effects_.Points(k.at, k.point);
         if (vibrate) layer.Vibrate(k.big ? 0.16f : 0.1f, 1.0f);
     }
     for (const Gone& b : breaks_) {
-        effects_.Sparks(layer.random(), b.at);
+        effects_.Sparks(layer.Random(), b.at);
         if (scoring && b.point > 0) effects_.Points(b.at - Vec3(0.0f, 0.8f, 0.0f), b.point);
     }
     kills_.clear();
@@ -154,8 +154,8 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
 void GameFeedback::Hit(PresentationSystem& layer, Engine& engine, const Object& her) {
     trauma_ = std::min(1.0f, trauma_ + 0.65f);
     flash_ = 1;
-    phaseX_ = layer.random().Range(0.0f, 6.2831853f);
-    phaseY_ = layer.random().Range(0.0f, 6.2831853f);
+    phaseX_ = layer.Random().Range(0.0f, 6.2831853f);
+    phaseY_ = layer.Random().Range(0.0f, 6.2831853f);
     // The turret shot that went nearest her this tick, traced back to where it was first seen.
     const Vec3 body = her.Position() + kUp;
     float best = 3.0f;
@@ -226,7 +226,7 @@ std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
     const float w = float(camera.viewportWidth), h = float(camera.viewportHeight);
     const float inset = 34.0f * unit;
     const PixelRect area{inset, h * 0.22f, std::max(1.0f, w - 2 * inset), h * 0.56f};
-    const float now = float(engine.clock().gameTime);
+    const float now = float(engine.Clock().gameTime);
     for (EnemyCtrl* e : engine.FindObjectsOfType<EnemyCtrl>()) {
         const Object& o = e->GetObject();
         if (o.Tag() != tags::kEnemy) continue;

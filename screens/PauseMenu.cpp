@@ -95,7 +95,7 @@ bool PauseMenu::PauseMenuShown() const {
 
 void PauseMenu::Update() {
     if (PlayerLife() == 0) return;
-    const bool escape = GetObject().GetEngine().input().GetKeyDown("escape");
+    const bool escape = GetObject().GetEngine().Input().GetKeyDown("escape");
     const UIButtonsManager* buttons = uIButtonsManager.Get();
     const bool button = buttons && buttons->pauseMenuButtonPressed;
     if (!escape && !button) return;

@@ -185,7 +185,7 @@ void StartScreen::ManualTyping() {
     const int length = text::Utf16Length(textToType);
     const bool hasNext = textToType.find(">>") != std::string::npos;
     const bool hasPrevious = textToType.find("<<") != std::string::npos;
-    if (GetObject().GetEngine().input().AnyKey()) {
+    if (GetObject().GetEngine().Input().AnyKey()) {
         if (typeN != 1 && typeN < length) {
             PlaySound("clickSound");
             typeN = length + 1;

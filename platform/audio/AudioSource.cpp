@@ -42,7 +42,7 @@ std::vector<std::string> AudioService::FilesOf(const std::string& name) const {
 std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name) {
     std::string fault;
     std::shared_ptr<const AudioClip> clip = LoadClipQuietly(name, &fault);
-    if (!fault.empty()) engine_.log().Write(LogKind::Error, fault);
+    if (!fault.empty()) engine_.Log().Write(LogKind::Error, fault);
     return clip;
 }
 
@@ -83,13 +83,13 @@ void AudioService::RecordSound(const std::string& name) {
         sounds_.pop_front();
         ++droppedSounds_;
     }
-    sounds_.push_back({engine_.clock().tick, name});
+    sounds_.push_back({engine_.Clock().tick, name});
 }
 
 void AudioService::EndOfTick(Engine& engine) {
     if (Object* listener = engine.FindWithTag("MainCamera"))
         system_->SetListenerPose(listener->Position(), listener->Rotation());
-    system_->Advance(engine.clock().realDeltaTime);
+    system_->Advance(engine.Clock().realDeltaTime);
 }
 
 void AudioListener::SetVolume(float volume) {

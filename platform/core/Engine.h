@@ -112,18 +112,19 @@ public:
     static Engine& Current();
     static Engine* TryCurrent();
 
+    // The type names are spelt out where an accessor of the same name would hide them.
     TypeRegistry& Types() { return types_; }
-    Log& log() { return log_; }
-    Random& random() { return random_; }
+    zorvi::Log& Log() { return log_; }
+    zorvi::Random& Random() { return random_; }
     /// This tick's touches, keys and axes; back ends queue raw events into it.
-    Input& input() { return input_; }
-    const Clock& clock() const { return clock_; }
+    zorvi::Input& Input() { return input_; }
+    const zorvi::Clock& Clock() const { return clock_; }
     const EngineConfig& Config() const { return config_; }
     /// The clocks and the random generator now, and putting them back (see RunState).
     RunState SaveRunState() const;
     void RestoreRunState(const RunState& state);
     void SetTimeScale(float scale);
-    const Screen& screen() const { return screen_; }
+    const zorvi::Screen& Screen() const { return screen_; }
     void SetScreenSize(int width, int height);
     /// Bad numbers read as 0; each pair of opposite insets leaves at least half the screen.
     void SetSafeInsets(const SafeInsets& insets);
@@ -298,17 +299,17 @@ private:
 
     private:
         Engine* outer_;
-        Log* outerLog_;
+        zorvi::Log* outerLog_;
     };
 
     EngineConfig config_;
-    Clock clock_;
+    zorvi::Clock clock_;
     double realTimeCarry_ = 0, gameTimeCarry_ = 0;  // the clocks' rounding, owed back
     TypeRegistry types_;
-    Log log_;
-    Random random_;
-    Input input_;
-    Screen screen_;
+    zorvi::Log log_;
+    zorvi::Random random_;
+    zorvi::Input input_;
+    zorvi::Screen screen_;
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<Component*> components_;
     std::vector<ObjectRef> pendingDestroys_;
@@ -335,7 +336,7 @@ private:
     uint64_t nextSerial_ = 1;
     uint64_t nextObjectId_ = 1;
     Engine* previous_ = nullptr;
-    Log* previousLog_ = nullptr;
+    zorvi::Log* previousLog_ = nullptr;
     std::vector<Departed> departed_;  // a ring of the latest kDepartedKept
     uint64_t departures_ = 0;
 };
@@ -344,17 +345,17 @@ private:
 class Time {
 public:
     /// Game time: the sum of frame times; stands still while the time scale is 0.
-    static float GameTime() { return float(Engine::Current().clock().gameTime); }
+    static float GameTime() { return float(Engine::Current().Clock().gameTime); }
     /// Scaled duration of this frame.
-    static float DeltaTime() { return float(Engine::Current().clock().deltaTime); }
+    static float DeltaTime() { return float(Engine::Current().Clock().deltaTime); }
     /// Unscaled duration of this frame.
-    static float RealDeltaTime() { return float(Engine::Current().clock().realDeltaTime); }
+    static float RealDeltaTime() { return float(Engine::Current().Clock().realDeltaTime); }
     /// Real time since the start of the run.
-    static float RealTime() { return float(Engine::Current().clock().realTime); }
-    static float TimeScale() { return Engine::Current().clock().timeScale; }
+    static float RealTime() { return float(Engine::Current().Clock().realTime); }
+    static float TimeScale() { return Engine::Current().Clock().timeScale; }
     static void SetTimeScale(float scale) { Engine::Current().SetTimeScale(scale); }
     /// Ticks since the boot tick (which is tick 0).
-    static int64_t TickCount() { return Engine::Current().clock().tick; }
+    static int64_t TickCount() { return Engine::Current().Clock().tick; }
 };
 
 // Short forms for game code, acting on the running engine.

@@ -18,7 +18,7 @@ Camera* Camera::Main() {
 }
 
 float Camera::Aspect() const {
-    const Screen& s = GetObject().GetEngine().screen();
+    const Screen& s = GetObject().GetEngine().Screen();
     return float(s.width) / float(s.height);
 }
 

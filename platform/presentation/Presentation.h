@@ -78,7 +78,7 @@ public:
 
     // For presenters.
     /// Its own stream: the run's generator is never drawn from.
-    Random& random() { return random_; }
+    zorvi::Random& Random() { return random_; }
     /// A built-in mesh ("box", "sphere", "cylinder", ...), 0 when nothing draws.
     MeshHandle Mesh(Engine& engine, const std::string& name);
     void Vibrate(float seconds, float strength);
@@ -93,7 +93,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<Presenter>> presenters_;
-    Random random_;
+    zorvi::Random random_;
     Haptics* haptics_ = nullptr;
     RenderSystem* render_ = nullptr;
     TextMeasure measure_;

@@ -28,7 +28,7 @@ void Spinner::Update() {
     e.y += degreesPerSecond * Time::DeltaTime();
     self.SetEulerAngles(e);
 
-    Input& input = GetObject().GetEngine().input();
+    Input& input = GetObject().GetEngine().Input();
     for (const Touch& t : input.Touches())
         if (t.phase == TouchPhase::Began) {
             ++taps;

@@ -31,7 +31,7 @@ float CanvasScaleFor(Vec2 screen, Vec2 reference, float match) {
 
 float Canvas::ScaleFactor() const {
     if (scaleMode != CanvasScaleMode::ScaleWithScreenSize) return 1.0f;
-    const Screen& s = GetObject().GetEngine().screen();
+    const Screen& s = GetObject().GetEngine().Screen();
     return CanvasScaleFor(Vec2(float(s.width), float(s.height)), referenceResolution,
                           matchWidthOrHeight);
 }

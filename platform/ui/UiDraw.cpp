@@ -103,7 +103,7 @@ void UiSystem::DrawImage(DrawContext& ctx, const Image& image, const PixelRect& 
     UiQuad& q = ctx.frame.AddQuad(rect, colour, radius);
     q.circle = image.shape == ImageShape::Circle;
     if (!image.texture.empty())
-        q.texture = textures_.Handle(ctx.textureFolder, image.texture, renderer_, ctx.engine.log());
+        q.texture = textures_.Handle(ctx.textureFolder, image.texture, renderer_, ctx.engine.Log());
 }
 
 void UiSystem::DrawText(DrawContext& ctx, const Text& text, const PixelRect& rect) {

@@ -77,7 +77,7 @@ struct Registry : testing::Test {
         config.assetsDir = folder.string();
         config.seed = seed;
         engine = std::make_unique<Engine>(config);
-        engine->log().SetEcho(false);
+        engine->Log().SetEcho(false);
         audio = std::make_unique<AudioService>(*engine, std::make_unique<NullDevice>());
         engine->AddSubsystem(audio.get());
         RegisterAudioSourceTypes(engine->Types());
@@ -107,7 +107,7 @@ TEST_F(Registry, VoiceVariantsAreDrawnAndOnlyBaseNamesAreSubstituted) {
     int first = 0, second = 0;
     for (int i = 0; i < 200; ++i) {
         StopAll();
-        Random predicted = engine->random();
+        Random predicted = engine->Random();
         const bool expectFirst = predicted.Range(-10.0f, 10.0f) > 0;
         Live().Play("damageVoice");
         EXPECT_FALSE(Playing(2)) << "the entry named after the base is never played";
@@ -120,11 +120,11 @@ TEST_F(Registry, VoiceVariantsAreDrawnAndOnlyBaseNamesAreSubstituted) {
 
     // A numbered name plays directly and draws nothing.
     StopAll();
-    Random before = engine->random();
+    Random before = engine->Random();
     Live().Play("beamAttackVoice1");
     EXPECT_TRUE(Playing(5));
     EXPECT_FALSE(Playing(6));
-    EXPECT_EQ(before.Next(), engine->random().Next());
+    EXPECT_EQ(before.Next(), engine->Random().Next());
 }
 
 TEST_F(Registry, TheSameSeedDrawsTheSameVariants) {
@@ -168,12 +168,12 @@ TEST_F(Registry, LookupTakesTheFirstOfAName) {
     EXPECT_FALSE(firstClick.IsPlaying());
 
     // Unknown names do nothing, say nothing.
-    const size_t logged = engine->log().History().size();
+    const size_t logged = engine->Log().History().size();
     r.Play("nothing");
     r.StopSound("nothing");
     r.AdjustSoundVolume("nothing", 0.1f);
     r.AdjustSoundVolumeBack("nothing");
-    EXPECT_EQ(engine->log().History().size(), logged);
+    EXPECT_EQ(engine->Log().History().size(), logged);
 }
 
 TEST_F(Registry, OneRegistrySurvivesSceneLoadsAndTheThemeFollowsTheScene) {
@@ -207,7 +207,7 @@ TEST_F(Registry, AMissingOrDamagedClipLogsOnceAndThatNameStaysSilent) {
     Load("Damaged");
     ASSERT_EQ(engine->ActiveSceneName(), "Damaged");
     std::vector<std::string> errors;
-    for (const LogMessage& m : engine->log().History())
+    for (const LogMessage& m : engine->Log().History())
         if (m.kind == LogKind::Error) errors.push_back(m.message);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("\"nothere\""), std::string::npos);

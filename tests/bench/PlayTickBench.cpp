@@ -47,7 +47,7 @@ void PlayTick(benchmark::State& state) {
     options.prefsFile = prefs.string();
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.LoadScene("GamePlay");
     engine.Tick();
     engine.FindByPath("/Enemy Spawner")->GetComponent<EnemySpawn>()->SetEnabled(false);

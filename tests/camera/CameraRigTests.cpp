@@ -31,7 +31,7 @@ struct CameraRig : PlayFixture {
 }  // namespace
 
 TEST_F(CameraRig, PausedTheCameraStillTurnsButDoesNotTilt) {
-    engine().SetTimeScale(0);
+    GetEngine().SetTimeScale(0);
     Hold(1, {100, 100});  // both outputs about 0.71
     const float yaw = At(kPivot).EulerAngles().y;
     Ticks(30);

@@ -85,7 +85,7 @@ std::string Fight(std::unique_ptr<AudioDevice> device, const OwnFolder& folder,
     options.headless = true;
     options.prefsFile = (folder.path / (std::string(script.file) + ".prefs.json")).string();
     Game game(options, nullptr, std::move(device));
-    game.GetEngine().log().SetEcho(false);
+    game.GetEngine().Log().SetEcho(false);
     HeadlessOptions run;
     run.scene = "GamePlay";
     run.inputFile = std::string(ZORVI_SCRIPTS_DIR) + "/" + script.file;
@@ -137,7 +137,7 @@ TEST(Devices, FocusLostOrMinimisedWithFingersDownReleasesEveryControl) {
         options.prefsFile = (folder.path / "prefs.json").string();
         Game game(options);
         Engine& engine = game.GetEngine();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.LoadScene("GamePlay");
         engine.Tick();
         engine.Tick();
@@ -147,9 +147,9 @@ TEST(Devices, FocusLostOrMinimisedWithFingersDownReleasesEveryControl) {
             std::vector<InputEvent> out;
             SdlWindowSignals signals;
             translator.Translate(e, size, out, signals);
-            for (const InputEvent& i : out) engine.input().Queue(i);
+            for (const InputEvent& i : out) engine.Input().Queue(i);
         };
-        const Screen& screen = engine.screen();
+        const Screen& screen = engine.Screen();
         Object* shootButton = nullptr;
         for (const auto& o : engine.Objects())
             if (!shootButton && o->Name() == "Shoot Button") shootButton = o.get();
@@ -181,8 +181,8 @@ TEST(Devices, FocusLostOrMinimisedWithFingersDownReleasesEveryControl) {
         for (int i = 0; i < 10; ++i) engine.Tick();  // the handle glides back to the centre
         EXPECT_EQ(controls->vertiSimu, 0.0f) << int(what);
         EXPECT_EQ(controls->horiSimu, 0.0f) << int(what);
-        EXPECT_FALSE(engine.input().AnyKey()) << int(what);
-        EXPECT_EQ(engine.input().TouchCount(), 0) << int(what);
+        EXPECT_FALSE(engine.Input().AnyKey()) << int(what);
+        EXPECT_EQ(engine.Input().TouchCount(), 0) << int(what);
         for (Selectable* s : engine.FindObjectsOfType<Selectable>())
             EXPECT_FALSE(s->IsPressed()) << s->GetObject().Name();
     }
@@ -208,7 +208,7 @@ TEST(Devices, ScreensOfNoSizeAndAThousandResizesDrawWithoutAGlError) {
     auto renderer = GlesRenderer::Create(r, &why);
     ASSERT_TRUE(renderer) << why;
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     game.AttachRenderer(renderer.get());
     engine.SetDrawing(true);
     engine.LoadScene("GamePlay");
@@ -223,15 +223,15 @@ TEST(Devices, ScreensOfNoSizeAndAThousandResizesDrawWithoutAGlError) {
     }
     for (const auto& [width, height] : sizes) {
         engine.SetScreenSize(width, height);
-        engine.input().Queue(InputEvent::TouchDown(1, float(width) / 2, float(height) / 2));
+        engine.Input().Queue(InputEvent::TouchDown(1, float(width) / 2, float(height) / 2));
         engine.Tick();
-        engine.input().Queue(InputEvent::TouchUp(1));
+        engine.Input().Queue(InputEvent::TouchUp(1));
     }
     engine.SetScreenSize(1280, 720);
     engine.Tick();
     engine.Tick();
     std::vector<std::string> errors;
-    for (const LogMessage& entry : engine.log().History())
+    for (const LogMessage& entry : engine.Log().History())
         if (entry.kind == LogKind::Error) errors.push_back(entry.source + ": " + entry.message);
     EXPECT_EQ(errors, std::vector<std::string>{});
     EXPECT_EQ(engine.ActiveSceneName(), "GamePlay");

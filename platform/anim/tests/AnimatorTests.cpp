@@ -12,7 +12,7 @@ struct AnimatorScene : testing::Test {
     Animator* animator = nullptr;
     Object* leg = nullptr;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.Types().Register<Animator>();
         engine.Tick();
         const Json scene = Json::parse(R"({"objects": [{"name": "Hero",
@@ -24,7 +24,7 @@ struct AnimatorScene : testing::Test {
         animator = hero->GetComponent<Animator>();
         leg = hero->Find("Hips/Leg");
         engine.Tick();
-        for (auto& m : engine.log().History()) ADD_FAILURE() << m.message;
+        for (auto& m : engine.Log().History()) ADD_FAILURE() << m.message;
     }
     float LegPitch() const {
         const float x = leg->LocalEulerAngles().x;
@@ -71,7 +71,7 @@ TEST_F(AnimatorScene, RealTimeUpdateRunsWhileTheTimeScaleIsZero) {
 
 TEST(AnimatorFaults, AMissingClipSetIsLoggedAndTheCharacterStaysStill) {
     Engine engine{EngineConfig{ZORVI_ANIM_TEST_ASSETS}};
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     Object* o = engine.CreateObject("Hero");
     o->AddComponent<Animator>();  // no clip set named: nothing to do, nothing logged
     Object* p = engine.CreateObject("Other");
@@ -81,6 +81,6 @@ TEST(AnimatorFaults, AMissingClipSetIsLoggedAndTheCharacterStaysStill) {
     p->SetActive(true);
     engine.Tick();
     engine.Tick();
-    ASSERT_EQ(engine.log().History().size(), 1u);
-    EXPECT_NE(engine.log().History()[0].message.find("animations not loaded"), std::string::npos);
+    ASSERT_EQ(engine.Log().History().size(), 1u);
+    EXPECT_NE(engine.Log().History()[0].message.find("animations not loaded"), std::string::npos);
 }

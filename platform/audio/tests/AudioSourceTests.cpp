@@ -17,7 +17,7 @@ struct Sources : testing::Test {
     std::unique_ptr<AudioService> audio;
     AudioClipRef beep;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         audio = std::make_unique<AudioService>(engine, std::make_unique<NullDevice>());
         engine.AddSubsystem(audio.get());
         // A tenth of a second of silence at 1 kHz: six ticks long.
@@ -96,7 +96,7 @@ TEST(SoundLoading, EachFaultIsLoggedOnceAndEveryClipIsReadOnce) {
     EngineConfig config;
     config.assetsDir = assets.string();
     Engine engine(config);
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     AudioService audio(engine, std::make_unique<NullDevice>());
     struct Case {
         const char* name;
@@ -107,11 +107,11 @@ TEST(SoundLoading, EachFaultIsLoggedOnceAndEveryClipIsReadOnce) {
                           Case{"missing", "missing.wav|.ogg: no such sound"},
                           Case{"../tone", "a name outside assets/sounds"}}) {
         SCOPED_TRACE(c.name);
-        const size_t before = engine.log().History().size();
+        const size_t before = engine.Log().History().size();
         const auto clip = audio.LoadClip(c.name);
         std::string logged;
-        for (size_t i = before; i < engine.log().History().size(); ++i)
-            logged += engine.log().History()[i].message;
+        for (size_t i = before; i < engine.Log().History().size(); ++i)
+            logged += engine.Log().History()[i].message;
         if (c.logged) {
             EXPECT_FALSE(clip);
             EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
@@ -122,9 +122,9 @@ TEST(SoundLoading, EachFaultIsLoggedOnceAndEveryClipIsReadOnce) {
             EXPECT_TRUE(clip->Encoded());
             EXPECT_EQ(clip->FrameCount(), 4410u);
         }
-        const size_t again = engine.log().History().size();
+        const size_t again = engine.Log().History().size();
         EXPECT_EQ(audio.LoadClip(c.name), clip);
-        EXPECT_EQ(engine.log().History().size(), again);
+        EXPECT_EQ(engine.Log().History().size(), again);
     }
     std::filesystem::remove_all(assets);
 }

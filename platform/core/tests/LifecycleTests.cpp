@@ -15,7 +15,7 @@ struct Fixture : testing::Test {
     Engine engine{EngineConfig{ZORVI_TEST_ASSETS}};
     void SetUp() override {
         Trace().clear();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         RegisterTestTypes(engine);
     }
     // The boot tick (tick 0) loads the first scene at its end.
@@ -136,7 +136,7 @@ TEST(DepartedDeathTest, ACallOnWhatAnEarlierTickFreedIsNamed) {
     EngineConfig config{ZORVI_TEST_ASSETS};
     config.checkDeparted = true;
     Engine engine(config);
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     RegisterTestTypes(engine);
     engine.LoadScene("Fixture");
     engine.Tick();
@@ -147,7 +147,7 @@ TEST(DepartedDeathTest, ACallOnWhatAnEarlierTickFreedIsNamed) {
     engine.Destroy(probe);
     engine.Destroy(probe);  // twice in its own tick: still there, no fault
     engine.Tick();
-    const std::string freedIn = std::to_string(engine.clock().tick);
+    const std::string freedIn = std::to_string(engine.Clock().tick);
     EXPECT_DEATH(engine.Destroy(probe),
                  "zorvi: fault: Engine::Destroy called on the Probe of the "
                  "object \"Other\" \\(id " +
@@ -319,24 +319,24 @@ TEST_F(Fixture, AFailingStepIsLoggedWithItsComponentAndTheFrameGoesOn) {
     EXPECT_EQ(standard->updates, 2);
     EXPECT_EQ(other->updates, 2);
     EXPECT_EQ(probe->updates, 2);  // later components still run
-    ASSERT_EQ(engine.log().History().size(), 4u);
-    const LogMessage& first = engine.log().History()[0];
+    ASSERT_EQ(engine.Log().History().size(), 4u);
+    const LogMessage& first = engine.Log().History()[0];
     EXPECT_EQ(first.kind, LogKind::Error);
     EXPECT_EQ(first.source, "Thrower.Update");
     EXPECT_EQ(first.stackTrace, "Thrower.Update");
     EXPECT_NE(first.message.find("bad state"), std::string::npos);
-    EXPECT_NE(engine.log().History()[1].message.find("unknown exception"), std::string::npos);
+    EXPECT_NE(engine.Log().History()[1].message.find("unknown exception"), std::string::npos);
     // Outside any step the log names no component.
     Log::Info("between frames");
-    EXPECT_EQ(engine.log().History().back().source, "engine");
+    EXPECT_EQ(engine.Log().History().back().source, "engine");
 }
 
 TEST_F(Fixture, ALogWrittenAnywhereReachesTheRunningEnginesLog) {
     // The engine installs its log once; module code that knows nothing of it writes there.
     LogTo("render", LogKind::Error, "GL error 0x502");
-    ASSERT_EQ(engine.log().History().size(), 1u);
-    EXPECT_EQ(engine.log().History()[0].source, "render");
-    EXPECT_EQ(&Log::Current(), &engine.log());
+    ASSERT_EQ(engine.Log().History().size(), 1u);
+    EXPECT_EQ(engine.Log().History()[0].source, "render");
+    EXPECT_EQ(&Log::Current(), &engine.Log());
 }
 
 namespace {

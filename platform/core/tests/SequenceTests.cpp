@@ -11,7 +11,7 @@ struct Sequences : testing::Test {
     Engine engine;
     Sequencer* seq = nullptr;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.Tick();  // boot
         seq = engine.CreateObject("S")->AddComponent<Sequencer>();
         engine.Tick();  // tick 1: started

@@ -17,7 +17,7 @@ struct CameraScene : testing::Test {
     Engine engine;
     Camera* camera = nullptr;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.SetScreenSize(1280, 720);
         Object* o = engine.CreateObject("Main Camera");
         o->SetTag("MainCamera");
@@ -87,16 +87,16 @@ TEST_F(CameraScene, TheFrameFollowsTheCameraMeshesAndParticles) {
 
 TEST(MeshFiles, LoadWithTheirFaultsNamed) {
     Engine engine(EngineConfig{ZORVI_GRAPHICS_TEST_ASSETS});
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     const MeshData wedge = LoadMeshFile(engine, "wedge");
     EXPECT_EQ(wedge.positions.size(), 3u);
     EXPECT_EQ(wedge.indices, (std::vector<uint32_t>{0, 2, 1}));
-    EXPECT_TRUE(engine.log().History().empty());
+    EXPECT_TRUE(engine.Log().History().empty());
     EXPECT_TRUE(LoadMeshFile(engine, "broken").positions.empty());  // an index past the end
     EXPECT_TRUE(LoadMeshFile(engine, "missing").positions.empty());
     EXPECT_TRUE(LoadMeshFile(engine, "../meshes/wedge").positions.empty());
-    ASSERT_EQ(engine.log().History().size(), 3u);
-    EXPECT_NE(engine.log().History()[0].message.find("broken.json"), std::string::npos);
+    ASSERT_EQ(engine.Log().History().size(), 3u);
+    EXPECT_NE(engine.Log().History()[0].message.find("broken.json"), std::string::npos);
 }
 
 namespace {

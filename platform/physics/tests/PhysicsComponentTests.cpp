@@ -62,7 +62,7 @@ struct PhysicsScene : testing::Test {
     Engine engine;
     PhysicsSystem physics;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.AddSubsystem(&physics);
         engine.Tick();
     }
