@@ -27,7 +27,7 @@ void AudioManager::Awake() {
         return;
     }
     instance = this;
-    GetObject().GetEngine().DontDestroyOnLoad(&GetObject());
+    Game().DontDestroyOnLoad(&GetObject());
     for (Sound& s : sounds) {
         AudioSource* source = GetObject().AddComponent<AudioSource>();
         source->playOnAwake = false;
@@ -44,7 +44,7 @@ void AudioManager::Awake() {
 void AudioManager::Update() {
     // A newcomer that removed itself waits for the end of the frame: it must not touch the theme.
     if (instance.Get() != this) return;
-    const std::string& active = GetObject().GetEngine().ActiveSceneName();
+    const std::string& active = Game().ActiveSceneName();
     if (sceneName != active) {
         sceneName = active;
         PlayThemeSong();
@@ -52,7 +52,7 @@ void AudioManager::Update() {
 }
 
 void AudioManager::PlayThemeSong() {
-    const std::string& scene = GetObject().GetEngine().ActiveSceneName();
+    const std::string& scene = Game().ActiveSceneName();
     if (scene == "StartScreen") {
         StopSound("themeSong");
         Play("themeSongStartScreen");
@@ -77,7 +77,7 @@ Sound* AudioManager::FindEntry(const std::string& name) {
 
 void AudioManager::Play(const std::string& name) {
     std::string chosen = name;
-    Random& random = GetObject().GetEngine().Random();
+    Random& random = Game().Random();
     if (chosen == "damageVoice")
         chosen = random.Range(-10.0f, 10.0f) > 0 ? "damageVoice1" : "damageVoice2";
     if (chosen == "beamAttackVoice")

@@ -33,12 +33,12 @@ void EnemyCtrlStartScreen::Start() {
     if (auto* move = bulletToSpawn ? bulletToSpawn->GetComponent<ProjectileMove>() : nullptr)
         ProjectileMove::SetFlashSound(move->muzzleFlash, false);
     // Whole seconds, 0 to 3: the turrets of the demo open fire one after another.
-    timeOkToFire = Time::GameTime() + float(self.GetEngine().Random().Range(0, 4));
+    timeOkToFire = Time::GameTime() + float(self.Game().Random().Range(0, 4));
 }
 
 // Never straight at her: at least half a unit to one side along the world x axis.
 void EnemyCtrlStartScreen::RandomPosGenerate() {
-    Random& random = GetObject().GetEngine().Random();
+    Random& random = Game().Random();
     float x, y, z;
     do {
         x = random.Range(-5.0f, 5.0f);

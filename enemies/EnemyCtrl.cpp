@@ -29,7 +29,7 @@ void EnemyCtrl::Describe(TypeBuilder<EnemyCtrl>& t) {
 
 void EnemyCtrl::Awake() {
     Object& self = GetObject();
-    Random& random = self.GetEngine().Random();
+    Random& random = self.Game().Random();
     timeOkToFire = Time::GameTime();
     player = FindWithTag(tags::kPlayer);
     gun = self.Find("GunBall");

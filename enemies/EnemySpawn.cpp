@@ -37,7 +37,7 @@ Sequence EnemySpawn::FastMode() {
 
 void EnemySpawn::Update() {
     if (isFastMode && Time::TimeScale() == 0.0f) return;
-    const size_t count = GetObject().GetEngine().CountWithTag(tags::kEnemy);
+    const size_t count = Game().CountWithTag(tags::kEnemy);
     const float now = Time::GameTime();
     if (int64_t(count) >= int64_t(maxNumber)) {
         // Pushed on every frame at the cap, so a freed place fills one full interval later.
@@ -48,7 +48,7 @@ void EnemySpawn::Update() {
 }
 
 void EnemySpawn::Spawn() {
-    Random& random = GetObject().GetEngine().Random();
+    Random& random = Game().Random();
     timeOkToSpawn = Time::GameTime() + Interval();
     const float x = random.Range(-20.0f, 20.0f);
     const float z = random.Range(-20.0f, 20.0f);

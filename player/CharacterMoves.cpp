@@ -167,7 +167,7 @@ void SpawnBullet0(Body b, const Table& table) {
 void SpawnBullet1(Body b) {
     if (!b.bulletToSpawn || !b.firePoint) return;
     if (!shots::Gate(b.okToShoot, b.timeOkToFire, shots::RapidInterval(b.fireRate))) return;
-    shots::SpawnSpread(*b.bulletToSpawn, *b.firePoint, b.owner.GetObject().GetEngine().Random(),
+    shots::SpawnSpread(*b.bulletToSpawn, *b.firePoint, b.owner.Game().Random(),
                        shots::kSpreadSpeedFactor, shots::kSpreadDamageFactor);
 }
 

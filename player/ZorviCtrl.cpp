@@ -336,9 +336,8 @@ Sequence ZorviCtrl::DieTime() {
     co_await WaitForSeconds(3.0);
     if (audioManager) audioManager->Play("dieVoice2");
     if (Object* panel = gameOverScreen.Get()) panel->SetActive(true);
-    Input& input = GetObject().GetEngine().Input();
-    input.SetCursorLockMode(CursorLockMode::None);
-    input.SetCursorVisible(true);
+    Game().SetCursorLockMode(CursorLockMode::None);
+    Game().SetCursorVisible(true);
 }
 
 }  // namespace zorvi

@@ -72,7 +72,7 @@ Vec2 Centre(const PixelRect& r) {
 void PutCentre(Object& o, Vec2 centre) {
     const UiRect* rect = o.GetComponent<UiRect>();
     if (!rect) return;
-    const Screen& screen = o.GetEngine().Screen();
+    const Screen& screen = o.Game().Screen();
     const Vec2 size = rect->Size();
     const float right = std::max(size.x / 2, float(screen.width) - size.x / 2);
     const float top = std::max(size.y / 2, float(screen.height) - size.y / 2);

@@ -20,14 +20,14 @@ void DebugMessage::OnEnable() {
     // The log holds this component only by a weak reference, so a message that arrives while
     // the object is going finds nothing and is dropped.
     std::weak_ptr<Component> self = weak_from_this();
-    listener = GetObject().GetEngine().Log().AddListener([self](const zorvi::LogMessage& m) {
+    listener = Game().Log().AddListener([self](const zorvi::LogMessage& m) {
         if (auto c = self.lock())
             static_cast<DebugMessage*>(c.get())->LogMessage(m.message, m.stackTrace, m.kind);
     });
 }
 
 void DebugMessage::OnDisable() {
-    if (listener) GetObject().GetEngine().Log().RemoveListener(listener);
+    if (listener) Game().Log().RemoveListener(listener);
     listener = 0;
 }
 
@@ -37,11 +37,11 @@ void DebugMessage::Start() {
         return;
     }
     instance = this;
-    GetObject().GetEngine().DontDestroyOnLoad(&GetObject());
+    Game().DontDestroyOnLoad(&GetObject());
 }
 
 void DebugMessage::Update() {
-    if (GetObject().GetEngine().Input().GetKeyDown("f3"))
+    if (Game().Input().GetKeyDown("f3"))
         if (Object* o = debugMessage.Get()) o->SetActive(!o->ActiveSelf());
 }
 

@@ -64,7 +64,7 @@ Sequence PauseMenu::FadeOutTime(std::string name) {
     SetShown(fadeOut, true);
     co_await WaitForRealSeconds(0.5);
     Time::SetTimeScale(1);
-    GetObject().GetEngine().LoadScene(name);
+    Game().LoadScene(name);
 }
 
 void PauseMenu::LoadEverything() {
@@ -95,7 +95,7 @@ bool PauseMenu::PauseMenuShown() const {
 
 void PauseMenu::Update() {
     if (PlayerLife() == 0) return;
-    const bool escape = GetObject().GetEngine().Input().GetKeyDown("escape");
+    const bool escape = Game().Input().GetKeyDown("escape");
     const UIButtonsManager* buttons = uIButtonsManager.Get();
     const bool button = buttons && buttons->pauseMenuButtonPressed;
     if (!escape && !button) return;
@@ -143,7 +143,7 @@ void PauseMenu::BackToMenu() {
 }
 
 void PauseMenu::Retry() {
-    StartSequence(FadeOutTime(GetObject().GetEngine().ActiveSceneName()));
+    StartSequence(FadeOutTime(Game().ActiveSceneName()));
 }
 
 void PauseMenu::QuitGame() {
@@ -179,7 +179,7 @@ void PauseMenu::SetEnemyBulletFireRate(float r) {
         e->timeOkToFire = now + OneDivideBy(3 * r);
         e->fireRate = 3 * r;
     }
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemy)) {
+    for (Object* o : Game().FindAllWithTag(tags::kEnemy)) {
         EnemyCtrl* e = o->GetComponent<EnemyCtrl>();
         if (!e) continue;
         const float rate = o->Name().find("EnemyExtraGun") != std::string::npos ? 3 * r : r;
@@ -196,7 +196,7 @@ void PauseMenu::SetEnemyBulletSpeed(float s) {
 
 void PauseMenu::SetEnemyBulletPower(float p) {
     if (ProjectileMove* b = On<ProjectileMove>(enemyBullet)) b->damagePower = p;
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemyBullet))
+    for (Object* o : Game().FindAllWithTag(tags::kEnemyBullet))
         if (ProjectileMove* b = o->GetComponent<ProjectileMove>()) b->damagePower = p;
     AfterChange(settings::kBulletPower, p);
 }
@@ -205,7 +205,7 @@ void PauseMenu::SetEnemyAimSpeed(float a) {
     const float m = settings::AimSpeedMath(a);
     if (EnemyCtrl* e = On<EnemyCtrl>(enemy)) e->aimSpeed = m;
     if (EnemyCtrl* e = On<EnemyCtrl>(enemyExtraGun)) e->aimSpeed = m;
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemy))
+    for (Object* o : Game().FindAllWithTag(tags::kEnemy))
         if (EnemyCtrl* e = o->GetComponent<EnemyCtrl>()) e->aimSpeed = m;
     AfterChange(settings::kAimSpeed, a);
 }

@@ -124,7 +124,7 @@ Sequence StartScreen::FadeInTime() {
 Sequence StartScreen::FadeOutTime(std::string name) {
     SetShown(fadeOut, true);
     co_await WaitForSeconds(0.5);
-    GetObject().GetEngine().LoadScene(name);
+    Game().LoadScene(name);
 }
 
 void StartScreen::StartGame() {
@@ -148,7 +148,7 @@ void StartScreen::OpenManual() {
 
 void StartScreen::ExitGame() {
     PlaySound("cancelSound");
-    GetObject().GetEngine().Quit();
+    Game().Quit();
 }
 
 void StartScreen::SetTextToType(int t) {
@@ -185,7 +185,7 @@ void StartScreen::ManualTyping() {
     const int length = text::Utf16Length(textToType);
     const bool hasNext = textToType.find(">>") != std::string::npos;
     const bool hasPrevious = textToType.find("<<") != std::string::npos;
-    if (GetObject().GetEngine().Input().AnyKey()) {
+    if (Game().Input().AnyKey()) {
         if (typeN != 1 && typeN < length) {
             PlaySound("clickSound");
             typeN = length + 1;
@@ -235,7 +235,7 @@ void StartScreen::ResetHighScore() {
 
 void StartScreen::SetEnemyBulletFireRate(float r) {
     const float now = Time::GameTime();
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemyStartScreen)) {
+    for (Object* o : Game().FindAllWithTag(tags::kEnemyStartScreen)) {
         if (auto* turret = o->GetComponent<EnemyCtrlStartScreen>()) {
             turret->fireRate = r;
             turret->timeOkToFire = now + settings::OneDivideBy(r);

@@ -16,7 +16,7 @@ void SystemSetting::Start() {
         return;
     }
     instance = this;
-    GetObject().GetEngine().DontDestroyOnLoad(&GetObject());
+    Game().DontDestroyOnLoad(&GetObject());
     SetToPreferenceVolume();
 }
 

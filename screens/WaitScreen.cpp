@@ -48,7 +48,7 @@ void WaitScreen::Update() {
 Sequence WaitScreen::FadeOutTime(std::string name) {
     fades::SetShown(fadeOut, true);
     co_await WaitForSeconds(0.5);
-    GetObject().GetEngine().LoadScene(name);
+    Game().LoadScene(name);
 }
 
 }  // namespace zorvi

@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/core/SceneBuilder.h"
 
 namespace zorvi {
 

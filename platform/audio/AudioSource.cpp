@@ -1,4 +1,6 @@
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioService.h"
+#include "platform/core/Engine.h"
 
 namespace zorvi {
 

@@ -12,6 +12,7 @@
 namespace zorvi {
 
 class Object;
+class GameContext;
 struct Collision;
 
 /// A component attached to one object; the engine drives its steps (see docs/architecture.md).
@@ -24,6 +25,8 @@ public:
 
     /// The object this component is attached to.
     Object& GetObject() const { return *object_; }
+    /// The engine that runs it, as game code sees it.
+    GameContext& Game() const;
 
     /// Whether the component takes part in the frame (its enable switch).
     bool Enabled() const { return enabled_; }

@@ -39,6 +39,9 @@ Engine& Engine::Current() {
 Engine* Engine::TryCurrent() {
     return g_current;
 }
+GameContext& Time::Running() {
+    return *g_current;
+}
 
 Engine::CurrentScope::CurrentScope(Engine& engine)
     : outer_(g_current), outerLog_(Log::Install(&engine.log_)) {

@@ -1,4 +1,5 @@
 #include "platform/core/Event.h"
+#include "platform/core/Engine.h"
 
 namespace zorvi {
 

@@ -1,7 +1,7 @@
 // The camera service: a perspective lens on an object, and world-to-viewport conversion.
 #pragma once
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 
 namespace zorvi {
 

@@ -1,6 +1,8 @@
 #include "platform/graphics/Visuals.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/core/SceneBuilder.h"
 #include "platform/graphics/Camera.h"
 
 namespace zorvi {

@@ -1,6 +1,8 @@
 #include "platform/physics/PhysicsComponents.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/physics/PhysicsSystem.h"
 
 namespace zorvi {
 

@@ -1,4 +1,5 @@
 #include "platform/storage/Preferences.h"
+#include "platform/core/Engine.h"
 
 #include <variant>
 

@@ -1,5 +1,6 @@
 #include "platform/testing/Spinner.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/testing/Breaker.h"
 #include "platform/testing/Readout.h"

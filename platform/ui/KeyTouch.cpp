@@ -1,5 +1,6 @@
 #include "platform/ui/KeyTouch.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/ui/UiSystem.h"
 

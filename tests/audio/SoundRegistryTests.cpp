@@ -9,7 +9,9 @@
 
 #include "audio/AudioManager.h"
 #include "audio/SoundRegistryTypes.h"
+#include "platform/audio/AudioService.h"
 #include "platform/audio/NullDevice.h"
+#include "platform/core/Engine.h"
 
 using namespace zorvi;
 namespace fs = std::filesystem;

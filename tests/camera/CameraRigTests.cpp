@@ -1,4 +1,5 @@
 // The camera rig: yaw in real time, pitch in game time, the +-90 clamp and the ground block.
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "tests/support/PlayFixture.h"
 

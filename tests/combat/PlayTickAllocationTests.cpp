@@ -8,7 +8,9 @@
 #include "combat/ProjectileMove.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/testing/CountingAllocator.h"
 #include "tests/support/PlayFixture.h"
 

@@ -8,7 +8,9 @@
 #include "demo/EnemyCtrlStartScreen.h"
 #include "demo/ZorviCtrlStartScreen.h"
 #include "game/Tags.h"
+#include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
 #include "screens/StartScreen.h"
 #include "tests/support/PlayFixture.h"
 

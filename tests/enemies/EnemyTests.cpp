@@ -6,6 +6,7 @@
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/core/Engine.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/UIButtonsManager.h"
+#include "platform/core/Engine.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "combat/ScoreBar.h"
+#include "platform/core/Engine.h"
 #include "platform/graphics/Camera.h"
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"

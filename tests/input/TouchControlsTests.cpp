@@ -7,6 +7,7 @@
 
 #include "input/IdleOpacity.h"
 #include "input/UIButtonsManager.h"
+#include "platform/core/Engine.h"
 #include "platform/ui/UiSystem.h"
 #include "screens/PauseMenu.h"
 #include "tests/support/PlayFixture.h"

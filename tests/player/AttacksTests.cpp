@@ -8,6 +8,8 @@
 #include "combat/ProjectileMove.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/audio/AudioService.h"
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"

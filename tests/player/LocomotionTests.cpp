@@ -1,6 +1,7 @@
 // The character's locomotion through the real controls: holds, turning, the jump, the turn-around.
 #include <cmath>
 
+#include "platform/core/Engine.h"
 #include "player/ZorviCtrl.h"
 #include "tests/support/PlayFixture.h"
 

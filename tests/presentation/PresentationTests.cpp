@@ -37,7 +37,7 @@ struct Seen {
 class Probe final : public Presenter {
 public:
     explicit Probe(Seen& seen) : seen_(seen) {}
-    void Observe(PresentationSystem& layer, Engine&) override {
+    void Observe(PresentationLayer& layer, GameContext&) override {
         const auto* f = layer.Find<present::GameFeedback>();
         if (!f) return;
         seen_.hits = std::max(seen_.hits, int(f->HitMarks().size()));
@@ -46,7 +46,7 @@ public:
         for (const auto& r : f->Effects().Risings())
             if (r.age == 0.0f) seen_.points.push_back(r.text);
     }
-    void DrawOver(PresentationSystem& layer, Engine& engine, RenderFrame& frame) override {
+    void DrawOver(PresentationLayer& layer, GameContext& game, RenderFrame& frame) override {
         ++seen_.frames;
         const auto* f = layer.Find<present::GameFeedback>();
         if (Camera* c = Camera::Main()) {
@@ -54,7 +54,7 @@ public:
             if (moved > 1e-4f) ++seen_.shaken;
         }
         if (!f) return;
-        for (const auto& m : f->EdgeMarks(engine, frame.camera)) {
+        for (const auto& m : f->EdgeMarks(game, frame.camera)) {
             ++seen_.marks;
             if (m.soon) ++seen_.pulsingMarks;
         }

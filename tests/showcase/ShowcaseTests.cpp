@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/render/Png.h"
 #include "tests/support/PlayFixture.h"

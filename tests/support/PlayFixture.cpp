@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/Engine.h"
 #include "screens/PrepareScreen.h"
 
 namespace zorvi::test {

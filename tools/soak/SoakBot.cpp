@@ -8,6 +8,7 @@
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "input/UIButtonsManager.h"
+#include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Slider.h"
 #include "screens/settings/Settings.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/Animator.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 
 using namespace zorvi;

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/NullDevice.h"
+#include "platform/core/Engine.h"
 
 using namespace zorvi;
 

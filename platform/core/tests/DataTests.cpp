@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 #include "platform/core/StateDump.h"
 #include "platform/core/tests/TestComponents.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 #include "platform/core/tests/TestComponents.h"
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/core/Engine.h"
 #include "platform/core/tests/TestComponents.h"
 
 using namespace zorvi;

@@ -1,6 +1,7 @@
 // Timed sequences: every kind of wait, the tolerance, and the time scale.
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
 #include "platform/core/tests/TestComponents.h"
 
 using namespace zorvi;

@@ -1,5 +1,6 @@
 #include "platform/core/tests/TestComponents.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 
 namespace zorvi::test {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
