@@ -14,7 +14,16 @@ void Sound::Describe(RecordBuilder<Sound>& r) {
         .Private(ZF(source));
 }
 
-Ref<AudioManager> AudioManager::instance;
+namespace {
+// The engine's first registry.
+struct LiveRegistry {
+    Ref<AudioManager> first;
+};
+}  // namespace
+
+AudioManager* AudioManager::Instance(GameContext& game) {
+    return game.Local<LiveRegistry>().first.Get();
+}
 
 ZORVI_DEFINE_COMPONENT(AudioManager)
 void AudioManager::Describe(TypeBuilder<AudioManager>& t) {
@@ -22,11 +31,12 @@ void AudioManager::Describe(TypeBuilder<AudioManager>& t) {
 }
 
 void AudioManager::Awake() {
-    if (AudioManager* first = instance.Get(); first && first != this) {
+    Ref<AudioManager>& live = Game().Local<LiveRegistry>().first;
+    if (AudioManager* first = live.Get(); first && first != this) {
         Destroy(&GetObject());
         return;
     }
-    instance = this;
+    live = this;
     Game().DontDestroyOnLoad(&GetObject());
     for (Sound& s : sounds) {
         AudioSource* source = GetObject().AddComponent<AudioSource>();
@@ -43,7 +53,7 @@ void AudioManager::Awake() {
 
 void AudioManager::Update() {
     // A newcomer that removed itself waits for the end of the frame: it must not touch the theme.
-    if (instance.Get() != this) return;
+    if (Instance(Game()) != this) return;
     const std::string& active = Game().ActiveSceneName();
     if (sceneName != active) {
         sceneName = active;

@@ -28,7 +28,7 @@ void HomingProjectile::Start() {
 
     targetPos = self.Position();
     turnSpeed = 0.095f;
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Main(Game());
     if (!camera) return;  // nothing can be in view
     Object* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
@@ -54,7 +54,7 @@ void HomingProjectile::Update() {
     Object* target = targetEnemy.Get();
     if (!target || target->DestroyRequested()) return;
     if (turnSpeed < 0.17f) {
-        turnSpeed += Time::DeltaTime() * 0.075f;
+        turnSpeed += Time().DeltaTime() * 0.075f;
     } else if (turnSpeed >= 0.18f) {
         return;  // homing is over
     } else {

@@ -92,7 +92,7 @@ void ZorviCtrlStartScreen::TurnPivot(float degrees) {
 }
 
 bool ZorviCtrlStartScreen::AutoRunOn() const {
-    return Time::GameTime() > timeOkToAutoRun;
+    return Time().GameTime() > timeOkToAutoRun;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,7 +106,7 @@ void ZorviCtrlStartScreen::Start() {
     firePoint = self.Find("FirePoint");
     cam1Pivot = self.Find("Cam1Pivot");
     kickArea = self.Find(moves::kKickAreaPath);
-    if (!kickArea) Log::Info("can't find KickArea");
+    if (!kickArea) Game().Log().Info("can't find KickArea");
     const auto extra = moves::ExtraFirePoints(self, firePoint.Get());
     firePoint1 = extra[0];
     firePoint2 = extra[1];
@@ -116,9 +116,10 @@ void ZorviCtrlStartScreen::Start() {
         ProjectileMove::SetFlashSound(move->hitFlash, false);
     }
     if (!charaControl || !cam1Pivot || !playerPivot) {
-        Log::Error("ZorviCtrlStartScreen on " + self.Path() +
-                   " needs a CharacterController, a child \"Cam1Pivot\" and a parent pivot; "
-                   "it stays still");
+        Game().Log().Error(
+            "ZorviCtrlStartScreen on " + self.Path() +
+            " needs a CharacterController, a child \"Cam1Pivot\" and a parent pivot; "
+            "it stays still");
         SetEnabled(false);
         return;
     }
@@ -131,7 +132,7 @@ void ZorviCtrlStartScreen::SetCamChasePosi() {
 }
 
 void ZorviCtrlStartScreen::Update() {
-    if (Time::TimeScale() == 0.0f) return;
+    if (Time().TimeScale() == 0.0f) return;
 
     switch (state) {
         case StateCode::Jump:
@@ -164,14 +165,14 @@ void ZorviCtrlStartScreen::Update() {
             break;
     }
 
-    charaControl->SimpleMove(Vec3(0, -gravity, 0) * Time::DeltaTime());
+    charaControl->SimpleMove(Vec3(0, -gravity, 0) * Time().DeltaTime());
     AutoRunCtrl();
     CamChase();
 }
 
 // The factors are per frame, not per second: the ramp and the drift are gentle at any rate.
 void ZorviCtrlStartScreen::AutoRunCtrl() {
-    if (In(*this).AnyKey()) timeOkToAutoRun = Time::GameTime() + autoRunWaitTime;
+    if (In(*this).AnyKey()) timeOkToAutoRun = Time().GameTime() + autoRunWaitTime;
     const float target = AutoRunOn() ? 1.0f : 0.0f;
     vertiSimu += (target - vertiSimu) * 0.08f;
     if (vertiSimu < 0.03f)
@@ -203,7 +204,7 @@ void ZorviCtrlStartScreen::CharaRota() {
     const float rate = state == StateCode::ChargingOrTurning  ? runRotaSpeed
                        : state == StateCode::WalkingBackwards ? -walkRotaSpeed
                                                               : 0.0f;
-    if (!notOkToMove) TurnPivot(std::abs(h) * rate * Time::DeltaTime());
+    if (!notOkToMove) TurnPivot(std::abs(h) * rate * Time().DeltaTime());
 }
 
 void ZorviCtrlStartScreen::CharaWalk() {
@@ -221,7 +222,7 @@ void ZorviCtrlStartScreen::CharaMove() {
                        : state == StateCode::WalkingBackwards ? walkRotaSpeed
                                                               : 0.0f;
     const float u = AutoRunOn() ? vertiSimu : Vertical(*this);
-    TurnPivot(rate * u * Time::DeltaTime());
+    TurnPivot(rate * u * Time().DeltaTime());
 }
 
 void ZorviCtrlStartScreen::Jump() {
@@ -231,7 +232,7 @@ void ZorviCtrlStartScreen::Jump() {
 }
 
 void ZorviCtrlStartScreen::CharaJumpMove() {
-    TurnPivot(2 * Vertical(*this) * runRotaSpeed * Time::DeltaTime());
+    TurnPivot(2 * Vertical(*this) * runRotaSpeed * Time().DeltaTime());
 }
 
 // ---------------------------------------------------------------------------------------------

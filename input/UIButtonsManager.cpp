@@ -126,7 +126,7 @@ void UIButtonsManager::Joystick(Object* handle, Object* panel, float okToMoveHan
             handle->SetPosition(panelPosition);
         } else {
             const Vec2 p = math::Lerp(Flat(handle->Position()), Flat(panelPosition),
-                                      12.0f * Time::RealDeltaTime());
+                                      12.0f * Time().RealDeltaTime());
             handle->SetPosition(Vec3(p, 0.0f));
         }
         JoystickOutput(handle, panel, okToMoveHandleSize, type);

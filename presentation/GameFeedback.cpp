@@ -78,8 +78,8 @@ void GameFeedback::Departing(PresentationLayer&, const Object& object) {
 void GameFeedback::Observe(PresentationLayer& layer, GameContext& game) {
     const Clock& clock = game.Clock();
     const float dt = float(clock.deltaTime), rdt = float(clock.realDeltaTime);
-    calm_ = feel::ReduceMotion();
-    const bool vibrate = feel::VibrationOn();
+    calm_ = feel::ReduceMotion(game);
+    const bool vibrate = feel::VibrationOn(game);
     const bool scoring = game.FindWithTag(tags::kScoreBar) != nullptr;
 
     effects_.Advance(dt);
@@ -185,7 +185,7 @@ void GameFeedback::Hit(PresentationLayer& layer, GameContext& game, const Object
         if (hits_.size() >= 4) hits_.erase(hits_.begin());
         hits_.push_back({from, shooter, 0.0f});
     }
-    if (feel::VibrationOn()) layer.Vibrate(0.06f, 0.6f);
+    if (feel::VibrationOn(game)) layer.Vibrate(0.06f, 0.6f);
 }
 
 void GameFeedback::ShakeView(RenderCamera& camera) const {

@@ -5,7 +5,12 @@
 
 namespace zorvi {
 
-Ref<DebugMessage> DebugMessage::instance;
+namespace {
+// The engine's first overlay, which stays for the run.
+struct FirstOverlay {
+    Ref<DebugMessage> first;
+};
+}  // namespace
 
 ZORVI_DEFINE_COMPONENT(DebugMessage)
 void DebugMessage::Describe(TypeBuilder<DebugMessage>& t) {
@@ -32,11 +37,12 @@ void DebugMessage::OnDisable() {
 }
 
 void DebugMessage::Start() {
-    if (DebugMessage* first = instance.Get(); first && first != this) {
+    Ref<DebugMessage>& live = Game().Local<FirstOverlay>().first;
+    if (DebugMessage* first = live.Get(); first && first != this) {
         Destroy(&GetObject());
         return;
     }
-    instance = this;
+    live = this;
     Game().DontDestroyOnLoad(&GetObject());
 }
 

@@ -41,7 +41,7 @@ using fades::Shown;
 
 void PauseMenu::Awake() {
     // Nothing moves during the fade-in and the countdown.
-    Time::SetTimeScale(0);
+    Time().SetTimeScale(0);
     fadeIn = GetObject().Find("SceneFadeInOut/FadeIn");
     fadeOut = GetObject().Find("SceneFadeInOut/FadeOut");
     pauseMenu = GetObject().Find("PauseMenu");
@@ -63,7 +63,7 @@ Sequence PauseMenu::FadeInTime() {
 Sequence PauseMenu::FadeOutTime(std::string name) {
     SetShown(fadeOut, true);
     co_await WaitForRealSeconds(0.5);
-    Time::SetTimeScale(1);
+    Time().SetTimeScale(1);
     Game().LoadScene(name);
 }
 
@@ -99,9 +99,9 @@ void PauseMenu::Update() {
     const UIButtonsManager* buttons = uIButtonsManager.Get();
     const bool button = buttons && buttons->pauseMenuButtonPressed;
     if (!escape && !button) return;
-    if (Time::TimeScale() == 0 && PauseMenuShown())
+    if (Time().TimeScale() == 0 && PauseMenuShown())
         Resume();
-    else if (Time::TimeScale() != 0 && !PauseMenuShown())
+    else if (Time().TimeScale() != 0 && !PauseMenuShown())
         Pause();
 }
 
@@ -109,13 +109,13 @@ void PauseMenu::Update() {
 // fades and a death go on as they were.
 void PauseMenu::OnApplicationPause(bool paused) {
     if (paused || PlayerLife() == 0) return;
-    if (Time::TimeScale() != 0 && !PauseMenuShown()) Pause();
+    if (Time().TimeScale() != 0 && !PauseMenuShown()) Pause();
 }
 
 void PauseMenu::Pause() {
     SetShown(pauseMenu, true);
     SetShown(menu, true);
-    Time::SetTimeScale(0);
+    Time().SetTimeScale(0);
     if (AudioManager* a = audioManager.Get()) a->AdjustSoundVolume("themeSong", 0.7f);
     PlaySound("openMenuSound");
 }
@@ -125,7 +125,7 @@ void PauseMenu::Resume() {
                                &systemSetting, &pauseMenu})
         SetShown(*o, false);
     PlaySound("cancelSound");
-    Time::SetTimeScale(1);
+    Time().SetTimeScale(1);
     if (AudioManager* a = audioManager.Get()) a->AdjustSoundVolumeBack("themeSong");
 }
 
@@ -164,13 +164,13 @@ T* On(const ObjectRef& o) {
 
 void PauseMenu::AfterChange(const char* key, float value) {
     if (!PauseMenuShown()) return;
-    Prefs::SetFloat(key, value);
-    Prefs::SetInt(settings::kHighScore, 0);
+    Prefs::Of(Game()).SetFloat(key, value);
+    Prefs::Of(Game()).SetInt(settings::kHighScore, 0);
 }
 
 void PauseMenu::SetEnemyBulletFireRate(float r) {
     using settings::OneDivideBy;
-    const float now = Time::GameTime();
+    const float now = Time().GameTime();
     if (EnemyCtrl* e = On<EnemyCtrl>(enemy)) {
         e->timeOkToFire = now + OneDivideBy(r);
         e->fireRate = r;
@@ -213,7 +213,7 @@ void PauseMenu::SetEnemyAimSpeed(float a) {
 void PauseMenu::SetSpawnRate(float s) {
     if (EnemySpawn* spawn = On<EnemySpawn>(spawnEnemyGround)) {
         spawn->spawnRate = s;
-        spawn->timeOkToSpawn = Time::GameTime() + settings::OneDivideBy(s);
+        spawn->timeOkToSpawn = Time().GameTime() + settings::OneDivideBy(s);
     }
     AfterChange(settings::kSpawnRate, s);
 }
@@ -230,13 +230,13 @@ void PauseMenu::SetMaxNumber(float n) {
 
 void PauseMenu::SetShootType(int type) {
     if (ZorviCtrl* z = On<ZorviCtrl>(player)) z->shootType = settings::ShotTypeName(type);
-    Prefs::SetInt(settings::kShootType, type);
-    if (PauseMenuShown()) Prefs::SetInt(settings::kHighScore, 0);
+    Prefs::Of(Game()).SetInt(settings::kShootType, type);
+    if (PauseMenuShown()) Prefs::Of(Game()).SetInt(settings::kHighScore, 0);
 }
 
 void PauseMenu::SetVolume(float volume) {
-    AudioListener::SetVolume(volume);
-    Prefs::SetFloat(settings::kVolume, volume);
+    AudioListener::SetVolume(Game(), volume);
+    Prefs::Of(Game()).SetFloat(settings::kVolume, volume);
 }
 
 }  // namespace zorvi

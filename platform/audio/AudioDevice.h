@@ -13,8 +13,13 @@ namespace zorvi {
 // Where the audio layer sends its messages; the engine forwards them to its log.
 using AudioLogFn = std::function<void(const std::string&)>;
 
-/// `log`, or the run's one log (as "audio" warnings) when it is empty.
-AudioLogFn OrRunLog(AudioLogFn log);
+class Log;
+
+/// Writes the audio layer's messages to `log` as "audio" warnings (to standard error without
+/// one).
+AudioLogFn AudioLogTo(Log* log);
+/// `log`, or standard error (as "audio" warnings) when it is empty.
+AudioLogFn OrStandardError(AudioLogFn log);
 
 // What a device needs to render one voice, already worked out by the audio system.
 struct DeviceVoice {

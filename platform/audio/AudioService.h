@@ -51,9 +51,6 @@ public:
     /// Plays that fell out of PlayedSounds().
     uint64_t DroppedSounds() const { return droppedSounds_; }
 
-    /// The running engine's service, or null.
-    static AudioService* Current();
-
 private:
     Engine& engine_;
     std::unique_ptr<AudioSystem> system_;

@@ -20,15 +20,11 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 
 AudioService::AudioService(Engine& engine)
     : AudioService(engine, AudioDevice::OpenBest(
-                               {}, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
+                               AudioLogTo(&engine.Log()),
+                               AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
-    system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogFn{});
-}
-
-AudioService* AudioService::Current() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->GetSubsystem<AudioService>() : nullptr;
+    system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogTo(&engine.Log()));
 }
 
 std::vector<std::string> AudioService::FilesOf(const std::string& name) const {
@@ -94,12 +90,13 @@ void AudioService::EndOfTick(Engine& engine) {
     system_->Advance(engine.Clock().realDeltaTime);
 }
 
-void AudioListener::SetVolume(float volume) {
-    if (AudioService* a = AudioService::Current()) a->System().SetListenerVolume(volume);
+void AudioListener::SetVolume(GameContext& game, float volume) {
+    if (auto* a = EngineOf(game).GetSubsystem<AudioService>())
+        a->System().SetListenerVolume(volume);
 }
 
-float AudioListener::Volume() {
-    AudioService* a = AudioService::Current();
+float AudioListener::Volume(GameContext& game) {
+    AudioService* a = EngineOf(game).GetSubsystem<AudioService>();
     return a ? a->System().ListenerVolume() : 1.0f;
 }
 

@@ -27,11 +27,11 @@ struct FieldTraits<AudioClipRef> : PlainClone<AudioClipRef> {
     }
 };
 
-/// The master volume of everything (0 to 1).
+/// The master volume of everything an engine plays (0 to 1).
 class AudioListener {
 public:
-    static void SetVolume(float volume);
-    static float Volume();
+    static void SetVolume(GameContext& game, float volume);
+    static float Volume(GameContext& game);
 };
 
 /// A sound source on an object.

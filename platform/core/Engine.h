@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/Collision.h"
@@ -80,16 +81,17 @@ struct EngineConfig {
 };
 
 /// Game code sees it as a GameContext (platform/GameApi.h); hosts set it up and run it.
+class Engine;
+/// The engine behind a game context, for the engine's own modules (the engine is the only
+/// implementation of GameContext).
+Engine& EngineOf(GameContext& game);
+
 class Engine final : public GameContext {
 public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-
-    /// The running engine (the most recently made one that is still alive).
-    static Engine& Current();
-    static Engine* TryCurrent();
 
     // The type names are spelt out where an accessor of the same name would hide them.
     TypeRegistry& Types() { return types_; }
@@ -211,8 +213,9 @@ private:
 
     Component* FindComponent(Match match) const override;
     void FindComponents(Match match, std::vector<Component*>& found) const override;
+    std::shared_ptr<void>& LocalSlot(const std::type_info& type) override;
     friend class SceneBuilder;
-    friend void detail::BeginWait(Wait&, Wait::Kind, double);
+    friend void detail::BeginWait(Sequence::promise_type&, Wait::Kind, double);
 
     struct DelayedDestroy {
         ObjectRef object;                    // either an object...
@@ -258,19 +261,6 @@ private:
     void Call(Component& component, const char* step, F&& f);
     static LogContext StepContext(const Component& component, const char* step);
 
-    // Makes this engine (and its log) the current one for the lifetime of the guard.
-    class CurrentScope {
-    public:
-        explicit CurrentScope(Engine& engine);
-        ~CurrentScope();
-        CurrentScope(const CurrentScope&) = delete;
-        CurrentScope& operator=(const CurrentScope&) = delete;
-
-    private:
-        Engine* outer_;
-        zorvi::Log* outerLog_;
-    };
-
     EngineConfig config_;
     zorvi::Clock clock_;
     double realTimeCarry_ = 0, gameTimeCarry_ = 0;  // the clocks' rounding, owed back
@@ -294,6 +284,7 @@ private:
     std::vector<std::shared_ptr<Object>> templateNodes_;
     std::vector<std::string> templatesLoading_;
     std::vector<Subsystem*> subsystems_;
+    std::map<std::type_index, std::shared_ptr<void>> locals_;  // Local<T>(), by type
     std::string activeScene_;
     int64_t sceneLoads_ = 0;
     std::string pendingScene_;
@@ -304,8 +295,6 @@ private:
     bool applicationPaused_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t nextObjectId_ = 1;
-    Engine* previous_ = nullptr;
-    zorvi::Log* previousLog_ = nullptr;
     std::vector<Departed> departed_;  // a ring of the latest kDepartedKept
     uint64_t departures_ = 0;
 };

@@ -1,6 +1,8 @@
 // What game code may ask of the engine that runs it: objects and finders, the clocks, the run's
 // random numbers, this tick's input (read only), scene loads, quitting and the log. A component
-// reaches it as Game(), an object as its Game(). The engine implements it; what sets an engine up
+// reaches it as Game() (and has short forms: Time(), Instantiate, Destroy, FindWithTag,
+// FindObjectOfType), an object as its Game(). Nothing here is global: two engines in one process
+// never see each other. The engine implements it; what sets an engine up
 // and runs it (ticks, drawing, services, contacts, the type registry, queued input) stays behind
 // platform/HostApi.h.
 #pragma once
@@ -10,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -47,6 +50,30 @@ struct Clock {
     float timeScale = 1;
     double fixedRealDelta = 1.0 / 60.0;
     int64_t tick = -1;  // -1 before the boot tick, then 0, 1, ...
+};
+
+class GameContext;
+
+/// One engine's clocks as the game reads them: 32-bit floats, as the game specifies them.
+class GameClock {
+public:
+    explicit GameClock(GameContext& game) : game_(&game) {}
+    /// Game time: the sum of frame times; stands still while the time scale is 0.
+    float GameTime() const;
+    /// Scaled duration of this frame.
+    float DeltaTime() const;
+    /// Unscaled duration of this frame.
+    float RealDeltaTime() const;
+    /// Real time since the start of the run.
+    float RealTime() const;
+    float TimeScale() const;
+    /// 0 (or anything not above 0) stops game time.
+    void SetTimeScale(float scale) const;
+    /// Ticks since the boot tick (which is tick 0).
+    int64_t TickCount() const;
+
+private:
+    GameContext* game_;
 };
 
 /// The engine as game code sees it. The type names are spelt out where an accessor of the same
@@ -92,6 +119,9 @@ public:
     }
 
     // Time.
+    /// The clocks as the game reads them.
+    GameClock Time() { return GameClock(*this); }
+    /// The clocks in full (double) precision.
     virtual const zorvi::Clock& Clock() const = 0;
     /// 0 (or anything not above 0) stops game time.
     virtual void SetTimeScale(float scale) = 0;
@@ -119,8 +149,20 @@ public:
     /// The run's log.
     virtual zorvi::Log& Log() = 0;
 
+    /// This engine's value of type T, made on first use and ended with the engine: what the
+    /// game or a module would otherwise keep in a static (the one live sound registry, a cache
+    /// of files read), so that two engines in one process keep apart.
+    template <class T>
+    T& Local() {
+        std::shared_ptr<void>& slot = LocalSlot(typeid(T));
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
 protected:
     ~GameContext() = default;
+
+    virtual std::shared_ptr<void>& LocalSlot(const std::type_info& type) = 0;
 
     using Match = bool (*)(Component&);
     /// The earliest created component on an active object that `match` accepts, or null.
@@ -135,46 +177,51 @@ private:
     }
 };
 
-/// The game's clocks (read as 32-bit floats, as the game specifies them), of the running engine.
-class Time {
-public:
-    /// Game time: the sum of frame times; stands still while the time scale is 0.
-    static float GameTime() { return float(Running().Clock().gameTime); }
-    /// Scaled duration of this frame.
-    static float DeltaTime() { return float(Running().Clock().deltaTime); }
-    /// Unscaled duration of this frame.
-    static float RealDeltaTime() { return float(Running().Clock().realDeltaTime); }
-    /// Real time since the start of the run.
-    static float RealTime() { return float(Running().Clock().realTime); }
-    static float TimeScale() { return Running().Clock().timeScale; }
-    static void SetTimeScale(float scale) { Running().SetTimeScale(scale); }
-    /// Ticks since the boot tick (which is tick 0).
-    static int64_t TickCount() { return Running().Clock().tick; }
-
-    /// The running engine.
-    static GameContext& Running();
-};
-
-// Short forms for game code, acting on the running engine.
-inline Object* Instantiate(const Object& original, Object* parent = nullptr) {
-    return Time::Running().Instantiate(original, parent);
+// A component's short forms, acting on its own engine.
+inline GameClock Component::Time() const {
+    return Game().Time();
 }
-inline Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
-                           Object* parent = nullptr) {
-    return Time::Running().Instantiate(original, position, rotation, parent);
+inline Object* Component::Instantiate(const Object& original, Object* parent) const {
+    return Game().Instantiate(original, parent);
 }
-inline void Destroy(Object* object, double delay = 0) {
-    Time::Running().Destroy(object, delay);
+inline Object* Component::Instantiate(const Object& original, const Vec3& position,
+                                      const Quat& rotation, Object* parent) const {
+    return Game().Instantiate(original, position, rotation, parent);
 }
-inline void Destroy(Component* component, double delay = 0) {
-    Time::Running().Destroy(component, delay);
+inline void Component::Destroy(Object* object, double delay) const {
+    Game().Destroy(object, delay);
 }
-inline Object* FindWithTag(std::string_view tag) {
-    return Time::Running().FindWithTag(tag);
+inline void Component::Destroy(Component* component, double delay) const {
+    Game().Destroy(component, delay);
+}
+inline Object* Component::FindWithTag(std::string_view tag) const {
+    return Game().FindWithTag(tag);
 }
 template <class T>
-T* FindObjectOfType() {
-    return Time::Running().FindObjectOfType<T>();
+T* Component::FindObjectOfType() const {
+    return Game().FindObjectOfType<T>();
+}
+
+inline float GameClock::GameTime() const {
+    return float(game_->Clock().gameTime);
+}
+inline float GameClock::DeltaTime() const {
+    return float(game_->Clock().deltaTime);
+}
+inline float GameClock::RealDeltaTime() const {
+    return float(game_->Clock().realDeltaTime);
+}
+inline float GameClock::RealTime() const {
+    return float(game_->Clock().realTime);
+}
+inline float GameClock::TimeScale() const {
+    return game_->Clock().timeScale;
+}
+inline void GameClock::SetTimeScale(float scale) const {
+    game_->SetTimeScale(scale);
+}
+inline int64_t GameClock::TickCount() const {
+    return game_->Clock().tick;
 }
 
 }  // namespace zorvi

@@ -13,8 +13,8 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
     t.Public(ZF(fieldOfView)).Public(ZF(nearClipPlane)).Public(ZF(farClipPlane));
 }
 
-Camera* Camera::Main() {
-    Object* o = Engine::Current().FindWithTag("MainCamera");
+Camera* Camera::Main(const GameContext& game) {
+    Object* o = game.FindWithTag("MainCamera");
     return o ? o->GetComponent<Camera>() : nullptr;
 }
 

@@ -126,7 +126,7 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
     const Screen& screen = engine.Screen();
     frame.camera.viewportWidth = screen.width;
     frame.camera.viewportHeight = screen.height;
-    if (Camera* camera = Camera::Main()) {
+    if (Camera* camera = Camera::Main(engine)) {
         frame.camera.position = camera->GetObject().Position();
         frame.camera.rotation = camera->GetObject().Rotation();
         frame.camera.fieldOfView = camera->fieldOfView;

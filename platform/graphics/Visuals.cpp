@@ -81,7 +81,7 @@ void ParticleBurst::Play() {
 }
 
 void ParticleBurst::Update() {
-    const float dt = Time::DeltaTime();
+    const float dt = Time().DeltaTime();
     alive = 0;
     for (Particle& p : particles_) {
         p.age += dt;

@@ -18,8 +18,8 @@ public:
     physics::World& World() { return world_; }
     void PhysicsPhase(Engine& engine) override;
 
-    /// The running engine's physics, or null.
-    static PhysicsSystem* Current();
+    /// That engine's physics, or null; its world writes its faults to the engine's log.
+    static PhysicsSystem* Of(Engine& engine);
 
 private:
     friend class Collider;

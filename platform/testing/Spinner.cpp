@@ -26,7 +26,7 @@ void Spinner::Start() {
 void Spinner::Update() {
     Object& self = GetObject();
     Vec3 e = self.EulerAngles();
-    e.y += degreesPerSecond * Time::DeltaTime();
+    e.y += degreesPerSecond * Time().DeltaTime();
     self.SetEulerAngles(e);
 
     Input& input = GetObject().GetEngine().Input();
@@ -37,7 +37,7 @@ void Spinner::Update() {
         }
     if (input.GetKeyDown(pauseKey)) {
         ++keyPresses;
-        Time::SetTimeScale(Time::TimeScale() == 0.0f ? 1.0f : 0.0f);
+        Time().SetTimeScale(Time().TimeScale() == 0.0f ? 1.0f : 0.0f);
     }
 }
 

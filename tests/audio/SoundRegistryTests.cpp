@@ -96,7 +96,7 @@ struct Registry : testing::Test {
         engine->LoadScene(scene);
         engine->Tick();
     }
-    AudioManager& Live() { return *AudioManager::instance.Get(); }
+    AudioManager& Live() { return *AudioManager::Instance(*engine); }
     bool Playing(size_t entry) { return Live().sounds[entry].source->IsPlaying(); }
     void StopAll() {
         for (Sound& s : Live().sounds) s.source->Stop();
@@ -181,7 +181,7 @@ TEST_F(Registry, LookupTakesTheFirstOfAName) {
 TEST_F(Registry, OneRegistrySurvivesSceneLoadsAndTheThemeFollowsTheScene) {
     enum { kTheme = 0, kStartTheme = 1 };
     Load("StartScreen");
-    AudioManager* first = AudioManager::instance.Get();
+    AudioManager* first = AudioManager::Instance(*engine);
     ASSERT_NE(first, nullptr);
     engine->Tick();
     EXPECT_TRUE(Playing(kStartTheme));
@@ -193,14 +193,14 @@ TEST_F(Registry, OneRegistrySurvivesSceneLoadsAndTheThemeFollowsTheScene) {
     EXPECT_TRUE(Playing(kTheme));
     EXPECT_TRUE(Playing(kStartTheme));  // until the watch sees the new scene
     engine->Tick();
-    EXPECT_EQ(AudioManager::instance.Get(), first);
+    EXPECT_EQ(AudioManager::Instance(*engine), first);
     EXPECT_EQ(engine->FindObjectsOfType<AudioManager>().size(), 1u);
     EXPECT_TRUE(Playing(kTheme));
     EXPECT_FALSE(Playing(kStartTheme));
 
     Load("WaitScreen");
     engine->Tick();
-    EXPECT_EQ(AudioManager::instance.Get(), first);
+    EXPECT_EQ(AudioManager::Instance(*engine), first);
     EXPECT_FALSE(Playing(kTheme));
     EXPECT_FALSE(Playing(kStartTheme));
 }

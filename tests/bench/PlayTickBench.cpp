@@ -82,7 +82,7 @@ void PlayTick(benchmark::State& state) {
     between();
     int untimed = 0;
     auto untilPlay = [&] {
-        while (Time::TimeScale() != 1 && untimed < 100000) {
+        while (engine.Clock().timeScale != 1 && untimed < 100000) {
             engine.Tick();
             between();
             ++untimed;

@@ -80,7 +80,7 @@ int64_t StartOfPlay(const std::filesystem::path& folder) {
     engine.Tick();
     for (int64_t tick = 1; tick <= kEnd; ++tick) {
         engine.Tick();
-        if (Time::TimeScale() == 1) return tick;
+        if (engine.Time().TimeScale() == 1) return tick;
     }
     return -1;
 }

@@ -62,6 +62,6 @@ TEST_F(PlayTickAllocations, SteadyBulletsAmongTurretsAllocateNothing) {
     EXPECT_EQ(GetEngine().Objects().size(), objects);  // nothing made or lost meanwhile
     EXPECT_EQ(GetEngine().CountWithTag("PlayerBullet"), 1000u);
     // The bunched bullets really touch.
-    ASSERT_NE(PhysicsSystem::Current(), nullptr);
-    EXPECT_GT(PhysicsSystem::Current()->World().Contacts().size(), 10u);
+    ASSERT_NE(PhysicsSystem::Of(GetEngine()), nullptr);
+    EXPECT_GT(PhysicsSystem::Of(GetEngine())->World().Contacts().size(), 10u);
 }

@@ -229,10 +229,10 @@ TEST_F(Bullets, FlightFollowsGameTimeAndEndsAfterTenSeconds) {
     ObjectRef ref = bullet;
     Ticks(60);
     EXPECT_NEAR(bullet->Position().x, speed, 1e-2f);
-    Time::SetTimeScale(0);
+    GetEngine().Time().SetTimeScale(0);
     Ticks(30);
     EXPECT_NEAR(bullet->Position().x, speed, 1e-2f);
-    Time::SetTimeScale(1);
+    GetEngine().Time().SetTimeScale(1);
     Ticks(60 * 9 - 2);
     EXPECT_TRUE(ref);
     Ticks(3);
@@ -250,7 +250,7 @@ TEST_F(Bullets, RealShotsThroughThePhysicsStep) {
     for (int i = 0; i < 60 && turretRef; ++i) Ticks(1);
     EXPECT_FALSE(turretRef);
     EXPECT_EQ(Score(), points);
-    EXPECT_EQ(Prefs::GetInt("HighScore"), points);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), points);
 
     const Vec3 her = At("/Player").Position();
     Object* shot = Make("EnemyBullet", her + Vec3(0, 1, 4), math::Euler(0, 180, 0));
@@ -274,16 +274,16 @@ TEST_F(Bullets, TheScoreShowsTwentyDigitsAndTheHighScoreIsWrittenOnlyWhenBeaten)
     auto* bar = At("/Score Canvas/Score Bar").GetComponent<ScoreBar>();
     auto text = [&] { return Field("/Score Canvas/Score Bar", "Text", "text").get<std::string>(); };
     EXPECT_EQ(text(), std::string(20, '0'));
-    EXPECT_FALSE(Prefs::HasKey("HighScore"));
+    EXPECT_FALSE(Prefs::Of(GetEngine()).HasKey("HighScore"));
     bar->SetScore(150);
     EXPECT_EQ(text(), "00000000000000000150");
-    EXPECT_EQ(Prefs::GetInt("HighScore"), 150);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), 150);
 
     // A stored best of 400 stays until the running score passes it.
-    Prefs::SetInt("HighScore", 400);
+    Prefs::Of(GetEngine()).SetInt("HighScore", 400);
     bar->SetScore(250);
-    EXPECT_EQ(Prefs::GetInt("HighScore"), 400);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), 400);
     bar->SetScore(1);
-    EXPECT_EQ(Prefs::GetInt("HighScore"), 401);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), 401);
     EXPECT_EQ(text(), "00000000000000000401");
 }

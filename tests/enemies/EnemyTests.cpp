@@ -170,7 +170,7 @@ TEST_F(Enemies, TheSpawnerBurstsAtDoubleRateThenSteadies) {
         spawner->spawnRate = c.rate;
         spawner->maxNumber = c.cap;
         // As the spawner's start left it: the stored settings re-armed it after the fade-in.
-        spawner->timeOkToSpawn = Time::GameTime();
+        spawner->timeOkToSpawn = GetEngine().Time().GameTime();
         for (int expected : c.gaps) {
             const int gap = TicksToNextTurret(100);
             // Float clocks may land a deadline on a frame boundary: one frame either way.

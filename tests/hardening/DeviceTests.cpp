@@ -26,8 +26,9 @@ namespace {
 // tests need real OpenAL on machines with no sound card, and never sound on ones with one.
 const bool kNullSoundOutput = ::setenv("ALSOFT_DRIVERS", "null", 0) == 0;
 
-/// Real OpenAL output that is unplugged at a given tick: its context goes, nothing after that
-/// reaches a speaker, and the game is not told.
+/// Real OpenAL output that is unplugged after a given number of frames (the audio system tidies
+/// its device once a frame): its context goes, nothing after that reaches a speaker, and the
+/// game is not told.
 class UnpluggedDevice final : public AudioDevice {
 public:
     UnpluggedDevice(std::unique_ptr<AudioDevice> inner, int64_t lostAt)
@@ -51,17 +52,19 @@ public:
         if (Live()) inner_->Feed();
     }
     void CollectUnused() override {
+        ++frames_;
         if (Live()) inner_->CollectUnused();
     }
     int RenderingCount() const override { return Live() ? inner_->RenderingCount() : 0; }
 
 private:
     bool Live() const {
-        if (inner_ && Time::TickCount() >= lostAt_) inner_.reset();
+        if (inner_ && frames_ >= lostAt_) inner_.reset();
         return inner_ != nullptr;
     }
     mutable std::unique_ptr<AudioDevice> inner_;
     int64_t lostAt_;
+    int64_t frames_ = 0;
 };
 
 std::unique_ptr<AudioDevice> OpenAl() {

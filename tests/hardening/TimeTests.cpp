@@ -22,11 +22,11 @@ public:
     std::vector<int64_t> ends;
     Sequence Game(double seconds) {
         co_await WaitForSeconds(seconds);
-        ends.push_back(Time::TickCount());
+        ends.push_back(Time().TickCount());
     }
     Sequence Real(double seconds) {
         co_await WaitForRealSeconds(seconds);
-        ends.push_back(Time::TickCount());
+        ends.push_back(Time().TickCount());
     }
 };
 ZORVI_DEFINE_COMPONENT(WaitClock)

@@ -100,7 +100,7 @@ void DrawnRects(const Object& o, std::vector<PixelRect>& out) {
 // Where turrets stand as the camera starts: the screen height that level sight lines project
 // to, from the rig's starting pitch and the lens. Above it lie the far field and the sky.
 float HorizonY(const Engine& engine) {
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Main(engine);
     if (!camera) return NAN;
     const Object& eye = camera->GetObject();
     Vec3 level = eye.Forward();
@@ -111,7 +111,7 @@ float HorizonY(const Engine& engine) {
 
 // The screen rect of her upright body as the camera starts: its box's corners projected.
 PixelRect HerOnScreen(const Engine& engine, const Object& player) {
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Main(engine);
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const float dx : {-0.35f, 0.35f})
         for (const float dz : {-0.35f, 0.35f})

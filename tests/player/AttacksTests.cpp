@@ -177,7 +177,7 @@ TEST_F(Fight, ATapOfShootGivesAOneSecondPoseFiringFromSixTenths) {
     Ctrl().fireRate = 1;  // 0.1 s between shots
     NewBullets();
     const int64_t pressed = Tap("/Canvas/Shoot Button");
-    const float t0 = Time::GameTime();
+    const float t0 = GetEngine().Time().GameTime();
     EXPECT_EQ(State(), 14);
     std::vector<float> shots;
     while (Now() < pressed + 59) {
@@ -186,7 +186,7 @@ TEST_F(Fight, ATapOfShootGivesAOneSecondPoseFiringFromSixTenths) {
         const auto fresh = NewBullets();
         EXPECT_LE(fresh.size(), 1u);
         for (Object* b : fresh) {
-            shots.push_back(Time::GameTime() - t0);
+            shots.push_back(GetEngine().Time().GameTime() - t0);
             const auto& move = *b->GetComponent<ProjectileMove>();
             EXPECT_FLOAT_EQ(move.speed, 30 * 2.4f);
             EXPECT_TRUE(move.reflectionIsEnabled);
@@ -212,12 +212,12 @@ TEST_F(Fight, HomingFiresFourAtATimeEveryFiveOverFireRate) {
     NewBullets();
     Press("/Canvas/Shoot Button", 3);
     std::vector<std::pair<float, size_t>> shots;
-    const float t0 = Time::GameTime();
+    const float t0 = GetEngine().Time().GameTime();
     for (int i = 0; i < 60 * 3 + 40; ++i) {
         Ticks(1);
         const auto fresh = NewBullets();
         if (fresh.empty()) continue;
-        shots.push_back({Time::GameTime() - t0, fresh.size()});
+        shots.push_back({GetEngine().Time().GameTime() - t0, fresh.size()});
         for (Object* b : fresh)
             EXPECT_TRUE(b->GetComponent(*GetEngine().Types().Find("HomingProjectile"))->Enabled());
     }

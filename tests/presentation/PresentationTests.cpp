@@ -49,7 +49,7 @@ public:
     void DrawOver(PresentationLayer& layer, GameContext& game, RenderFrame& frame) override {
         ++seen_.frames;
         const auto* f = layer.Find<present::GameFeedback>();
-        if (Camera* c = Camera::Main()) {
+        if (Camera* c = Camera::Main(game)) {
             const float moved = glm::length(frame.camera.position - c->GetObject().Position());
             if (moved > 1e-4f) ++seen_.shaken;
         }
@@ -206,7 +206,7 @@ TEST_F(Presented, HerShotsStayReadableFarOffOnASmallScreen) {
     Load("GamePlay");
     GetEngine().SetScreenSize(800, 360);
     Ticks(1);
-    const Object& cam = Camera::Main()->GetObject();
+    const Object& cam = Camera::Main(GetEngine())->GetObject();
     const Vec3 at = cam.Position() + cam.Forward() * 40.0f;
     GetEngine().Instantiate(GetEngine().LoadTemplate("PlayerBullet"), at, cam.Rotation());
     const RenderFrame frame = Frame();

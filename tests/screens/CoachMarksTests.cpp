@@ -85,7 +85,7 @@ struct CoachMarksTest : PlayFixture {
             Ticks(1);
         Ticks(30);
         ASSERT_TRUE(At("/UI/Countdown").ActiveInHierarchy());
-        ASSERT_EQ(Time::TimeScale(), 0.0f) << "still counting down";
+        ASSERT_EQ(GetEngine().Clock().timeScale, 0.0f) << "still counting down";
     }
 };
 
@@ -165,7 +165,7 @@ TEST_F(CoachMarksTest, FromTheCountdownTheyPointAtTheRealControlsOnEveryScreen) 
         }
     }
     // They give way to the game-over card.
-    for (int i = 0; i < 600 && Time::TimeScale() == 0; ++i) Ticks(1);
+    for (int i = 0; i < 600 && GetEngine().Clock().timeScale == 0; ++i) Ticks(1);
     At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
     Ticks(181);
     ASSERT_TRUE(At("/Canvas/Game Over").ActiveInHierarchy());
@@ -215,7 +215,7 @@ TEST_F(CoachMarksTest, EachGoesOnceItsControlIsUsedAndNeverComesBackNorTouchesTh
 TEST_F(CoachMarksTest, TenSecondsOfPlayEndThemAllWhileTheCountdownAndThePauseDoNotCount) {
     Load("GamePlay", false);
     int countdown = 0;
-    for (; countdown < 1200 && Time::TimeScale() == 0; ++countdown) Ticks(1);
+    for (; countdown < 1200 && GetEngine().Clock().timeScale == 0; ++countdown) Ticks(1);
     ASSERT_GT(countdown, 300) << "the countdown runs for seconds";
     EXPECT_EQ(ShownMarks(), kAll);
     Ticks(590);
@@ -225,7 +225,7 @@ TEST_F(CoachMarksTest, TenSecondsOfPlayEndThemAllWhileTheCountdownAndThePauseDoN
     Ticks(1);
     Key("escape", false);
     Ticks(700);
-    ASSERT_EQ(Time::TimeScale(), 0.0f);
+    ASSERT_EQ(GetEngine().Clock().timeScale, 0.0f);
     EXPECT_EQ(Store().GetInt(coach::kKey, -1), -1);
     Key("escape", true);
     Ticks(1);

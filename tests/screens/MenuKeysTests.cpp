@@ -73,7 +73,7 @@ struct MenuKeys : PlayFixture {
         Ticks(2);
     }
     bool Shown(const std::string& path) { return At(path).ActiveInHierarchy(); }
-    bool Paused() { return Time::TimeScale() == 0 && Shown("/UI/PauseMenu"); }
+    bool Paused() { return GetEngine().Time().TimeScale() == 0 && Shown("/UI/PauseMenu"); }
     std::string Focused() {
         const Json f = Field("/UI", "MenuFocus", "focused");
         return f.is_null() ? "" : f.at("path").get<std::string>();
@@ -142,7 +142,7 @@ TEST_F(MenuKeys, NoKeyOrPadButtonEverPressesACoveredControl) {
         for (const auto& o : GetEngine().Objects())
             if (const KeyTouch* k = o->GetComponent<KeyTouch>())
                 for (const std::string& key : k->keys) bindings.insert({key});
-        Prefs::SetInt("HighScore", 777);
+        Prefs::Of(GetEngine()).SetInt("HighScore", 777);
         auto* watch = At(kControls).AddComponent<HudWatch>();
         const uint64_t player = At("/Player").Id();
         // The settings as they stand: no key may move one through a covered control.
@@ -209,7 +209,8 @@ TEST_F(MenuKeys, NoKeyOrPadButtonEverPressesACoveredControl) {
                 EXPECT_EQ(GetEngine().ActiveSceneName(), "GamePlay");
                 EXPECT_EQ(At("/Player").Id(), player) << "the run restarted";
                 EXPECT_FALSE(Shown("/UI/SceneFadeInOut/FadeOut")) << "the scene is leaving";
-                EXPECT_EQ(Prefs::GetInt("HighScore", 0), 777) << "a setting changed";
+                EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore", 0), 777)
+                    << "a setting changed";
                 EXPECT_EQ(settings(), values);
 
                 // What each key did instead: the menus' own steps, one level at a time.
@@ -244,7 +245,7 @@ TEST_F(MenuKeys, ThePauseButtonAndPResumeAsTheyPause) {
     ASSERT_TRUE(Paused());
     Tap(kPauseButton);
     EXPECT_FALSE(Paused());
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
     Key("p");
     ASSERT_TRUE(Paused());
     Key("p");
@@ -322,7 +323,7 @@ TEST_F(MenuKeys, OnTheTitleBackClosesTheListThenTheSettingsThenNothing) {
         ASSERT_TRUE(shots.IsExpanded());
         Key("down");
         EXPECT_EQ(shots.value, 1);
-        EXPECT_EQ(Prefs::GetInt("ShootType", -1), 1);
+        EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("ShootType", -1), 1);
 
         Key(back);
         EXPECT_FALSE(shots.IsExpanded());

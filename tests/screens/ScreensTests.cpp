@@ -142,7 +142,7 @@ protected:
     // Runs the play scene's intro; the countdown's texts in the order shown.
     std::vector<std::string> RunIntro() {
         std::vector<std::string> shown;
-        for (int i = 0; i < 800 && Time::TimeScale() == 0; ++i) {
+        for (int i = 0; i < 800 && GetEngine().Time().TimeScale() == 0; ++i) {
             if (GetEngine().FindByPath("/UI/Countdown/CountText")) {
                 const std::string t = TextAt("/UI/Countdown/CountText");
                 if (shown.empty() || shown.back() != t) shown.push_back(t);
@@ -169,7 +169,7 @@ TEST_F(Screens, TheWholeFlowFromTheTitleThroughPlayAndBack) {
     Click("/UI/StartScreen/StartButton");
     ASSERT_GT(Until("WaitScreen", 60), 0);
     ASSERT_GT(Until("GamePlay", 60 * 10), 0);
-    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 0.0f);
     EXPECT_TRUE(Shown("/UI/SceneFadeInOut/FadeIn"));
     size_t before = SoundCount();
     EXPECT_EQ(RunIntro(), kCountdown);
@@ -179,7 +179,7 @@ TEST_F(Screens, TheWholeFlowFromTheTitleThroughPlayAndBack) {
     EXPECT_FALSE(Shown("/UI/SceneFadeInOut/FadeIn"));
 
     Key("escape");
-    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 0.0f);
     ASSERT_TRUE(Shown("/UI/PauseMenu/Menu"));
     Click("/UI/PauseMenu/Menu/SettingButton");
     Click("/UI/PauseMenu/Setting/SpawnTab");
@@ -203,7 +203,7 @@ TEST_F(Screens, TheWholeFlowFromTheTitleThroughPlayAndBack) {
     Click("/UI/PauseMenu/Menu/QuitButton");
     EXPECT_EQ(SoundsSince(before), std::vector<std::string>{"cancelSound"});
     ASSERT_GT(Until("AuthorScreen", 40), 0);
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
     ASSERT_GT(Until("StartScreen", 60 * 30), 0);
     Ticks();
     EXPECT_EQ(TextAt("/UI/HighScoreBar"), std::string(20, '0'));
@@ -214,7 +214,7 @@ TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
     Start("GamePlay");
     RunIntro();
     EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume", -1), 0.4f);
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     Object& turret = GetEngine().LoadTemplate("Turret");
     Object& extra = GetEngine().LoadTemplate("EnemyExtraGun");
     Object& bullet = GetEngine().LoadTemplate("EnemyBullet");
@@ -235,7 +235,7 @@ TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
 TEST_F(Screens, AFirstLaunchShowsTheVolumeThatPlaysAndATouchOnItsKnobKeepsIt) {
     Start("StartScreen");
     Ticks();
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     Click("/UI/StartScreen/SettingButton");
     Click("/UI/SettingScreen/SoundTab");
     const Slider& slider =
@@ -248,7 +248,7 @@ TEST_F(Screens, AFirstLaunchShowsTheVolumeThatPlaysAndATouchOnItsKnobKeepsIt) {
     Ticks();
     GetEngine().Input().Queue(InputEvent::TouchUp(7));
     Ticks();
-    EXPECT_NEAR(AudioListener::Volume(), 0.4f, 0.01f);
+    EXPECT_NEAR(AudioListener::Volume(GetEngine()), 0.4f, 0.01f);
     EXPECT_NEAR(Prefs().GetFloat("Volume"), 0.4f, 0.01f);
 }
 
@@ -265,7 +265,7 @@ TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {
     EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("EnemyBullet").GetComponent<ProjectileMove>()->speed,
                     20.0f);
     EXPECT_EQ(At("/Player").GetComponent<ZorviCtrl>()->shootType, "Homing");
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 900);
     int warnings = 0;
     for (const LogMessage& m : GetEngine().Log().History())
@@ -326,7 +326,7 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
     Key("escape");
     menu.SetVolume(0.3f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 500) << "the volume never resets the high score";
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.3f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.3f);
     menu.SetMaxNumber(3.5f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 0);
     EXPECT_FLOAT_EQ(Prefs().GetFloat("MaxNumber"), 3.5f);
@@ -339,7 +339,8 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
     Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"), Vec3(5, 0, 5),
                                              Quat(1, 0, 0, 0));
     menu.SetEnemyBulletFireRate(0.25f);
-    EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire, Time::GameTime() + 4);
+    EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire,
+                    GetEngine().Time().GameTime() + 4);
 }
 
 // The title writes the demo's own fields through the demo's types, as the pause side writes the
@@ -352,7 +353,8 @@ TEST_F(Screens, TheTitlesSettingsReachTheDemoTurretsAndCharacterThroughTheirCont
     At("/UI/SettingScreen/EnemySetting/FireRateSlider").GetComponent<Slider>()->SetValue(0.25f);
     for (const EnemyCtrlStartScreen* turret : turrets) {
         EXPECT_FLOAT_EQ(turret->fireRate, 0.25f);
-        EXPECT_FLOAT_EQ(turret->timeOkToFire, Time::GameTime() + 4) << "re-armed for 4 s";
+        EXPECT_FLOAT_EQ(turret->timeOkToFire, GetEngine().Time().GameTime() + 4)
+            << "re-armed for 4 s";
     }
     EXPECT_FLOAT_EQ(Prefs().GetFloat("FireRate"), 0.25f);
     At("/UI/SettingScreen/PlayerSetting/ShootTypeDropdown").GetComponent<Dropdown>()->SetValue(2);
@@ -365,6 +367,44 @@ TEST_F(Screens, TheTitlesSettingsReachTheDemoTurretsAndCharacterThroughTheirCont
     for (const TypeInfo* host : {&StartScreen::StaticType(), &PauseMenu::StaticType()})
         for (const MethodInfo& m : operations)
             EXPECT_NE(host->FindMethod(m.name), nullptr) << host->name << "." << m.name;
+}
+
+// Two games in one process, as tests make them: each has its own sound registry (the first of
+// its own run stays), its own store, clock and log, whatever the other does.
+TEST_F(Screens, TwoGamesInOneProcessKeepTheirOwnRegistryStoreAndClock) {
+    Start("StartScreen");
+    Options options;
+    options.headless = true;
+    options.prefsFile = (folder_ / "other-prefs.json").string();
+    options.assetsDir = (folder_ / "assets").string();
+    auto other = std::make_unique<Game>(options);
+    Engine& second = other->GetEngine();
+    second.Log().SetEcho(false);
+    second.LoadScene("GamePlay");
+    for (int i = 0; i < 100; ++i) second.Tick();
+
+    AudioManager* mine = AudioManager::Instance(GetEngine());
+    AudioManager* theirs = AudioManager::Instance(second);
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(&mine->GetObject().Game(), &GetEngine());
+    EXPECT_TRUE(mine->Find("themeSongStartScreen")->source->IsPlaying());
+    EXPECT_TRUE(theirs->Find("themeSong")->source->IsPlaying());
+    EXPECT_EQ(GetEngine().Clock().tick, 0);
+
+    Prefs::Of(second).SetInt("HighScore", 9);
+    EXPECT_FALSE(Prefs::Of(GetEngine()).HasKey("HighScore"));
+    const float volume = AudioListener::Volume(GetEngine());
+    AudioListener::SetVolume(second, 0.25f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(second), 0.25f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), volume);
+    const size_t logged = GetEngine().Log().History().size();
+    second.Log().Warning("only there");
+    EXPECT_EQ(GetEngine().Log().History().size(), logged);
+
+    other.reset();
+    Ticks();
+    EXPECT_EQ(AudioManager::Instance(GetEngine()), mine);
 }
 
 TEST_F(Screens, TheAimSpeedMappingHasNoJumpsAtItsBorders) {
@@ -385,15 +425,15 @@ TEST_F(Screens, EscapeDoesNothingDuringTheCountdownThenPausesAndResumes) {
     RunIntro();
     Key("escape");
     EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
-    EXPECT_EQ(Time::TimeScale(), 0.0f);
-    const AudioSource* theme = AudioManager::instance->Find("themeSong")->source.Get();
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 0.0f);
+    const AudioSource* theme = AudioManager::Instance(GetEngine())->Find("themeSong")->source.Get();
     EXPECT_FLOAT_EQ(theme->volume, 0.7f);
     Click("/UI/PauseMenu/Menu/SettingButton");
     Click("/UI/PauseMenu/Setting/SoundTab");
     Key("escape");
     EXPECT_FALSE(Shown("/UI/PauseMenu"));
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
-    EXPECT_FLOAT_EQ(theme->volume, AudioManager::instance->Find("themeSong")->volume);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(theme->volume, AudioManager::Instance(GetEngine())->Find("themeSong")->volume);
     // A new pause always opens on the main menu.
     Key("escape");
     EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
@@ -421,18 +461,18 @@ TEST_F(Screens, BackFromAwayRunningPlayWaitsInThePauseMenuAndAllElseGoesOnAsItWa
         SCOPED_TRACE(c.name);
         Start(c.scene);
         c.before();
-        const float scale = Time::TimeScale();
+        const float scale = GetEngine().Time().TimeScale();
         const bool menu = GetEngine().FindByPath("/UI/PauseMenu") && Shown("/UI/PauseMenu");
         const size_t sounds = SoundCount();
         GetEngine().SetApplicationPaused(true);
         GetEngine().SetApplicationPaused(false);
         if (c.scene == std::string("StartScreen")) {
             EXPECT_TRUE(Shown("/UI/StartScreen"));
-            EXPECT_EQ(Time::TimeScale(), scale);
+            EXPECT_EQ(GetEngine().Time().TimeScale(), scale);
             continue;
         }
         EXPECT_EQ(Shown("/UI/PauseMenu/Menu"), c.paused);
-        EXPECT_EQ(Time::TimeScale(), c.paused ? 0.0f : scale);
+        EXPECT_EQ(GetEngine().Time().TimeScale(), c.paused ? 0.0f : scale);
         const bool opened = c.paused && !menu;
         EXPECT_EQ(SoundsSince(sounds),
                   opened ? std::vector<std::string>{"openMenuSound"} : std::vector<std::string>{});
@@ -443,7 +483,7 @@ TEST_F(Screens, BackFromAwayRunningPlayWaitsInThePauseMenuAndAllElseGoesOnAsItWa
     GetEngine().SetApplicationPaused(true);
     GetEngine().SetApplicationPaused(false);
     EXPECT_EQ(RunIntro().back(), "00");
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
     At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
     Ticks(60);
     GetEngine().SetApplicationPaused(true);
@@ -519,7 +559,7 @@ TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
         Ticks(60);
         Key("escape");  // the pause control is ignored while she lies dead
         EXPECT_FALSE(Shown("/UI/PauseMenu"));
-        EXPECT_EQ(Time::TimeScale(), 1.0f);
+        EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
         Ticks(179 - 62);
         EXPECT_FALSE(Shown("/Canvas/Game Over"));
         Ticks();
@@ -539,7 +579,7 @@ TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
         EXPECT_EQ(SoundsSince(before), c.sounds);
         Ticks(31);  // the fade-out's half second
         EXPECT_EQ(GetEngine().ActiveSceneName(), c.scene);
-        EXPECT_EQ(Time::TimeScale(), c.scene == std::string("GamePlay") ? 0.0f : 1.0f);
+        EXPECT_EQ(GetEngine().Time().TimeScale(), c.scene == std::string("GamePlay") ? 0.0f : 1.0f);
         if (c.scene != std::string("GamePlay")) continue;
         // A fresh play scene: full life, no panel, the countdown again.
         EXPECT_FLOAT_EQ(At("/Player").GetComponent<ZorviCtrl>()->life, full);
@@ -639,7 +679,7 @@ TEST_F(Screens, TheManualTypesWithSoundsSkipsOnAKeyAndTurnsItsPages) {
 
 TEST_F(Screens, TheTitleGivesWayToTheCreditsWhenLeftIdleForItsTheme) {
     Start("StartScreen");
-    const float theme = AudioManager::instance->GetSoundLength("themeSongStartScreen");
+    const float theme = AudioManager::Instance(GetEngine())->GetSoundLength("themeSongStartScreen");
     ASSERT_GT(theme, 2.0f);
     const int due = int((theme - 2) * 60);
     EXPECT_EQ(Until("AuthorScreen", due - 10), -1);
@@ -648,7 +688,7 @@ TEST_F(Screens, TheTitleGivesWayToTheCreditsWhenLeftIdleForItsTheme) {
 
 TEST_F(Screens, WithoutATitleThemeTheTitleLeavesAtOnce) {
     Start("StartScreen");
-    for (Sound& s : AudioManager::instance->sounds)
+    for (Sound& s : AudioManager::Instance(GetEngine())->sounds)
         if (s.name == "themeSongStartScreen") s.name = "gone";
     EXPECT_GT(Until("AuthorScreen", 40), 0);
 }
@@ -689,7 +729,7 @@ TEST_F(Screens, TheLogOverlayStartsAFreshPageOnlyPast300Characters) {
     Text& shown = *At("/Log Overlay/DebugMessage").GetComponent<Text>();
     for (auto [length, kept] : {std::pair{300, true}, {301, false}}) {
         shown.text = std::string(size_t(length), 'x');
-        Log::Warning("next");
+        GetEngine().Log().Warning("next");
         EXPECT_EQ(shown.text, kept ? std::string(size_t(length), 'x') + "next\n" : "next\n")
             << length;
     }
@@ -707,7 +747,7 @@ TEST_F(Screens, ADamagedStoreThatCannotBeSetAsideIsKeptAndTheLogSaysSo) {
     Start("StartScreen");
     Ticks(60);
     EXPECT_EQ(TextAt("/UI/HighScoreBar"), std::string(20, '0'));
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     Prefs().SetFloat("Volume", 0.7f);  // what a slider would store
     Ticks(60);
     const std::string line = "nothing is saved until it is moved away";

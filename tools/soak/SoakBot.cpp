@@ -54,7 +54,7 @@ bool StoreHighestDifficulty(Engine& engine, Difficulty* stored, std::string* err
         }
         d.*s.value = std::max(slider->minValue, slider->maxValue);
     }
-    for (const SliderKey& s : kSliders) Prefs::SetFloat(s.key, d.*s.value);
+    for (const SliderKey& s : kSliders) Prefs::Of(engine).SetFloat(s.key, d.*s.value);
     if (stored) *stored = d;
     return true;
 }

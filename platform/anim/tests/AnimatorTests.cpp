@@ -1,5 +1,9 @@
 // The animation controller on a character: the "state" parameter drives its joints.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/anim/Animator.h"
 #include "platform/core/Engine.h"
@@ -84,4 +88,34 @@ TEST(AnimatorFaults, AMissingClipSetIsLoggedAndTheCharacterStaysStill) {
     engine.Tick();
     ASSERT_EQ(engine.Log().History().size(), 1u);
     EXPECT_NE(engine.Log().History()[0].message.find("animations not loaded"), std::string::npos);
+}
+
+// Clip sets are kept per engine, so a file changed on disk between two engines (as tests change
+// their fixtures) reaches the second as it now is, while the first keeps the copy it read.
+TEST(AnimatorFaults, EachEngineReadsItsOwnCopyOfAClipSet) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("zorvi-clips-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "animations");
+    fs::copy_file(fs::path(ZORVI_ANIM_TEST_ASSETS) / "animations" / "swing.json",
+                  folder / "animations" / "swing.json", fs::copy_options::overwrite_existing);
+    auto animate = [](Engine& engine) {
+        Object* o = engine.CreateObject("Hero");
+        o->SetActive(false);
+        o->AddComponent<Animator>()->clips = "swing";
+        o->SetActive(true);  // its creation step reads the clip set
+        engine.Tick();
+        return engine.Log().History().size();
+    };
+    Engine first{EngineConfig{folder.string()}};
+    first.Log().SetEcho(false);
+    EXPECT_EQ(animate(first), 0u);
+
+    std::ofstream(folder / "animations" / "swing.json") << "{ damaged";
+    EXPECT_EQ(animate(first), 0u) << "the first engine keeps what it read";
+    Engine second{EngineConfig{folder.string()}};
+    second.Log().SetEcho(false);
+    EXPECT_EQ(animate(second), 1u) << "the second reads the file as it is now";
+    EXPECT_TRUE(first.Log().History().empty());
+    fs::remove_all(folder);
 }

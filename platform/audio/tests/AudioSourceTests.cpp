@@ -79,8 +79,8 @@ TEST_F(Sources, ListenerVolumeScalesEverything) {
     AudioSource* s = MakeSource(false);
     s->volume = 0.5f;
     s->Play();
-    AudioListener::SetVolume(0.4f);
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    AudioListener::SetVolume(engine, 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(engine), 0.4f);
     EXPECT_FLOAT_EQ(audio->System().ListenerVolume(), 0.4f);  // the output's master gain
     EXPECT_NEAR(audio->System().EffectiveGain(s->Voice()), 0.5f, 1e-6f);
 }

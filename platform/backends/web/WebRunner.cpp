@@ -564,8 +564,8 @@ EMSCRIPTEN_KEEPALIVE double zorvi_web_master_volume() {
 
 // Stores a float setting through the game's own preference store, as a settings screen does.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_set_float(const char* key, double value) {
-    if (zorvi::gPageRunner && zorvi::gPageRunner->GetEngine())
-        zorvi::Prefs::SetFloat(key, float(value));
+    if (zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr)
+        zorvi::Prefs::Of(*engine).SetFloat(key, float(value));
 }
 
 // Ends the run, as a window's closing would: the page starts a fresh game in its first scene.

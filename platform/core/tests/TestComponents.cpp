@@ -39,7 +39,7 @@ void Sequencer::Describe(TypeBuilder<Sequencer>& t) {
 }
 
 void Sequencer::Note(const std::string& what) {
-    steps.push_back(what + "@" + std::to_string(Time::TickCount()));
+    steps.push_back(what + "@" + std::to_string(Time().TickCount()));
 }
 
 Sequence Sequencer::WaitGame(double seconds, std::string name) {

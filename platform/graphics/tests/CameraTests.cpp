@@ -29,7 +29,7 @@ struct CameraScene : testing::Test {
 }  // namespace
 
 TEST_F(CameraScene, ViewportPointsInFrontBehindAndBeside) {
-    ASSERT_EQ(Camera::Main(), camera);
+    ASSERT_EQ(Camera::Main(engine), camera);
     const float tan30 = std::tan(3.14159265f / 6);
     struct Case {
         Vec3 world;
