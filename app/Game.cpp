@@ -190,8 +190,11 @@ PresentationSystem& Game::Presentation() {
 }
 
 void Game::AttachRenderer(Renderer* renderer) {
+    // A renderer reports to the game it draws for; one let go reports nowhere of this game's
+    // (it may outlive it), while this game's own fonts go on reporting here.
     if (attached_ && attached_ != renderer) attached_->SetLog(nullptr);
     attached_ = renderer;
+    services_->fonts->SetLog(&engine_->Log());
     if (renderer) renderer->SetLog(&engine_->Log());
     services_->ui.SetRenderer(renderer);
     services_->render.SetRenderer(renderer);
