@@ -4,9 +4,6 @@
 
 #include "platform/audio/NullDevice.h"
 #include "platform/log/Log.h"
-#ifdef ZORVI_HAVE_OPENAL
-#include "platform/audio/OpenAlDevice.h"
-#endif
 
 namespace zorvi {
 
@@ -23,13 +20,10 @@ AudioLogFn OrStandardError(AudioLogFn log) {
     return log ? log : AudioLogTo(nullptr);
 }
 
-std::unique_ptr<AudioDevice> AudioDevice::OpenBest(const AudioLogFn& given, int voiceSlots) {
+std::unique_ptr<AudioDevice> AudioDevice::WithoutSound(const AudioLogFn& given,
+                                                       const std::string& why) {
     const AudioLogFn log = OrStandardError(given);
-    std::string why = "this build has no OpenAL";
-#ifdef ZORVI_HAVE_OPENAL
-    if (auto device = OpenAlDevice::Create(log, voiceSlots, &why)) return device;
-#endif
-    if (log) log("audio: " + why + "; running without sound");
+    log("audio: " + why + "; running without sound");
     return std::make_unique<NullDevice>();
 }
 

@@ -36,8 +36,12 @@ class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
 
-    // Opens OpenAL's default device, or returns a silent device after one log message.
+    // The build's best output, or a silent device after one log message. Chosen at link time,
+    // as the runners are: OpenAL's default device where the build has OpenAL
+    // (platform/backends/openal), the silent device otherwise (SilentOutput.cpp).
     static std::unique_ptr<AudioDevice> OpenBest(const AudioLogFn& log, int voiceSlots);
+    // The silent device, after saying once why there is no sound.
+    static std::unique_ptr<AudioDevice> WithoutSound(const AudioLogFn& log, const std::string& why);
 
     // Short name for logs and state dumps, e.g. "OpenAL (Null Output)" or "null".
     virtual std::string Name() const = 0;
