@@ -6,25 +6,19 @@
 #   tools/check-game-includes.sh [ROOT]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-python3 - "$root" <<'PY'
+tools="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+PYTHONPATH="$tools" PYTHONDONTWRITEBYTECODE=1 python3 - "$root" <<'PY'
 import os, re, sys
+
+from game_sources import INCLUDE as include, source_lines, target_of
 
 root = os.path.realpath(sys.argv[1])
 folders = ["input", "player", "camera", "enemies", "combat", "audio", "screens", "demo", "game",
            "presentation"]
 game_api = "platform/GameApi.h"
 
-include = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 # Anything else after '#include' (a macro naming the header) cannot be checked, so it is refused.
 unchecked = re.compile(r'^\s*#\s*include\s*[^\s<"]')
-
-
-def target_of(dirpath, spelled):
-    """The include as a path from the root: relative spellings are taken from the including
-    file's folder first, as the compiler takes a quoted include."""
-    if spelled.startswith("."):
-        return os.path.relpath(os.path.realpath(os.path.join(dirpath, spelled)), root)
-    return os.path.normpath(spelled)
 
 
 allowed = {game_api}
@@ -36,26 +30,17 @@ with open(os.path.join(root, game_api), errors="replace") as f:
 
 faults = []
 for folder in folders:
-    base = os.path.join(root, folder)
-    for dirpath, dirnames, filenames in os.walk(base):
-        dirnames.sort()
-        for name in sorted(filenames):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = os.path.join(dirpath, name)
-            where = os.path.relpath(path, root)
-            with open(path, errors="replace") as f:
-                for number, text in enumerate(f, 1):
-                    m = include.match(text)
-                    if not m:
-                        if unchecked.match(text):
-                            faults.append(f"{where}:{number}: {text.strip()} (an include through "
-                                          f"a macro cannot be checked)")
-                        continue
-                    target = target_of(dirpath, m.group(1))
-                    if target.split(os.sep, 1)[0] != "platform" or target in allowed:
-                        continue
-                    faults.append(f"{where}:{number}: includes {m.group(1)}")
+    for dirpath, where, number, text in source_lines(root, folder):
+        m = include.match(text)
+        if not m:
+            if unchecked.match(text):
+                faults.append(f"{where}:{number}: {text.strip()} (an include through a macro "
+                              f"cannot be checked)")
+            continue
+        target = target_of(root, dirpath, m.group(1))
+        if target.split(os.sep, 1)[0] != "platform" or target in allowed:
+            continue
+        faults.append(f"{where}:{number}: includes {m.group(1)}")
 if faults:
     print(f"game code includes from platform/ only {game_api} and the headers it names:",
           file=sys.stderr)
