@@ -559,7 +559,8 @@ EMSCRIPTEN_KEEPALIVE void zorvi_web_portrait(int portrait) {
 
 // The master volume the sound plays at now (0 to 1).
 EMSCRIPTEN_KEEPALIVE double zorvi_web_master_volume() {
-    return zorvi::AudioListener::Volume();
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
+    return engine ? zorvi::AudioListener::Volume(*engine) : 1.0;
 }
 
 // Stores a float setting through the game's own preference store, as a settings screen does.
