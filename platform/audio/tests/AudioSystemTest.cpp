@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -101,8 +103,10 @@ TEST_P(AudioVoices, LoopStopAndHandleLifetime) {
 TEST_P(AudioVoices, BadNumbersAreClampedNotTrusted) {
     auto audio = Make();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    VoiceHandle voice = audio->Play(Tone(0.5), {.volume = 7.0f, .pitch = nan, .priority = -40});
-    EXPECT_FLOAT_EQ(audio->EffectiveGain(voice), 1.0f);
+    VoiceHandle voice = audio->Play(Tone(0.5), {.volume = 70.0f, .pitch = nan, .priority = -40});
+    EXPECT_FLOAT_EQ(audio->EffectiveGain(voice), AudioSystem::kMaxVolume);
+    audio->SetVolume(voice, -1.0f);
+    EXPECT_FLOAT_EQ(audio->EffectiveGain(voice), 0.0f);
     Frames(*audio, 30);
     EXPECT_FALSE(audio->IsPlaying(voice));  // NaN pitch fell back to 1
 
