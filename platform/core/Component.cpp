@@ -11,6 +11,10 @@ void Component::SetEnabled(bool enabled) {
         object_->engine_->OnComponentEnabledChanged(*this, enabled);
 }
 
+GameContext& Component::Game() const {
+    return *object_->engine_;
+}
+
 void Component::StartSequence(Sequence sequence) {
     object_->engine_->StartSequence(*this, std::move(sequence));
 }

@@ -10,6 +10,10 @@ namespace zorvi {
 
 Object::~Object() = default;
 
+GameContext& Object::Game() const {
+    return *engine_;
+}
+
 bool Object::ActiveUpwards() const {
     for (const Object* o = this; o; o = o->parent_)
         if (!o->active_) return false;

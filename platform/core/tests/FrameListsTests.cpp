@@ -36,7 +36,7 @@ struct Frame : testing::Test {
     Engine engine{EngineConfig{ZORVI_TEST_ASSETS}};
     void SetUp() override {
         Trace().clear();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         RegisterTestTypes(engine);
         engine.Tick();
     }
