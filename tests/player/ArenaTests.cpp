@@ -1,9 +1,13 @@
 // The edge of the play area and turrets that stand on the ground, in the real play scene.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "game/Tags.h"
 #include "player/ZorviCtrl.h"
 #include "tests/support/PlayFixture.h"
 
@@ -152,6 +156,71 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
         EXPECT_LT(FloatField(kPlayer, "ZorviCtrl", "life"), life);
         GetEngine().Destroy(turret);
         if (shooterAlive) GetEngine().Destroy(shooter);
+        Ticks(60 * 3);  // her hit reactions end
+        At(kPlayer).GetComponent<ZorviCtrl>()->life = life;
+    }
+}
+
+// A risen turret comes to rest at whatever turn its spin left it, a corner or a plate towards her.
+// Each of its shots at her must leave it: none may end on its own body, gun or plates.
+TEST_F(Arena, ACloseTurretsShotsAtHerLeaveItAtAnyTurn) {
+    struct Case {
+        bool armour;
+        float away;  // her distance from its axis
+        float turn;  // its rest turn, in degrees
+    };
+    const Case cases[] = {
+        {false, 1.8f, 0}, {false, 1.8f, 45}, {false, 1.8f, 20}, {false, 3.5f, 45},
+        {true, 2.4f, 0},  {true, 2.4f, 45},  {true, 2.4f, 20},  {true, 4.0f, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.armour ? "armoured" : "bare") << ", " << c.away
+                                        << " away, turned " << c.turn);
+        const Vec3 her = At(kPlayer).Position();
+        Object* turret = engine().Instantiate(engine().LoadTemplate("Turret"),
+                                              Vec3(her.x, -1, her.z + c.away), Quat(1, 0, 0, 0));
+        if (c.armour) {
+            Object* plate = engine().Instantiate(engine().LoadTemplate("EnemyArmor"), turret);
+            plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
+        }
+        ObjectRef alive = turret;
+        Ticks(60);  // risen
+        ASSERT_TRUE(alive);
+        Vec3 p = turret->Position();
+        p.y = 2.5f;  // the highest it rises to: the steepest shots down at her
+        turret->SetPosition(p);
+        turret->SetEulerAngles(Vec3(0, c.turn, 0));
+        const float life = FloatField(kPlayer, "ZorviCtrl", "life");
+
+        // Where each shot was last seen; one gone near the axis ended on the turret.
+        std::vector<std::pair<ObjectRef, Vec3>> shots;
+        int fired = 0, onItself = 0;
+        for (int t = 0; t < 60 * 9; ++t) {
+            for (Object* shot : engine().FindAllWithTag(tags::kEnemyBullet)) {
+                auto seen = std::find_if(shots.begin(), shots.end(),
+                                         [&](const auto& s) { return s.first == shot; });
+                if (seen == shots.end()) {
+                    shots.emplace_back(shot, shot->Position());
+                    ++fired;
+                } else {
+                    seen->second = shot->Position();
+                }
+            }
+            Ticks(1);
+            for (auto s = shots.begin(); s != shots.end();) {
+                if (s->first) {
+                    ++s;
+                    continue;
+                }
+                const float dx = s->second.x - p.x, dz = s->second.z - p.z;
+                if (std::sqrt(dx * dx + dz * dz) < (c.armour ? 1.7f : 1.0f)) ++onItself;
+                s = shots.erase(s);
+            }
+        }
+        EXPECT_GE(fired, 3);
+        EXPECT_EQ(onItself, 0);
+        EXPECT_LT(FloatField(kPlayer, "ZorviCtrl", "life"), life);  // they reached her
+        engine().Destroy(turret);
         Ticks(60 * 3);  // her hit reactions end
         At(kPlayer).GetComponent<ZorviCtrl>()->life = life;
     }
