@@ -177,10 +177,10 @@ TEST_F(Arena, ACloseTurretsShotsAtHerLeaveItAtAnyTurn) {
         SCOPED_TRACE(testing::Message() << (c.armour ? "armoured" : "bare") << ", " << c.away
                                         << " away, turned " << c.turn);
         const Vec3 her = At(kPlayer).Position();
-        Object* turret = engine().Instantiate(engine().LoadTemplate("Turret"),
+        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
                                               Vec3(her.x, -1, her.z + c.away), Quat(1, 0, 0, 0));
         if (c.armour) {
-            Object* plate = engine().Instantiate(engine().LoadTemplate("EnemyArmor"), turret);
+            Object* plate = GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyArmor"), turret);
             plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
         }
         ObjectRef alive = turret;
@@ -196,7 +196,7 @@ TEST_F(Arena, ACloseTurretsShotsAtHerLeaveItAtAnyTurn) {
         std::vector<std::pair<ObjectRef, Vec3>> shots;
         int fired = 0, onItself = 0;
         for (int t = 0; t < 60 * 9; ++t) {
-            for (Object* shot : engine().FindAllWithTag(tags::kEnemyBullet)) {
+            for (Object* shot : GetEngine().FindAllWithTag(tags::kEnemyBullet)) {
                 auto seen = std::find_if(shots.begin(), shots.end(),
                                          [&](const auto& s) { return s.first == shot; });
                 if (seen == shots.end()) {
@@ -220,7 +220,7 @@ TEST_F(Arena, ACloseTurretsShotsAtHerLeaveItAtAnyTurn) {
         EXPECT_GE(fired, 3);
         EXPECT_EQ(onItself, 0);
         EXPECT_LT(FloatField(kPlayer, "ZorviCtrl", "life"), life);  // they reached her
-        engine().Destroy(turret);
+        GetEngine().Destroy(turret);
         Ticks(60 * 3);  // her hit reactions end
         At(kPlayer).GetComponent<ZorviCtrl>()->life = life;
     }
