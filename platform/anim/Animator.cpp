@@ -29,13 +29,13 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
 namespace {
 // Clip sets are read-only once loaded, so every character of a run shares each file's copy.
 std::shared_ptr<const ClipSet> LoadShared(const std::string& path) {
-    static std::map<std::string, ClipSetLoadResult> cache;
+    static std::map<std::string, ClipSetResult> cache;
     auto it = cache.find(path);
     if (it == cache.end()) {
         it = cache.emplace(path, ClipSet::LoadFile(path)).first;
-        if (!it->second.Ok()) Log::Error("animations not loaded: " + it->second.error);
+        if (!it->second) Log::Error("animations not loaded: " + it->second.Error().message);
     }
-    return it->second.clipSet;
+    return it->second ? it->second.Value() : nullptr;
 }
 }  // namespace
 

@@ -61,7 +61,7 @@ bool JsonNestingWithin(std::string_view text, int limit, size_t* where) {
     return true;
 }
 
-Json SceneBuilder::ReadJsonFile(const std::string& path) {
+Json SceneBuilder::ReadJson(const std::string& path) {
     if (path.empty())
         throw DataError("(no file)", "", "a name of letters, digits, '_', '-', ' ' or '.'");
     std::error_code ec;
@@ -90,14 +90,38 @@ Json SceneBuilder::ReadJsonFile(const std::string& path) {
     }
 }
 
-std::vector<std::shared_ptr<Object>> SceneBuilder::BuildScene(const std::string& name) {
-    const std::string path = engine_.DataPath("scenes", name);
-    return Build(ReadJsonFile(path), path, false);
+Result<Json> SceneBuilder::ReadJsonFile(const std::string& path) {
+    try {
+        return ReadJson(path);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
 }
 
-std::vector<std::shared_ptr<Object>> SceneBuilder::BuildTemplate(const std::string& name) {
+Result<Nodes> SceneBuilder::BuildScene(const std::string& name) {
+    const std::string path = engine_.DataPath("scenes", name);
+    try {
+        return BuildOrThrow(ReadJson(path), path, false);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
+}
+
+Result<Nodes> SceneBuilder::BuildTemplate(const std::string& name) {
     const std::string path = engine_.DataPath("templates", name);
-    return Build(ReadJsonFile(path), path, true);
+    try {
+        return BuildOrThrow(ReadJson(path), path, true);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
+}
+
+Result<Nodes> SceneBuilder::Build(const Json& doc, const std::string& file, bool isTemplate) {
+    try {
+        return BuildOrThrow(doc, file, isTemplate);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
 }
 
 bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,
@@ -107,9 +131,17 @@ bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, cons
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+namespace {
+// A template that a file names: its fault is the file's, so it goes on as one.
+Object& Loaded(Result<Object*> loaded) {
+    if (!loaded) throw DataError(loaded.Error());
+    return *loaded.Value();
+}
+}  // namespace
+
 Object& SceneBuilder::TemplateFor(LoadContext& ctx, const std::string& name) {
     Engine& engine = ctx.engine;
-    if (engine.templates_.count(name)) return engine.LoadTemplate(name);
+    if (engine.templates_.count(name)) return Loaded(engine.LoadTemplate(name));
     const std::string path = engine.DataPath("templates", name);
     if (path.empty()) ctx.Fail("a template name of letters, digits, '_', '-', ' ' or '.'");
     std::error_code ec;
@@ -117,11 +149,10 @@ Object& SceneBuilder::TemplateFor(LoadContext& ctx, const std::string& name) {
         ctx.Fail("the name of a template (\"" + name + "\" names no file in templates)");
     if (engine.templatesLoading_.size() >= kMaxTemplateChain)
         ctx.Fail("templates that name each other at most 32 deep");
-    return engine.LoadTemplate(name);
+    return Loaded(engine.LoadTemplate(name));
 }
 
-std::vector<std::shared_ptr<Object>> SceneBuilder::Build(const Json& doc, const std::string& file,
-                                                         bool isTemplate) {
+Nodes SceneBuilder::BuildOrThrow(const Json& doc, const std::string& file, bool isTemplate) {
     try {
         return BuildChecked(doc, file, isTemplate);
     } catch (const DataError&) {

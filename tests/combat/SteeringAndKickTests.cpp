@@ -22,7 +22,7 @@ struct Steering : PlayFixture {
         Ticks(2);
     }
     Object* Make(const std::string& templ, Vec3 at, Quat rotation = Quat(1, 0, 0, 0)) {
-        return engine().Instantiate(engine().LoadTemplate(templ), at, rotation);
+        return engine().Instantiate(*engine().LoadTemplate(templ).Value(), at, rotation);
     }
     Object* StandingTurret(Vec3 at) {
         Object* t = Make("Turret", at);
@@ -112,7 +112,7 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
     engine().SetTimeScale(0);
     Ticks(1);
     engine().SetTimeScale(1);
-    const Object& bullet = engine().LoadTemplate("PlayerBullet");
+    const Object& bullet = *engine().LoadTemplate("PlayerBullet").Value();
     const float baseDamage = bullet.GetComponent<ProjectileMove>()->damagePower;
     const float baseSpeed = bullet.GetComponent<ProjectileMove>()->speed;
     struct Case {

@@ -19,7 +19,7 @@ struct Enemies : PlayFixture {
         spawner = At("/Enemy Spawner").GetComponent<EnemySpawn>();
     }
     Object* Make(const std::string& templ, Vec3 at, Object* parent = nullptr) {
-        Object& t = engine().LoadTemplate(templ);
+        Object& t = *engine().LoadTemplate(templ).Value();
         return parent ? engine().Instantiate(t, parent)
                       : engine().Instantiate(t, at, Quat(1, 0, 0, 0));
     }

@@ -71,8 +71,8 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
     EXPECT_EQ(Field(kPlayer, "CharacterController", "verticalSpeed").get<float>(), 0.0f);
 
     // Shots cross the edge untouched.
-    Object* bullet = engine().Instantiate(engine().LoadTemplate("PlayerBullet"), Vec3(0, 0.6f, 25),
-                                          Quat(1, 0, 0, 0));
+    Object* bullet = engine().Instantiate(*engine().LoadTemplate("PlayerBullet").Value(),
+                                          Vec3(0, 0.6f, 25), Quat(1, 0, 0, 0));
     ObjectRef alive = bullet;
     while (alive && bullet->Position().z < 45) Ticks(1);
     EXPECT_TRUE(alive);
@@ -81,8 +81,8 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
 TEST_F(Arena, EachPatternHeldAtARisenTurretAheadDestroysIt) {
     for (const char* pattern : {"Laser", "Spread", "Homing"}) {
         SCOPED_TRACE(pattern);
-        Object* turret = engine().Instantiate(engine().LoadTemplate("Turret"), Vec3(0, -1, 12),
-                                              Quat(1, 0, 0, 0));
+        Object* turret = engine().Instantiate(*engine().LoadTemplate("Turret").Value(),
+                                              Vec3(0, -1, 12), Quat(1, 0, 0, 0));
         ObjectRef alive = turret;
         Ticks(60);  // risen
         ASSERT_GE(turret->Position().y, 1.5f);

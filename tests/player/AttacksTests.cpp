@@ -56,7 +56,8 @@ struct Fight : PlayFixture {
         return fresh;
     }
     Object* StandingTurret(Vec3 at) {
-        Object* t = engine().Instantiate(engine().LoadTemplate("Turret"), at, Quat(1, 0, 0, 0));
+        Object* t =
+            engine().Instantiate(*engine().LoadTemplate("Turret").Value(), at, Quat(1, 0, 0, 0));
         t->GetComponent<EnemyCtrl>()->SetEnabled(false);  // stands still, fires nothing
         return t;
     }
@@ -243,7 +244,7 @@ TEST_F(Fight, AnUnknownShotTypeShootsLikeTheLaser) {
 
 TEST_F(Fight, TheSpreadTurnsByWholeDegreesWithinItsBounds) {
     Object& firePoint = At("/Player/FirePoint");
-    const Object& bullet = engine().LoadTemplate("PlayerBullet");
+    const Object& bullet = *engine().LoadTemplate("PlayerBullet").Value();
     std::set<int> pitches, yaws;
     for (int i = 0; i < 400; ++i) {
         Object* b = shots::SpawnSpread(bullet, firePoint, engine().random(), 2.5f, 2);
@@ -269,7 +270,7 @@ TEST_F(Fight, HitsDuringAJumpKick) {
     const Vec3 baseScale = KickArea().LocalScale();
     const int64_t start = Tap("/Canvas/Jump Kick Button");
     // Invincible: an enemy shot passes and she keeps her life.
-    Object* shot = engine().Instantiate(engine().LoadTemplate("EnemyBullet"),
+    Object* shot = engine().Instantiate(*engine().LoadTemplate("EnemyBullet").Value(),
                                         At(kPlayer).Position(), Quat(1, 0, 0, 0));
     Collision c;
     c.other = &At(kPlayer);

@@ -37,13 +37,11 @@ struct Hostile : testing::Test {
     }
     // The fault of loading scene "S", as "FILE | PLACE | EXPECTED" with FILE relative to root.
     std::string FaultOfScene() {
-        try {
-            SceneBuilder(*engine).BuildScene("S");
-        } catch (const DataError& e) {
-            return fs::path(e.file).lexically_relative(root).string() + " | " + e.place + " | " +
-                   e.expected;
-        }
-        return "no fault";
+        const auto built = SceneBuilder(*engine).BuildScene("S");
+        if (built) return "no fault";
+        const Fault& e = built.Error();
+        return fs::path(e.file).lexically_relative(root).string() + " | " + e.place + " | " +
+               e.expected;
     }
 };
 
