@@ -155,7 +155,7 @@ TEST_F(Data, DumpIdsTellApartCopiesWhosePathsRepeat) {
 }
 
 TEST_F(Data, DamagedFilesGiveFaultsNeverCrashes) {
-    // Seeded damage to a valid scene: every result is a loaded scene or a DataError.
+    // Seeded damage to a valid scene: every result is a loaded scene or a fault of that file.
     std::ifstream in(std::string(ZORVI_TEST_ASSETS) + "/scenes/Fixture.json");
     const std::string original((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());

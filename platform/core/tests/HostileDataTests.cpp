@@ -111,6 +111,19 @@ TEST_F(Hostile, TemplateNamesAreCheckedWhereTheyAreWritten) {
               std::string::npos);
 }
 
+// Loading a template hands its fault back; the engine's lookup logs it and gives nothing.
+TEST_F(Hostile, ATemplateThatNamesItselfIsAFaultHandedBackNotThrown) {
+    Write("templates/Loop.json",
+          R"({"name": "Loop", "components": [{"type": "Holder", "spawn": "Loop"}]})");
+    const Result<Object*> loaded = engine->LoadTemplate("Loop");
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(fs::path(loaded.Error().file), root / "templates" / "Loop.json");
+    EXPECT_EQ(loaded.Error().expected, "no template that refers back to itself");
+    EXPECT_EQ(engine->GetTemplate("Loop"), nullptr);
+    EXPECT_EQ(engine->log().History().back().message,
+              "template \"Loop\" not loaded: " + loaded.Error().message);
+}
+
 // Each template names the next; a long chain once took gigabytes and then the stack.
 TEST_F(Hostile, TemplateChainsEndAtTheirLimit) {
     auto chain = [&](int length) {
