@@ -90,38 +90,37 @@ Json SceneBuilder::ReadJson(const std::string& path) {
     }
 }
 
-Result<Json> SceneBuilder::ReadJsonFile(const std::string& path) {
+namespace {
+// The edge of the reader: what it throws comes back as the fault of `file`; whatever else breaks
+// while reading is still a fault of the file, not of the game.
+template <class Read>
+auto Caught(const std::string& file, Read read) -> Result<decltype(read())> {
     try {
-        return ReadJson(path);
+        return read();
     } catch (const DataError& e) {
         return e.AsFault();
+    } catch (const std::exception& e) {
+        return Fault::Expected(file, "", std::string("loadable data (") + e.what() + ")");
     }
+}
+}  // namespace
+
+Result<Json> SceneBuilder::ReadJsonFile(const std::string& path) {
+    return Caught(path, [&] { return ReadJson(path); });
 }
 
 Result<Nodes> SceneBuilder::BuildScene(const std::string& name) {
     const std::string path = engine_.DataPath("scenes", name);
-    try {
-        return BuildOrThrow(ReadJson(path), path, false);
-    } catch (const DataError& e) {
-        return e.AsFault();
-    }
+    return Caught(path, [&] { return BuildChecked(ReadJson(path), path, false); });
 }
 
 Result<Nodes> SceneBuilder::BuildTemplate(const std::string& name) {
     const std::string path = engine_.DataPath("templates", name);
-    try {
-        return BuildOrThrow(ReadJson(path), path, true);
-    } catch (const DataError& e) {
-        return e.AsFault();
-    }
+    return Caught(path, [&] { return BuildChecked(ReadJson(path), path, true); });
 }
 
 Result<Nodes> SceneBuilder::Build(const Json& doc, const std::string& file, bool isTemplate) {
-    try {
-        return BuildOrThrow(doc, file, isTemplate);
-    } catch (const DataError& e) {
-        return e.AsFault();
-    }
+    return Caught(file, [&] { return BuildChecked(doc, file, isTemplate); });
 }
 
 bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,
@@ -150,17 +149,6 @@ Object& SceneBuilder::TemplateFor(LoadContext& ctx, const std::string& name) {
     if (engine.templatesLoading_.size() >= kMaxTemplateChain)
         ctx.Fail("templates that name each other at most 32 deep");
     return Loaded(engine.LoadTemplate(name));
-}
-
-Nodes SceneBuilder::BuildOrThrow(const Json& doc, const std::string& file, bool isTemplate) {
-    try {
-        return BuildChecked(doc, file, isTemplate);
-    } catch (const DataError&) {
-        throw;
-    } catch (const std::exception& e) {
-        // Whatever else breaks while building is still a fault of this file, not of the game.
-        throw DataError(file, "", std::string("loadable data (") + e.what() + ")");
-    }
 }
 
 std::vector<std::shared_ptr<Object>> SceneBuilder::BuildChecked(const Json& doc,

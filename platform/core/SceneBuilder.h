@@ -43,9 +43,7 @@ public:
 private:
     // The throwing forms, inside the reader only.
     static Json ReadJson(const std::string& path);
-    Nodes BuildOrThrow(const Json& document, const std::string& file, bool isTemplate);
-    std::vector<std::shared_ptr<Object>> BuildChecked(const Json& document, const std::string& file,
-                                                      bool isTemplate);
+    Nodes BuildChecked(const Json& document, const std::string& file, bool isTemplate);
     void BuildObject(const Json& spec, Object* parent, LoadContext& ctx,
                      std::vector<std::shared_ptr<Object>>& nodes);
     void BuildComponent(const Json& spec, Object& owner, LoadContext& ctx);
