@@ -118,14 +118,16 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
         SCOPED_TRACE(c.what);
         const Vec3 her = At(kPlayer).Position();
         Object* turret =
-            engine().Instantiate(engine().LoadTemplate("Turret"),
+            engine().Instantiate(*engine().LoadTemplate("Turret").Value(),
                                  her + Vec3(c.offset.x, -1 - her.y, c.offset.y), Quat(1, 0, 0, 0));
         if (c.armour) {
-            Object* plate = engine().Instantiate(engine().LoadTemplate("EnemyArmor"), turret);
+            Object* plate =
+                engine().Instantiate(*engine().LoadTemplate("EnemyArmor").Value(), turret);
             plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
         }
         if (c.extraGun) {
-            Object* gun = engine().Instantiate(engine().LoadTemplate("EnemyExtraGun"), turret);
+            Object* gun =
+                engine().Instantiate(*engine().LoadTemplate("EnemyExtraGun").Value(), turret);
             gun->GetComponent<EnemyCtrl>()->InstallExtraGun();
         }
         ObjectRef alive = turret;
@@ -142,8 +144,9 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
         // A second turret's shots now reach her (from her open side: the first one shields her).
         const float life = FloatField(kPlayer, "ZorviCtrl", "life");
         const Vec3 open = (9 / away) * Vec3(now.x - axis.x, 0, now.z - axis.z);
-        Object* shooter = engine().Instantiate(
-            engine().LoadTemplate("Turret"), now + open + Vec3(0, -1 - now.y, 0), Quat(1, 0, 0, 0));
+        Object* shooter =
+            engine().Instantiate(*engine().LoadTemplate("Turret").Value(),
+                                 now + open + Vec3(0, -1 - now.y, 0), Quat(1, 0, 0, 0));
         ObjectRef shooterAlive = shooter;
         for (int t = 0; t < 60 * 8 && FloatField(kPlayer, "ZorviCtrl", "life") == life; ++t)
             Ticks(1);
