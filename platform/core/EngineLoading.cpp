@@ -38,7 +38,6 @@ void Engine::RunSceneLoad() {
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-    CurrentScope current(*this);
     Result<Nodes> built = SceneBuilder(*this).BuildScene(name);
     if (!built) {
         log_.Write(LogKind::Error, "core",

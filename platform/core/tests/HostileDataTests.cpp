@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 #include "platform/core/tests/TestComponents.h"
 
@@ -25,7 +26,7 @@ struct Hostile : testing::Test {
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "templates");
         engine = std::make_unique<Engine>(EngineConfig{root.string()});
-        engine->log().SetEcho(false);
+        engine->Log().SetEcho(false);
         RegisterTestTypes(*engine);
     }
     void TearDown() override {
@@ -92,7 +93,7 @@ TEST_F(Hostile, ANumberOutOfRangeInATemplateFailsTheSceneThatNamesIt) {
     Write("scenes/S.json", R"({"objects": [{"template": "Big"}]})");
     EXPECT_NE(FaultOfScene().find("templates/Big.json |  | valid JSON"), std::string::npos);
     EXPECT_FALSE(engine->LoadSceneNow("S"));  // logged, and the engine runs on
-    EXPECT_NE(engine->log().History().back().message.find("Big.json"), std::string::npos);
+    EXPECT_NE(engine->Log().History().back().message.find("Big.json"), std::string::npos);
 }
 
 TEST_F(Hostile, TemplateNamesAreCheckedWhereTheyAreWritten) {
@@ -120,7 +121,7 @@ TEST_F(Hostile, ATemplateThatNamesItselfIsAFaultHandedBackNotThrown) {
     EXPECT_EQ(fs::path(loaded.Error().file), root / "templates" / "Loop.json");
     EXPECT_EQ(loaded.Error().expected, "no template that refers back to itself");
     EXPECT_EQ(engine->GetTemplate("Loop"), nullptr);
-    EXPECT_EQ(engine->log().History().back().message,
+    EXPECT_EQ(engine->Log().History().back().message,
               "template \"Loop\" not loaded: " + loaded.Error().message);
 }
 
@@ -139,7 +140,7 @@ TEST_F(Hostile, TemplateChainsEndAtTheirLimit) {
     chain(32);
     EXPECT_EQ(FaultOfScene(), "no fault");
     engine = std::make_unique<Engine>(EngineConfig{root.string()});  // templates load once a run
-    engine->log().SetEcho(false);
+    engine->Log().SetEcho(false);
     RegisterTestTypes(*engine);
     chain(6000);
     EXPECT_EQ(FaultOfScene(),

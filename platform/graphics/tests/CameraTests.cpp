@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/Visuals.h"
@@ -17,7 +18,7 @@ struct CameraScene : testing::Test {
     Engine engine;
     Camera* camera = nullptr;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.SetScreenSize(1280, 720);
         Object* o = engine.CreateObject("Main Camera");
         o->SetTag("MainCamera");
@@ -28,7 +29,7 @@ struct CameraScene : testing::Test {
 }  // namespace
 
 TEST_F(CameraScene, ViewportPointsInFrontBehindAndBeside) {
-    ASSERT_EQ(Camera::Main(), camera);
+    ASSERT_EQ(Camera::Main(engine), camera);
     const float tan30 = std::tan(3.14159265f / 6);
     struct Case {
         Vec3 world;
@@ -87,7 +88,7 @@ TEST_F(CameraScene, TheFrameFollowsTheCameraMeshesAndParticles) {
 
 TEST(MeshFiles, LoadWithTheirFaultsNamed) {
     Engine engine(EngineConfig{ZORVI_GRAPHICS_TEST_ASSETS});
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     const Result<MeshData> wedge = LoadMeshFile(engine, "wedge");
     ASSERT_TRUE(wedge.Ok()) << wedge.Error().message;
     EXPECT_EQ(wedge->positions.size(), 3u);
@@ -109,7 +110,7 @@ TEST(MeshFiles, LoadWithTheirFaultsNamed) {
         EXPECT_EQ(fault.message, fault.file + ": at /: expected " + fault.expected);
     }
     // Reading reports; it is the renderer's lookup that logs, once a mesh.
-    EXPECT_TRUE(engine.log().History().empty());
+    EXPECT_TRUE(engine.Log().History().empty());
 }
 
 namespace {
