@@ -145,11 +145,12 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     // A script replays on the desktop too: the same input at the same ticks.
     std::unique_ptr<ScriptPlayer> player;
     if (replay) {
-        player = std::make_unique<ScriptPlayer>(engine, *ParseScript(replay->input, nullptr));
+        // Its input was checked as the replay was read.
+        player = std::make_unique<ScriptPlayer>(engine, ParseScript(replay->input).Value());
     } else if (!options.inputFile.empty()) {
-        auto script = LoadScript(options.inputFile, &message);
+        Result<Script> script = LoadScript(options.inputFile);
         if (!script) {
-            std::fprintf(stderr, "zorvi: %s\n", message.c_str());
+            std::fprintf(stderr, "zorvi: %s\n", script.Error().message.c_str());
             game.AttachRenderer(nullptr);
             return 2;
         }

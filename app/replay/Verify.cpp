@@ -16,13 +16,12 @@ namespace zorvi {
 std::shared_ptr<const Replay> LoadReplay(const Options& options, std::string* error) {
     const auto rules = replays::RulesFor(Game::AssetsDir(options), error);
     if (!rules) return nullptr;
-    ReplayRefusal why;
-    auto replay = ReadReplayFile(options.replayFile, *rules, &why);
+    ReplayResult replay = ReadReplayFile(options.replayFile, *rules);
     if (!replay) {
-        if (error) *error = why.message;
+        if (error) *error = replay.Error().message;
         return nullptr;
     }
-    return std::make_shared<const Replay>(std::move(*replay));
+    return std::make_shared<const Replay>(std::move(replay).Value());
 }
 
 int RunVerify(const Options& options) {
@@ -30,7 +29,7 @@ int RunVerify(const Options& options) {
     Game game(options);
     HeadlessOptions run;
     run.scene = replay.scene;
-    run.script = ParseScript(replay.input, nullptr);
+    run.script = ParseScript(replay.input).Value();  // checked as it was read
     run.dumpFile = options.dumpFile;
     const int code = RunHeadless(game.GetEngine(), run);
     if (code == 1) {

@@ -179,8 +179,8 @@ public:
     const std::vector<std::shared_ptr<Object>>& Objects() const override { return objects_; }
 
     // Templates.
-    /// The template of that name, loaded on first use and kept for the run. Throws DataError.
-    Object& LoadTemplate(const std::string& name);
+    /// The template of that name, loaded on first use and kept for the run.
+    Result<Object*> LoadTemplate(const std::string& name);
     /// As LoadTemplate, but logs a fault and returns null.
     Object* GetTemplate(const std::string& name);
 

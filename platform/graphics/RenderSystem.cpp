@@ -13,11 +13,13 @@
 
 namespace zorvi {
 
-MeshData LoadMeshFile(Engine& engine, const std::string& name) {
+Result<MeshData> LoadMeshFile(Engine& engine, const std::string& name) {
     const std::string path = engine.DataPath("meshes", name);
+    Result<Json> read = SceneBuilder::ReadJsonFile(path);
+    if (!read) return read.Error();
+    const Json& doc = read.Value();
     MeshData mesh;
     try {
-        const Json doc = SceneBuilder::ReadJsonFile(path);
         LoadContext ctx(engine, path);
         auto list = [&](const char* key, int width) {
             LoadContext::Step step(ctx, key);
@@ -35,12 +37,11 @@ MeshData LoadMeshFile(Engine& engine, const std::string& name) {
             if (!i.is_number_unsigned()) ctx.Fail("vertex indices (whole numbers of 0 or more)");
             mesh.indices.push_back(i.get<uint32_t>());
         }
-        if (const std::string_view problem = mesh.Problem(); !problem.empty())
-            throw DataError(path, "", "a drawable mesh (" + std::string(problem) + ")");
     } catch (const DataError& e) {
-        engine.Log().Write(LogKind::Error, "mesh \"" + name + "\" not loaded: " + e.what());
-        return {};
+        return e.AsFault();
     }
+    if (const std::string_view problem = mesh.Problem(); !problem.empty())
+        return Fault::Expected(path, "", "a drawable mesh (" + std::string(problem) + ")");
     return mesh;
 }
 
@@ -99,8 +100,11 @@ MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name) {
             data = MakeBox();
         else if (name == "plane")
             data = MakePlane();
+        else if (Result<MeshData> loaded = LoadMeshFile(engine, name))
+            data = std::move(loaded).Value();
         else
-            data = LoadMeshFile(engine, name);
+            engine.Log().Write(LogKind::Error,
+                               "mesh \"" + name + "\" not loaded: " + loaded.Error().message);
         if (!data.positions.empty()) handle = renderer_->CreateMesh(data);
     }
     meshes_[name] = handle;  // a faulty mesh is reported once, then simply not drawn

@@ -14,8 +14,8 @@
 namespace zorvi {
 
 /// A mesh from assets/meshes/<name>.json: {"positions": [[x, y, z]...], "normals": [...],
-/// "uvs": [[u, v]...], "indices": [i...]}; empty (and logged) when the file is faulty.
-MeshData LoadMeshFile(Engine& engine, const std::string& name);
+/// "uvs": [[u, v]...], "indices": [i...]}, or where the file is at fault.
+Result<MeshData> LoadMeshFile(Engine& engine, const std::string& name);
 
 /// How finely a built-in round shape (sphere, capsule, cylinder) is cut for an object `pixels`
 /// tall on screen: 0, the finest (32 segments round), for 96 pixels and more; 1 (16) from 24;

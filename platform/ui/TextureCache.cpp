@@ -73,33 +73,40 @@ const UiTexture& TextureCache::Get(const std::string& folder, const std::string&
         return t;
     }
     const std::string path = folder + "/" + name;
+    Result<DecodedPicture> read = ReadPicture(path);
+    if (!read) {
+        log.Write(LogKind::Error, "texture \"" + path + "\" not loaded (" + read.Error().message +
+                                      "); drawing the flat colour");
+        return t;
+    }
+    t.width = read->width;
+    t.height = read->height;
+    t.rgba = std::move(read->rgba);
+    t.loaded = true;
+    return t;
+}
+
+Result<DecodedPicture> TextureCache::ReadPicture(const std::string& path) {
+    auto refused = [&](const char* why) { return Fault::Because(path, why ? why : "unreadable"); };
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes;
     if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     const char* fault = !in.is_open()                  ? "unreadable"
                         : bytes.size() > kMaxFileBytes ? "larger than 64 MiB"
                                                        : PngLayoutFault(bytes);
-    if (fault) {
-        log.Write(LogKind::Error,
-                  "texture \"" + path + "\" not loaded (" + fault + "); drawing the flat colour");
-        return t;
-    }
+    if (fault) return refused(fault);
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels =
         stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
     if (!pixels || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
         const char* why = pixels ? "too large" : stbi_failure_reason();
         if (pixels) stbi_image_free(pixels);
-        log.Write(LogKind::Error, "texture \"" + path + "\" not loaded (" +
-                                      (why ? why : "unreadable") + "); drawing the flat colour");
-        return t;
+        return refused(why);
     }
-    t.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+    DecodedPicture picture{w, h,
+                           std::vector<std::uint8_t>(pixels, pixels + size_t(w) * size_t(h) * 4)};
     stbi_image_free(pixels);
-    t.width = w;
-    t.height = h;
-    t.loaded = true;
-    return t;
+    return picture;
 }
 
 TextureHandle TextureCache::Handle(const std::string& folder, const std::string& name,

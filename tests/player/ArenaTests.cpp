@@ -76,7 +76,7 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
     EXPECT_EQ(Field(kPlayer, "CharacterController", "verticalSpeed").get<float>(), 0.0f);
 
     // Shots cross the edge untouched.
-    Object* bullet = GetEngine().Instantiate(GetEngine().LoadTemplate("PlayerBullet"),
+    Object* bullet = GetEngine().Instantiate(*GetEngine().LoadTemplate("PlayerBullet").Value(),
                                              Vec3(0, 0.6f, 25), Quat(1, 0, 0, 0));
     ObjectRef alive = bullet;
     while (alive && bullet->Position().z < 45) Ticks(1);
@@ -86,7 +86,7 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
 TEST_F(Arena, EachPatternHeldAtARisenTurretAheadDestroysIt) {
     for (const char* pattern : {"Laser", "Spread", "Homing"}) {
         SCOPED_TRACE(pattern);
-        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+        Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
                                                  Vec3(0, -1, 12), Quat(1, 0, 0, 0));
         ObjectRef alive = turret;
         Ticks(60);  // risen
@@ -121,16 +121,17 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Vec3 her = At(kPlayer).Position();
-        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+        Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
                                                  her + Vec3(c.offset.x, -1 - her.y, c.offset.y),
                                                  Quat(1, 0, 0, 0));
         if (c.armour) {
-            Object* plate = GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyArmor"), turret);
+            Object* plate =
+                GetEngine().Instantiate(*GetEngine().LoadTemplate("EnemyArmor").Value(), turret);
             plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
         }
         if (c.extraGun) {
             Object* gun =
-                GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyExtraGun"), turret);
+                GetEngine().Instantiate(*GetEngine().LoadTemplate("EnemyExtraGun").Value(), turret);
             gun->GetComponent<EnemyCtrl>()->InstallExtraGun();
         }
         ObjectRef alive = turret;
@@ -148,7 +149,7 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
         const float life = FloatField(kPlayer, "ZorviCtrl", "life");
         const Vec3 open = (9 / away) * Vec3(now.x - axis.x, 0, now.z - axis.z);
         Object* shooter =
-            GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+            GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
                                     now + open + Vec3(0, -1 - now.y, 0), Quat(1, 0, 0, 0));
         ObjectRef shooterAlive = shooter;
         for (int t = 0; t < 60 * 8 && FloatField(kPlayer, "ZorviCtrl", "life") == life; ++t)

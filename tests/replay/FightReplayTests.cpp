@@ -105,7 +105,7 @@ int64_t PlayLoadsAfter(const fs::path& script, const fs::path& folder) {
     Game game(options);
     Engine& engine = game.GetEngine();
     engine.Log().SetEcho(false);
-    ScriptPlayer player(engine, *LoadScript(script.string(), nullptr));
+    ScriptPlayer player(engine, LoadScript(script.string()).Value());
     engine.LoadScene(Game::DefaultScene());
     engine.Tick();
     for (int64_t tick = 1; tick <= 60 * 60; ++tick) {
@@ -243,7 +243,7 @@ TEST(FightReplay, ARetryAndAQuitEachEndAFightThatReplaysToTheSameEnd) {
         game.GetEngine().Log().SetEcho(false);
         HeadlessOptions run;
         run.scene = replay->scene;
-        run.script = ParseScript(replay->input, nullptr);
+        run.script = ParseScript(replay->input).Value();
         ASSERT_EQ(RunHeadless(game.GetEngine(), run), 0);
         EXPECT_EQ(game.Fights().Fight().ended, ends[k]);
         EXPECT_EQ(game.Fights().Fight().ticks, replay->Ticks());

@@ -215,9 +215,9 @@ TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
     RunIntro();
     EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume", -1), 0.4f);
     EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
-    Object& turret = GetEngine().LoadTemplate("Turret");
-    Object& extra = GetEngine().LoadTemplate("EnemyExtraGun");
-    Object& bullet = GetEngine().LoadTemplate("EnemyBullet");
+    Object& turret = *GetEngine().LoadTemplate("Turret").Value();
+    Object& extra = *GetEngine().LoadTemplate("EnemyExtraGun").Value();
+    Object& bullet = *GetEngine().LoadTemplate("EnemyBullet").Value();
     EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->fireRate, 0.5f);
     EXPECT_FLOAT_EQ(extra.GetComponent<EnemyCtrl>()->fireRate, 1.5f);
     EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->aimSpeed, 0.025f);
@@ -261,9 +261,11 @@ TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {
     const EnemySpawn& spawn = *At("/Enemy Spawner").GetComponent<EnemySpawn>();
     EXPECT_FLOAT_EQ(spawn.spawnRate, 0.2f);
     EXPECT_EQ(spawn.maxNumber, 4);
-    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("Turret").GetComponent<EnemyCtrl>()->fireRate, 0.5f);
-    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("EnemyBullet").GetComponent<ProjectileMove>()->speed,
-                    20.0f);
+    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("Turret").Value()->GetComponent<EnemyCtrl>()->fireRate,
+                    0.5f);
+    EXPECT_FLOAT_EQ(
+        GetEngine().LoadTemplate("EnemyBullet").Value()->GetComponent<ProjectileMove>()->speed,
+        20.0f);
     EXPECT_EQ(At("/Player").GetComponent<ZorviCtrl>()->shootType, "Homing");
     EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 900);
@@ -336,8 +338,8 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
         EXPECT_EQ(spawn.maxNumber, expected) << n;
     }
     // A fire-rate change re-arms every turret for one full new interval.
-    Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"), Vec3(5, 0, 5),
-                                             Quat(1, 0, 0, 0));
+    Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
+                                             Vec3(5, 0, 5), Quat(1, 0, 0, 0));
     menu.SetEnemyBulletFireRate(0.25f);
     EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire,
                     GetEngine().Time().GameTime() + 4);

@@ -187,9 +187,12 @@ bool PageRunner::Start(std::string* error) {
     }
     emscripten_webgl_make_context_current(context_);
     if (!options_.inputFile.empty()) {
-        auto script = LoadScript(options_.inputFile, error);
-        if (!script) return false;
-        script_ = std::make_unique<Script>(std::move(*script));
+        Result<Script> script = LoadScript(options_.inputFile);
+        if (!script) {
+            *error = script.Error().message;
+            return false;
+        }
+        script_ = std::make_unique<Script>(std::move(script).Value());
         started_ = true;  // a scripted run needs no tap
     }
     return Boot(error);
