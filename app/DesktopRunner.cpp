@@ -132,6 +132,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     rendererOptions.fonts = game.Fonts();
     rendererOptions.msaaSamples = fill.msaaSamples;
     rendererOptions.renderScale = fill.renderScale;
+    if (options.lowQuality) rendererOptions.shadows = ShadowQuality::Blob;
     auto renderer = GlesRenderer::Create(rendererOptions, &message);
     if (!renderer) {
         std::fprintf(stderr, "zorvi: cannot start the renderer: %s\n", message.c_str());

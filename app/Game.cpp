@@ -133,6 +133,7 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     engine.AddSubsystem(&services_->ui);
     engine.AddSubsystem(&services_->physics);
     engine.AddSubsystem(&services_->render);
+    services_->render.Art().SetEnabled(options.modelledArt && !options.lowQuality);
     services_->ui.SetFonts(services_->fonts);
     UiSystem* ui = &services_->ui;
     // The presentation reads what the tick left, after everything else, and draws around the

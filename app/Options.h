@@ -28,6 +28,8 @@ struct Options {
     bool offscreen = false;  // drawn by the real renderer into a surface no one sees
     bool noteFirstFrame = false;  // a line on stdout at the first shown frame, for start-up timing
     bool presentation = true;     // the feedback drawn and heard over the game (never its state)
+    bool modelledArt = true;      // the models of assets/models; false: the primitive shapes
+    bool lowQuality = false;      // the primitive shapes and blob shadows, for slow devices
     std::string replayFile;       // a replay to play (--replay) or verify (--verify)
     bool verify = false;          // replay it headless and print what the fight came to
     /// The replay read from replayFile, once main has read it: the run starts where its fight
