@@ -163,10 +163,11 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     engine.AddSubsystem(services_->fights.get());
     if (options.headless) {
         Services* s = services_.get();
-        s->render.SetRendererFactory([s, &engine]() -> Renderer* {
+        const ShadowQuality shadows = ShadowsFor(options);
+        s->render.SetRendererFactory([s, &engine, shadows]() -> Renderer* {
             std::string error;
             s->offscreen = MakeOffscreenRenderer(engine.screen().width, engine.screen().height,
-                                                 s->fonts, &error);
+                                                 s->fonts, &error, shadows);
             if (!s->offscreen) {
                 engine.log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
                 return nullptr;

@@ -61,6 +61,8 @@ TEST(Options, NumbersAreRangeChecked) {
         {{"--art", "models"}, "--art needs"},
         {{"--quality", "low"}, "ok"},
         {{"--quality"}, "--quality needs"},
+        {{"--shadows", "map"}, "ok"},
+        {{"--shadows", "soft"}, "--shadows needs"},
     };
     for (const auto& [args, want] : cases) {
         SCOPED_TRACE(args.back());

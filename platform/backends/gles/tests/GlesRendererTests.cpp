@@ -274,6 +274,16 @@ TEST_F(GlesRendererTest, ShadowMapDarkensTheGroundUnderACasterWhenForcedOnTheCpu
     };
     const int lit = brightness(false), shaded = brightness(true);
     EXPECT_LT(shaded, lit - 60) << "lit " << lit << ", in shadow " << shaded;
+    // A skinned caster, placed by its joint alone, shades the same ground.
+    MeshData slab = MakeBox();
+    slab.joints.assign(slab.positions.size(), glm::u16vec4(0));
+    slab.weights.assign(slab.positions.size(), glm::vec4(1, 0, 0, 0));
+    frame.meshes[0].mesh = mapped->CreateMesh(slab);
+    frame.meshes[0].firstJoint = 0;
+    frame.meshes[0].jointCount = 1;
+    frame.joints = {frame.meshes[0].world};
+    frame.meshes[0].world = glm::mat4(1.0f);
+    EXPECT_LT(brightness(true), lit - 60);
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     EXPECT_EQ(renderer_->ShadowMapOn(), UsesShadowMap(ShadowQuality::Automatic, name));
 }
