@@ -276,6 +276,19 @@ TEST_F(ModelScene, AnOwnerLackingANameDrawsItsPrimitivesAndSaysWhichOnce) {
                            "at or below /Figure"),
               std::string::npos)
         << message;
+
+    // A rigid part whose name is neither the owner's (here its stand-in's) nor a descendant's.
+    const Model* block = render.Art().ModelNamed(engine, "Block");
+    ASSERT_NE(block, nullptr);
+    ArtEntry entry;
+    entry.as = "Crate";
+    try {
+        BindModel(*block, entry, *engine.FindByPath("/Block"));
+        ADD_FAILURE() << "bound";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.place, "/nodes/0/name");
+        EXPECT_EQ(e.expected, "an object named \"Block\" at or below /Block");
+    }
 }
 
 TEST(ArtFile, FaultsNameTheKey) {
