@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string folder = fuzz::Scratch();
     static Engine engine;
     static Object* owner = [] {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         Object* o = engine.CreateObject("Figure");
         Object* root = engine.CreateObject("Root", o);
         engine.CreateObject("Tip", root);

@@ -139,7 +139,7 @@ const std::vector<ArtEntry>& ModelArt::Entries(Engine& engine) {
     try {
         entries_ = ReadArtFile(engine.DataPath("models", "art"));
     } catch (const DataError& e) {
-        engine.log().Write(LogKind::Error, std::string("the modelled art is off: ") + e.what());
+        engine.Log().Write(LogKind::Error, std::string("the modelled art is off: ") + e.what());
     }
     return entries_;
 }
@@ -152,13 +152,13 @@ const Model* ModelArt::ModelNamed(Engine& engine, const std::string& name) {
             if (path.empty()) throw DataError("assets/models/" + name, "", "a plain model name");
             it->second.model = std::make_unique<Model>(ReadModelFile(path));
         } catch (const DataError& e) {
-            engine.log().Write(LogKind::Error, "model \"" + name + "\" not drawn: " + e.what());
+            engine.Log().Write(LogKind::Error, "model \"" + name + "\" not drawn: " + e.what());
         }
     }
     return it->second.model.get();
 }
 
-ModelArt::Gpu& ModelArt::GpuFor(const Model& model, Loaded& loaded) {
+ModelArt::Gpu& ModelArt::GpuFor(Engine& engine, const Model& model, Loaded& loaded) {
     if (loaded.gpu) return *loaded.gpu;
     loaded.gpu = std::make_unique<Gpu>();
     Gpu& gpu = *loaded.gpu;
@@ -178,8 +178,8 @@ ModelArt::Gpu& ModelArt::GpuFor(const Model& model, Loaded& loaded) {
         if (DecodePng(model.images[i].png, kMaxModelTextureSide, &w, &h, &rgba, &fault))
             t = renderer_->CreateTexture(w, h, rgba, repeat[i]);
         else
-            Log::Current().Write(LogKind::Error, model.file + ": at /images/" + std::to_string(i) +
-                                                     ": " + fault + "; drawing its colour");
+            engine.Log().Write(LogKind::Error, model.file + ": at /images/" + std::to_string(i) +
+                                                   ": " + fault + "; drawing its colour");
         gpu.images.push_back(t);
     }
     return gpu;
@@ -254,7 +254,7 @@ void ModelArt::Collect(Engine& engine, RenderFrame& frame, std::set<const Object
         if (owners.empty()) continue;
         const Model* model = ModelNamed(engine, entry.model);
         if (!model) continue;
-        Gpu* gpu = renderer_ ? &GpuFor(*model, models_[entry.model]) : nullptr;
+        Gpu* gpu = renderer_ ? &GpuFor(engine, *model, models_[entry.model]) : nullptr;
         for (Object* owner : owners) {
             Bound& b = bound_[{e, owner->Id()}];
             if (b.frame == 0) {
@@ -264,7 +264,7 @@ void ModelArt::Collect(Engine& engine, RenderFrame& frame, std::set<const Object
                     b.failed = true;
                     // Once for the entry, though every copy of a template would say the same.
                     if (reported_.insert(e).second)
-                        engine.log().Write(LogKind::Error, "model \"" + entry.model +
+                        engine.Log().Write(LogKind::Error, "model \"" + entry.model +
                                                                "\" not drawn: " + error.what());
                 }
             }

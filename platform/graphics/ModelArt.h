@@ -75,7 +75,7 @@ private:
         bool failed = false;
     };
 
-    Gpu& GpuFor(const Model& model, Loaded& loaded);
+    Gpu& GpuFor(Engine& engine, const Model& model, Loaded& loaded);
     void Draw(const Model& model, Gpu* gpu, const ArtEntry& entry, Object& owner,
               const ArtBinding& binding, RenderFrame& frame);
     void Owners(Engine& engine, const ArtEntry& entry, std::vector<Object*>& out) const;

@@ -22,14 +22,14 @@ TEST(GameArt, EveryModelReadsAndBindsToItsOwners) {
                             .string();
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     ModelArt& art = engine.GetSubsystem<RenderSystem>()->Art();
     const std::vector<ArtEntry>& entries = art.Entries(engine);
     if (entries.empty()) GTEST_SKIP() << "the game has no assets/models/art.json yet";
     for (const ArtEntry& entry : entries) {
         SCOPED_TRACE(entry.model);
         const Model* model = art.ModelNamed(engine, entry.model);
-        ASSERT_NE(model, nullptr) << engine.log().History().back().message;
+        ASSERT_NE(model, nullptr) << engine.Log().History().back().message;
         std::vector<Object*> owners;
         if (!entry.scene.empty()) {
             ASSERT_TRUE(engine.LoadSceneNow(entry.scene));

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     game.AttachRenderer(renderer.get());
     engine.LoadScene("GamePlay");
     // Ten seconds in: every turret risen and firing, shots in the air.

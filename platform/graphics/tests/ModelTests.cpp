@@ -189,7 +189,7 @@ struct ModelScene : testing::Test {
     RenderSystem render;
     RenderFrame frame;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         RegisterGraphicsTypes(engine.Types());
         engine.SetScreenSize(320, 180);
         ASSERT_TRUE(engine.LoadSceneNow("ModelFixture"));
@@ -213,7 +213,7 @@ TEST_F(ModelScene, ModelsReplaceThePrimitivesTheyNameAndFollowTheirObjects) {
     render.SetRenderer(&gpu);
     render.BuildFrame(engine, frame);
     // The block's model, the figure's, and the sphere; the boxes they replace are gone.
-    ASSERT_EQ(frame.meshes.size(), 3u) << engine.log().History().size();
+    ASSERT_EQ(frame.meshes.size(), 3u) << engine.Log().History().size();
     EXPECT_EQ(gpu.textures, 1);
     EXPECT_TRUE(gpu.repeat);
     ASSERT_EQ(Textured().size(), 1u);
@@ -248,7 +248,7 @@ TEST_F(ModelScene, ModelsReplaceThePrimitivesTheyNameAndFollowTheirObjects) {
     render.BuildFrame(engine, frame);
     EXPECT_TRUE(Textured().empty());
     EXPECT_EQ(frame.meshes.size(), 2u);
-    EXPECT_TRUE(engine.log().History().empty());
+    EXPECT_TRUE(engine.Log().History().empty());
 }
 
 TEST_F(ModelScene, HeadlessDecodesNoTextureAndArtOffDrawsThePrimitives) {
@@ -270,8 +270,8 @@ TEST_F(ModelScene, AnOwnerLackingANameDrawsItsPrimitivesAndSaysWhichOnce) {
     for (int i = 0; i < 3; ++i) render.BuildFrame(engine, frame);
     EXPECT_EQ(Skinned(), nullptr);
     EXPECT_EQ(frame.meshes.size(), 3u);  // the block's model, the figure's box, the sphere
-    ASSERT_EQ(engine.log().History().size(), 1u);
-    const std::string& message = engine.log().History()[0].message;
+    ASSERT_EQ(engine.Log().History().size(), 1u);
+    const std::string& message = engine.Log().History()[0].message;
     EXPECT_NE(message.find("Figure.glb: at /skins/0/joints/1: expected an object named \"Tip\" "
                            "at or below /Figure"),
               std::string::npos)
