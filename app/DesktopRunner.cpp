@@ -132,6 +132,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     rendererOptions.fonts = game.Fonts();
     rendererOptions.msaaSamples = fill.msaaSamples;
     rendererOptions.renderScale = fill.renderScale;
+    rendererOptions.shadows = ShadowsFor(options);
     auto renderer = GlesRenderer::Create(rendererOptions, &message);
     if (!renderer) {
         std::fprintf(stderr, "zorvi: cannot start the renderer: %s\n", message.c_str());
@@ -211,7 +212,8 @@ std::unique_ptr<Runner> MakeWindowRunner(bool offscreen) {
 
 std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
                                                          std::shared_ptr<FontLibrary> fonts,
-                                                         std::string* error) {
+                                                         std::string* error,
+                                                         ShadowQuality shadows) {
     auto offscreen = std::make_unique<DesktopOffscreen>();
     SdlWindowOptions w;
     w.offscreen = true;
@@ -221,6 +223,7 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
     if (!offscreen->window) return nullptr;
     GlesRendererOptions r;
     r.fonts = std::move(fonts);
+    r.shadows = shadows;
     offscreen->renderer = GlesRenderer::Create(r, error);
     if (!offscreen->renderer) return nullptr;
     return offscreen;

@@ -47,6 +47,7 @@ Result<MeshData> LoadMeshFile(Engine& engine, const std::string& name) {
 
 void RenderSystem::SetRenderer(Renderer* renderer) {
     renderer_ = renderer;
+    art_.SetRenderer(renderer);
     meshes_.clear();
     roundMeshes_.clear();
 }
@@ -137,6 +138,7 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
         frame.camera.nearClip = camera->nearClipPlane;
         frame.camera.farClip = camera->farClipPlane;
     }
+    frame.ground.visible = true;  // unless the scene or a model says otherwise
     if (Environment* env = engine.FindObjectOfType<Environment>()) {
         frame.sky.horizon = env->skyHorizon;
         frame.sky.zenith = env->skyZenith;
@@ -152,10 +154,22 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
         frame.ground.lineColour = env->groundLines;
         frame.ground.cellSize = env->groundCell;
     }
+    {
+        // The shadow map covers the ground where the camera looks, a little ahead of it.
+        const glm::vec3 forward = glm::normalize(frame.camera.rotation) * glm::vec3(0, 0, 1);
+        frame.shadowFocus = frame.camera.position + glm::vec3(forward.x, 0, forward.z) * 10.0f;
+        frame.shadowFocus.y = frame.ground.height;
+    }
     const glm::mat4 view = ViewMatrix(frame.camera);
     const float projectionScale = ProjectionMatrix(frame.camera)[1][1];
+    art_.Collect(engine, frame, hidden_);
+    const auto replaced = [&](const Object* o) {
+        for (; o && !hidden_.empty(); o = o->Parent())
+            if (hidden_.count(o)) return true;
+        return false;
+    };
     for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
-        if (!m->Enabled()) continue;
+        if (!m->Enabled() || replaced(&m->GetObject())) continue;
         MeshDraw draw;
         draw.world = m->GetObject().LocalToWorld();
         const int round = RoundShapeNamed(m->mesh);

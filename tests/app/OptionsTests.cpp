@@ -57,6 +57,12 @@ TEST(Options, NumbersAreRangeChecked) {
         {{"--size", "99999999999999999999x1"}, "--size needs"},
         {{"--size", "x"}, "--size needs"},
         {{"--test-types"}, "ok"},
+        {{"--art", "primitive"}, "ok"},
+        {{"--art", "models"}, "--art needs"},
+        {{"--quality", "low"}, "ok"},
+        {{"--quality"}, "--quality needs"},
+        {{"--shadows", "map"}, "ok"},
+        {{"--shadows", "soft"}, "--shadows needs"},
     };
     for (const auto& [args, want] : cases) {
         SCOPED_TRACE(args.back());
