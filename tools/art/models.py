@@ -16,6 +16,8 @@ import bpy
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# Nothing but the script's own files in its folder (the record lists them all).
+sys.dont_write_bytecode = True
 
 import arena  # noqa: E402
 import character  # noqa: E402
