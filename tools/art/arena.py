@@ -61,6 +61,7 @@ def edge_rock(seed, colour):
         r = 0.5 * bumped(d, bumps) / 1.08
         out.append((d[0] * r, d[1] * r * (0.92 if d[1] > 0 else 1.0), d[2] * r))
     b = Builder("Rock")
+    b.auto_smooth = 35
     b.faces(out, faces, Material("Rock", colour, roughness=0.9), smooth=True)
     return b
 
@@ -69,20 +70,22 @@ def cover_rock(name, size, seed, colour):
     """A boulder filling a block's box: a rounded box, chipped, standing a little into the
     ground so no gap shows under it."""
     rng = random.Random(seed)
-    pts, faces = rounded_cube(6)
-    bumps = lumps(rng, 12, 0.07)
+    pts, faces = rounded_cube(3)
+    bumps = lumps(rng, 14, 0.16)
     hx, hy, hz = (s / 2 for s in size)
     out = []
     for d in pts:
-        e = 0.45
+        e = 0.55
         p = [math.copysign(abs(c) ** e, c) for c in d]
-        k = bumped(d, bumps) / 1.035
+        # Chipped faces: the radius steps a little with direction.
+        k = bumped(d, bumps) / 1.06 * rng.uniform(0.93, 1.03)
         x, y, z = p[0] * hx * k, p[1] * hy * k, p[2] * hz * k
         y = max(y, -hy - 0.06)
         if d[1] < -0.6:
             y = -hy - 0.06
         out.append((x, y, z))
     b = Builder(name)
+    b.auto_smooth = 15
     b.faces(out, faces, Material("Cover rock", colour, roughness=0.9), smooth=True)
     return b
 
@@ -167,7 +170,7 @@ def skyline(name):
             (140, 120, 7.0, ((2, 7.0), (5, 6.0), (11, 4.0), (23, 2.0)), mountains, 19.0)):
         heights = [base + h for h in ridge(n, waves)]
         # Jagged crests: every other point a little higher.
-        heights = [h * (1.12 if i % 2 else 0.94) for i, h in enumerate(heights)]
+        heights = [h * rng.uniform(0.88, 1.12) for h in heights]
         pts, faces, mats = [], [], []
         for i in range(n):
             a = 2 * math.pi * i / n
@@ -246,12 +249,12 @@ def ground_texture(path, colour_a, colour_b, lines, size=512):
     dark = ln * 0.92
     light = a * 1.08
     palette = [dark + (light - dark) * k / 11 for k in range(12)]
-    palette += [np.array((0.56, 0.52, 0.38)), np.array((0.62, 0.58, 0.44)),
+    palette += [np.array((0.5, 0.55, 0.36)), np.array((0.56, 0.57, 0.4)),
                 np.array((0.66, 0.64, 0.6)), np.array((0.45, 0.43, 0.4))]
     idx = np.clip((g * 12).astype(int), 0, 11)
-    earth = bare > 0.78
+    earth = (bare > 0.84) & (pebbles + 0.4 * blades > 0.55)
     idx = np.where(earth, np.where(blades > 0.5, 12, 13), idx)
-    stone = pebbles > 0.86
+    stone = pebbles > 0.93
     idx = np.where(stone, np.where(blades > 0.6, 14, 15), idx)
     del bcol
     write_indexed_png(path, idx.astype(np.uint8), palette)

@@ -87,6 +87,8 @@ class Builder:
         self.uv = self.bm.loops.layers.uv.verify()
         self.deform = self.bm.verts.layers.deform.verify() if weigh else None
         self.has_uv = False
+        # Faces meeting at a sharper angle than this keep a hard edge.
+        self.auto_smooth = 60
 
     def _mat(self, material):
         names = [m.name for m in self.materials]
@@ -242,7 +244,7 @@ class Builder:
     def triangles(self):
         return sum(len(f.verts) - 2 for f in self.bm.faces)
 
-    def object(self, name=None, auto_smooth=60):
+    def object(self, name=None, auto_smooth=None):
         me = bpy.data.meshes.new(name or self.name)
         if not self.has_uv:
             self.bm.loops.layers.uv.remove(self.uv)
@@ -251,7 +253,7 @@ class Builder:
         for m in self.materials:
             me.materials.append(m.blender())
         me.use_auto_smooth = True
-        me.auto_smooth_angle = math.radians(auto_smooth)
+        me.auto_smooth_angle = math.radians(auto_smooth or self.auto_smooth)
         ob = bpy.data.objects.new(name or self.name, me)
         for g in self.groups:
             ob.vertex_groups.new(name=g)
