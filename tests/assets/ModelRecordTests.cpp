@@ -77,10 +77,12 @@ std::string Sha256(const std::string& data) {
     return hex;
 }
 
-// An object of a scene file by its path ("/Player/BindJoints"), or the whole file for "".
+// An object of a scene file by its path ("/Player/BindJoints"), one below a template's root
+// ("/GunBall"), or the whole file for "".
 const json* FindObject(const json& file, const std::string& path) {
     if (path.empty()) return &file;
-    const json* nodes = file.contains("objects") ? &file["objects"] : nullptr;
+    const char* top = file.contains("objects") ? "objects" : "children";
+    const json* nodes = file.contains(top) ? &file[top] : nullptr;
     const json* found = nullptr;
     size_t at = 1;
     while (nodes && at <= path.size()) {

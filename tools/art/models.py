@@ -30,13 +30,17 @@ OUT = os.path.join(ROOT, "assets", "models")
 
 # What the script reads: (file, path of an object in it, or "" for a whole template). The record
 # keeps a hash of each, so a change to any of them shows the models are out of date.
+# A template's objects are found below its root ("/GunBall"), so its sounds and tuning can change
+# without the models.
 INPUTS = [("assets/scenes/GamePlay.json", "/Player/BindJoints"),
           ("assets/scenes/StartScreen.json", "/Player Pivot/Zorvi/BindJoints"),
-          ("assets/scenes/GamePlay.json", "/Arena Edge"),
-          ("assets/scenes/GamePlay.json", "/Environment")]
+          ("assets/scenes/GamePlay.json", "/Arena Edge")]
 INPUTS += [("assets/scenes/GamePlay.json", f"/Block {i}") for i in range(1, 9)]
-INPUTS += [(f"assets/templates/{t}.json", "") for t in
-           ("Turret", "StartScreenTurret", "EnemyArmor", "EnemyExtraGun")]
+INPUTS += [(f"assets/templates/{t}.json", f"/{part}") for t, parts in
+           (("Turret", ("EnemyCube", "GunBall")), ("StartScreenTurret", ("EnemyCube", "GunBall")),
+            ("EnemyArmor", ("Plate", "Rim")), ("EnemyExtraGun", ("EnemyCube", "Stand", "GunBall")))
+           for part in parts]
+TEMPLATES = ("Turret", "StartScreenTurret", "EnemyArmor", "EnemyExtraGun")
 
 # Cover: which blocks are boulders and which crates (tall ones are two crates stacked).
 COVER = {1: "rock", 2: "stacked", 3: "rock", 4: "crate", 5: "rock", 6: "stacked", 7: "crate",
@@ -63,7 +67,7 @@ def load(rel):
 def find(data, path):
     if path == "":
         return data
-    nodes = data["objects"]
+    nodes = data["objects"] if "objects" in data else data.get("children", [])
     node = None
     for name in path.strip("/").split("/"):
         node = next((n for n in nodes if n.get("name") == name), None)
@@ -79,6 +83,10 @@ def read_inputs():
     for rel, path in INPUTS:
         data = files.setdefault(rel, load(rel))
         found[(rel, path)] = find(data, path)
+    # The builders take a template whole, but read only the objects listed above.
+    for t in TEMPLATES:
+        rel = f"assets/templates/{t}.json"
+        found[(rel, "")] = files[rel]
     return found
 
 
@@ -189,8 +197,8 @@ def character_environment_defaults():
     return ((0.55, 0.72, 0.45), (0.50, 0.67, 0.41), (0.44, 0.60, 0.37))
 
 
-def art_json():
-    rocks = [f"/Arena Edge/Rock {i}" for i in range(1, 57)]
+def art_json(edge):
+    rocks = [f"/Arena Edge/{rock['name']}" for rock in edge["children"]]
     entries = [
         {"model": "Zorvi", "scene": "GamePlay", "objects": ["/Player"], "hide": ["BindJoints"]},
         {"model": "Zorvi", "scene": "StartScreen", "objects": ["/Player Pivot/Zorvi"],
@@ -330,7 +338,7 @@ def main():
             os.remove(os.path.join(OUT, f))
     inputs = read_inputs()
     made = make_models(inputs)
-    art = art_json()
+    art = art_json(inputs[("assets/scenes/GamePlay.json", "/Arena Edge")])
     with open(os.path.join(OUT, "art.json"), "w", encoding="utf-8") as f:
         json.dump(art, f, indent=1)
         f.write("\n")
