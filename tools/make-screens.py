@@ -25,7 +25,7 @@ BODY = [0.89, 0.92, 0.96, 1]  # a settings page, and its tab while it is shown
 TAB = [0.78, 0.82, 0.89, 1]   # the other tabs
 MUTED = [0.33, 0.37, 0.45, 1]
 
-CREDITS = ("Character model: the Zorvi team, built from the engine's own shapes;\n"
+CREDITS = ("Character model: the Zorvi team, shaped by tools/art/make-models.sh;\n"
            "Music: the Zorvi team, written as notation and rendered by our tools;\n"
            "Sound effect: the Zorvi team, synthesised by tools/make-sounds.sh;\n"
            "Voice acting: the Zorvi team, synthesised voices;\n"

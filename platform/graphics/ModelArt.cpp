@@ -29,7 +29,9 @@ Object* Bound(Object& owner, const ArtEntry& entry, const std::string& name) {
 std::vector<ArtEntry> ReadArtFile(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {};
-    const Json doc = SceneBuilder::ReadJsonFile(path);
+    Result<Json> read = SceneBuilder::ReadJsonFile(path);
+    if (!read) throw DataError(read.Error());
+    const Json& doc = *read;
     const auto fail = [&](const std::string& place, const std::string& expected) {
         throw DataError(path, place, expected);
     };

@@ -39,7 +39,7 @@ TEST(GameArt, EveryModelReadsAndBindsToItsOwners) {
                 if (o) owners.push_back(o);
             }
         } else {
-            owners.push_back(&engine.LoadTemplate(entry.templateName));
+            owners.push_back(engine.LoadTemplate(entry.templateName).Value());
         }
         for (Object* owner : owners) {
             try {

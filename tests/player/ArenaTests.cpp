@@ -178,10 +178,11 @@ TEST_F(Arena, ACloseTurretsShotsAtHerLeaveItAtAnyTurn) {
         SCOPED_TRACE(testing::Message() << (c.armour ? "armoured" : "bare") << ", " << c.away
                                         << " away, turned " << c.turn);
         const Vec3 her = At(kPlayer).Position();
-        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
-                                              Vec3(her.x, -1, her.z + c.away), Quat(1, 0, 0, 0));
+        Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
+                                                 Vec3(her.x, -1, her.z + c.away), Quat(1, 0, 0, 0));
         if (c.armour) {
-            Object* plate = GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyArmor"), turret);
+            Object* plate =
+                GetEngine().Instantiate(*GetEngine().LoadTemplate("EnemyArmor").Value(), turret);
             plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
         }
         ObjectRef alive = turret;

@@ -57,7 +57,7 @@ struct Glb {
 };
 
 // The fault a model's bytes give: "" when it reads.
-std::string Fault(const std::vector<std::uint8_t>& bytes) {
+std::string FaultOf(const std::vector<std::uint8_t>& bytes) {
     try {
         ReadModel("fixture.glb", bytes);
         return "";
@@ -147,11 +147,11 @@ TEST(ModelReader, FaultsNameTheFileAndThePlace) {
         g.doc["meshes"][0]["primitives"][0]["mode"] = 1;
     });
     for (const Case& c : cases) {
-        const std::string fault = Fault(c.bytes);
+        const std::string fault = FaultOf(c.bytes);
         EXPECT_NE(fault.find("fixture.glb: "), std::string::npos) << c.what << ": " << fault;
         EXPECT_NE(fault.find(c.place), std::string::npos) << c.what << ": " << fault;
     }
-    EXPECT_EQ(Fault(Glb("Figure").Pack()), "");
+    EXPECT_EQ(FaultOf(Glb("Figure").Pack()), "");
 
     for (const char* missing : {"/no/such/model.glb", "/tmp"}) {
         try {
