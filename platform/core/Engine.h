@@ -65,6 +65,9 @@ struct Screen {
     int height = 720;
     /// The part of the screen that controls and text may use; the 3D view fills all of it.
     SafeInsets safe;
+    /// The fraction of its pixels the back end draws the picture with now (1 where nothing is
+    /// drawn); shown by the settings, never read by the simulation.
+    float renderScale = 1;
 };
 
 /// The clocks, all kept in double precision; the game reads them as floats through Time.
@@ -127,6 +130,7 @@ public:
     void SetScreenSize(int width, int height);
     /// Bad numbers read as 0; each pair of opposite insets leaves at least half the screen.
     void SetSafeInsets(const SafeInsets& insets);
+    void SetRenderScale(float scale) { screen_.renderScale = scale; }
     /// The screen point at the centre of a user-interface object (its position otherwise).
     Vec2 ScreenPointOf(const Object& object) const;
 

@@ -22,6 +22,8 @@ constexpr std::string_view kNames[] = {
     "keypad7",  "keypad8",   "keypad9",    "keypadenter", "keypad+",   "keypad-", "keypad*",
     "keypad/",  "keypad.",   "-",          "=",           "[",         "]",       ";",
     "'",        ",",         ".",          "/",           "\\",        "`",
+    // A phone's back gesture or button: the browser's history step, Android's back key.
+    "back",
 };
 }  // namespace
 

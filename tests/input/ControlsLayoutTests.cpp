@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "combat/ScoreBar.h"
+#include "input/ControlLayout.h"
+#include "input/UIButtonsManager.h"
 #include "platform/graphics/Camera.h"
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"
@@ -123,6 +125,27 @@ PixelRect HerOnScreen(const Engine& engine, const Object& player) {
     return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
 }
 
+// The stored layouts of the play controls: mirrored or not, each button size (the scene's own
+// first).
+struct Layout {
+    int mirrored, size;
+};
+const Layout kLayouts[] = {{0, 1}, {0, 0}, {0, 2}, {1, 1}, {1, 0}, {1, 2}};
+
+std::string Named(const Layout& l) {
+    return std::string(l.mirrored ? "mirrored" : "plain") + " size " + std::to_string(l.size) +
+           " ";
+}
+
+// Stores a layout as the settings pages do and lays the scene's controls out by it.
+void UseLayout(Engine& engine, const Layout& l) {
+    Prefs::SetInt(controls::kMirrorKey, l.mirrored);
+    Prefs::SetInt(controls::kButtonSizeKey, l.size);
+    ControlLayout* layout = engine.FindObjectOfType<ControlLayout>();
+    ASSERT_NE(layout, nullptr);
+    layout->Apply();
+}
+
 struct ControlsLayout : PlayFixture {
     void SetUp() override { Load("GamePlay"); }
     Object& Linked(const char* field) {
@@ -140,10 +163,13 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAn
                                           &Linked("directionJoystickHandle")};
     const std::vector<Object*> sticks = {&Linked("cameraJoystickPanel"),
                                          &Linked("directionJoystickPanel")};
-    for (const ScreenSize& s : kScreens) {
+    for (const Layout& l : kLayouts) {
+      UseLayout(engine(), l);
+      for (const ScreenSize& s : kScreens) {
         engine().SetScreenSize(s.width, s.height);
         Ticks(1);
-        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
+        const std::string where =
+            Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
         std::vector<Control> controls;
         for (const char* layer : kLayers) {
             std::vector<Control> more = ControlsOf(At(layer), handles);
@@ -201,6 +227,7 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAn
         // The handles still rest on their sticks' centres after the resize.
         for (size_t k = 0; k < sticks.size(); ++k)
             EXPECT_EQ(handles[k]->Position(), sticks[k]->Position()) << where;
+      }
     }
 }
 
@@ -217,6 +244,7 @@ struct Item {
 
 struct Panels : PlayFixture {
     using PlayFixture::At;
+    using PlayFixture::engine;
     using PlayFixture::Ticks;
     std::vector<Item> items;
     std::vector<const Text*> texts;
@@ -524,6 +552,11 @@ TEST_F(Panels, EveryTouchTargetTakesAThumbOnAPhoneAndTheSlidersScaleWithTheirCan
     std::vector<View> views = Views();
     views.push_back(
         {"play", "GamePlay", [](Panels&) {}, "/Canvas/Controls", {"/Canvas", "/Score Canvas"}});
+    for (const Layout& l : kLayouts)
+        if (l.mirrored || l.size != controls::kDefaultButtonSize)
+            views.push_back({"play " + Named(l), "GamePlay",
+                             [l](Panels& p) { UseLayout(p.engine(), l); }, "/Canvas/Controls",
+                             {"/Canvas", "/Score Canvas"}});
     std::vector<ScreenSize> sizes(std::begin(kPanelScreens), std::end(kPanelScreens));
     sizes.push_back(kPhone);
     for (const View& view : views) {
@@ -634,10 +667,13 @@ TEST_F(ControlsLayout, TheGameOverCardReadsAndKeepsClearOfTheDimmedControlsOnEve
     ASSERT_TRUE(At("/Canvas/Game Over/NewBest").ActiveInHierarchy());
     std::vector<ScreenSize> sizes(std::begin(kScreens), std::end(kScreens));
     sizes.push_back(kPhone);
-    for (const ScreenSize& s : sizes) {
+    for (const Layout& l : {kLayouts[0], kLayouts[5]}) {
+      UseLayout(engine(), l);
+      for (const ScreenSize& s : sizes) {
         engine().SetScreenSize(s.width, s.height);
         Ticks(1);
-        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
+        const std::string where =
+            Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
         // What the dim lies over: the controls, their labels, the life bar and the score.
         std::vector<Item> hud;
         for (const char* layer : kLayers)
@@ -669,5 +705,6 @@ TEST_F(ControlsLayout, TheGameOverCardReadsAndKeepsClearOfTheDimmedControlsOnEve
                 << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width << "x"
                 << r.height;
         }
+      }
     }
 }
