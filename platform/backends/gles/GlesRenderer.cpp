@@ -41,6 +41,9 @@ int GlesRenderer::MsaaSamples() const {
 float GlesRenderer::RenderScale() const {
     return impl_->renderScale;
 }
+void GlesRenderer::SetRenderScale(float scale) {
+    if (std::isfinite(scale)) impl_->renderScale = std::clamp(scale, 0.25f, 1.0f);
+}
 
 void GlesRenderer::Impl::SetCommon(Program& p, const RenderFrame& f) {
     p.Set("uFogColour", f.fog.colour);

@@ -40,6 +40,8 @@ public:
     int MsaaSamples() const;
     // The fraction of the screen's pixels drawn in each direction.
     float RenderScale() const;
+    // Draws the next frames at this scale (0.25 to 1; nonsense keeps the scale as it is).
+    void SetRenderScale(float scale);
 
 private:
     struct Impl;
