@@ -458,6 +458,11 @@ TEST_F(Screens, TheLayoutSettingsMirrorAndSizeTheControlsAtOnceAndKeepTheHighSco
         EXPECT_FLOAT_EQ(now.width, was.width) << path;
         EXPECT_FLOAT_EQ(now.y, was.y) << path;
     }
+    // The first play's marks turn round with them: SHOOT's caption now on its left.
+    Ticks();
+    const PixelRect caption = rect("/Canvas/Coach Marks/Shoot Caption");
+    EXPECT_LT(caption.x + caption.width, rect(shoot).x);
+    EXPECT_EQ(TextAt("/Canvas/Coach Marks/Shoot Arrow"), "\u25B6");
     At(page + "ButtonSizeDropdown").GetComponent<Dropdown>()->SetValue(2);
     const PixelRect big = rect(shoot);
     EXPECT_NEAR(big.width, shootWas.width * controls::kButtonScales[2], 0.01f);

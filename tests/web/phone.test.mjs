@@ -190,7 +190,7 @@ test("held upright the card shows and nothing ticks; sideways again play is paus
     const still = await h.dump(page);
     assert.equal(still.tick, upright.tick, "no tick while upright");
     assert.equal(still.timeScale, 1);
-    await h.screenshot(page, "portrait-card");
+    await h.screenshot(page, "portrait-card", { scale: "css" });  // README's picture
     await resize(page, 844, 390);
     await h.frames(page, 3);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display),
@@ -274,7 +274,9 @@ test("installable: full screen with its name and icons, and Install over the tit
     assert.deepEqual(manifest, { name: "Zorvi", display: "fullscreen", orientation: "landscape",
                                  icons: [["192x192", "192x192"], ["512x512", "512x512"]] });
     await h.frames(page, 130);  // past the title's fade-in
-    assert.ok(await hidden(page, "install"), "nothing offered yet");
+    // Chromium itself may offer it here (a secure origin with a manifest and a worker).
+    if (!(await page.evaluate(() => window.zorvi.installOffered)))
+      assert.ok(await hidden(page, "install"), "nothing offered yet");
     await page.evaluate(() => {
       const offer = new Event("beforeinstallprompt", { cancelable: true });
       offer.prompt = async () => { window.phoneLog.push("prompt"); };
@@ -351,7 +353,9 @@ test("mirrored for the other hand, with large buttons: the sticks change sides, 
   } finally {
     await plain.close();
   }
-  const prefs = { MirrorControls: { int: 1 }, ButtonSize: { int: 2 }, ControlOpacity: { float: 0.8 } };
+  // The first play's coach marks seen, so that the picture shows the controls alone.
+  const prefs = { MirrorControls: { int: 1 }, ButtonSize: { int: 2 }, ControlOpacity: { float: 0.8 },
+                  CoachMarks: { int: 15 } };
   const page = await phonePage({ prefs });
   try {
     await h.open(page, server.url, "?scene=GamePlay");
@@ -366,8 +370,8 @@ test("mirrored for the other hand, with large buttons: the sticks change sides, 
       }
     }
     const state = await h.dump(page);
-    assert.equal(h.component(state, "/Canvas/Controls", "IdleOpacity").idleOpacity, 0.8);
-    await h.screenshot(page, "phone-mirrored");
+    assert.ok(Math.abs(h.component(state, "/Canvas/Controls", "IdleOpacity").idleOpacity - 0.8) < 1e-6);
+    await h.screenshot(page, "phone-mirrored", { scale: "css" });  // README's picture
     // Both thumbs at once on the mirrored sticks: the right one moves her, the left one looks.
     const move = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
     const look = await h.pointOf(page, "/Canvas/Camera Joystick Panel");
@@ -410,14 +414,26 @@ test("late frames step the render scale down and calm ones back up; a fixed scal
     const feed = (seconds, each) => page.evaluate(([s, e]) => {
       for (let t = 0; t < s; t += e) Module.ccall("zorvi_web_frame_seconds", null, ["number"], [e]);
     }, [seconds, each]);
+    // Frames of `each` seconds until the scale changes: how long that took, and the new scale.
+    const until = (each) => page.evaluate((e) => {
+      const scale = () => Module.ccall("zorvi_web_render_scale", "number", [], []);
+      const was = scale();
+      let t = 0;
+      while (scale() === was && t < 20) {
+        Module.ccall("zorvi_web_frame_seconds", null, ["number"], [e]);
+        t += e;
+      }
+      return [t, scale()];
+    }, each);
     assert.equal(await scale(), 0.75, "a 2x phone draws 1.5 pixels a CSS pixel");
     const before = await h.dump(page);
-    await feed(2.1, 1 / 30);
-    assert.equal(await scale(), 0.625, "a step down after 2 s of late frames");
-    await feed(2.1, 1 / 30);
-    assert.equal(await scale(), 0.5);
-    await feed(5.1, 1 / 60);
-    assert.equal(await scale(), 0.625, "a step up after 5 s that keep time");
+    const near = ([t, s], seconds, want, what) => {
+      assert.ok(t >= seconds - 1e-6 && t < seconds + 0.05, `${what}: after ${t} s`);
+      assert.equal(s, want, what);
+    };
+    near(await until(1 / 30), 2, 0.625, "a step down after 2 s of late frames");
+    near(await until(1 / 30), 2, 0.5, "and another");
+    near(await until(1 / 60), 5, 0.625, "a step up after 5 s that keep time");
     // The settings show it, and fix it.
     await tap(page, "/Canvas/Pause Button");
     await h.frames(page, 3);
