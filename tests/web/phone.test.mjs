@@ -4,6 +4,8 @@
 // lock, the insets, an audio interruption, an install offer or a slow display, so the page is
 // handed them where the real signal enters.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
 import * as h from "./harness.mjs";
 
@@ -190,7 +192,12 @@ test("held upright the card shows and nothing ticks; sideways again play is paus
     const still = await h.dump(page);
     assert.equal(still.tick, upright.tick, "no tick while upright");
     assert.equal(still.timeScale, 1);
-    await h.screenshot(page, "portrait-card", { scale: "css" });  // README's picture
+    // Through the session that holds the upright size: the page's own screenshot would put the
+    // page's landscape size back first. At CSS size, as README shows it.
+    const shot = await sessions.get(page).send("Page.captureScreenshot", {
+      format: "png", clip: { x: 0, y: 0, width: 390, height: 844, scale: 0.5 } });
+    fs.mkdirSync(h.shots, { recursive: true });
+    fs.writeFileSync(path.join(h.shots, "portrait-card.png"), Buffer.from(shot.data, "base64"));
     await resize(page, 844, 390);
     await h.frames(page, 3);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display),
