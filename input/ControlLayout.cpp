@@ -27,7 +27,7 @@ int ButtonSize() {
 float Opacity() {
     const float stored = Prefs::GetFloat(kOpacityKey, kDefaultOpacity);
     return std::isfinite(stored) && stored >= kLowestOpacity && stored <= 1.0f ? stored
-                                                                                : kDefaultOpacity;
+                                                                               : kDefaultOpacity;
 }
 
 }  // namespace controls

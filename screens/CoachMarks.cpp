@@ -178,10 +178,9 @@ void CoachMarks::Place(const CoachMark& mark) {
         const UiRect* rect = o ? o->GetComponent<UiRect>() : nullptr;
         if (!rect) continue;
         const PixelRect r = rect->Rect();
-        const bool nearer =
-            !any || (left    ? r.x < nearest.x
-                     : right ? r.x + r.width > nearest.x + nearest.width
-                                            : r.y + r.height > nearest.y + nearest.height);
+        const bool nearer = !any || (left    ? r.x < nearest.x
+                                     : right ? r.x + r.width > nearest.x + nearest.width
+                                             : r.y + r.height > nearest.y + nearest.height);
         if (!any) {
             all = r;
         } else {

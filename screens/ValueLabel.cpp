@@ -24,7 +24,6 @@ void ValueLabel::Update() {
     text->text = buffer + suffix;
 }
 
-
 ZORVI_DEFINE_COMPONENT(RenderScaleLabel)
 void RenderScaleLabel::Describe(TypeBuilder<RenderScaleLabel>&) {}
 
@@ -32,7 +31,8 @@ void RenderScaleLabel::Update() {
     Text* text = GetComponent<Text>();
     if (!text) return;
     const float scale = GetObject().GetEngine().screen().renderScale;
-    const long percent = std::isfinite(scale) ? std::lround(std::clamp(scale, 0.0f, 1.0f) * 100) : 100;
+    const long percent =
+        std::isfinite(scale) ? std::lround(std::clamp(scale, 0.0f, 1.0f) * 100) : 100;
     const std::string shown = std::to_string(percent) + " %";
     if (text->text != shown) text->text = shown;
 }

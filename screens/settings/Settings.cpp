@@ -194,9 +194,9 @@ void SettingsHost::SetButtonSize(int step) {
 }
 
 void SettingsHost::SetControlOpacity(float opacity) {
-    Prefs::SetFloat(controls::kOpacityKey,
-                    std::isfinite(opacity) ? std::clamp(opacity, controls::kLowestOpacity, 1.0f)
-                                           : controls::kDefaultOpacity);
+    Prefs::SetFloat(controls::kOpacityKey, std::isfinite(opacity)
+                                               ? std::clamp(opacity, controls::kLowestOpacity, 1.0f)
+                                               : controls::kDefaultOpacity);
     LayOutControls();
 }
 

@@ -133,8 +133,7 @@ struct Layout {
 const Layout kLayouts[] = {{0, 1}, {0, 0}, {0, 2}, {1, 1}, {1, 0}, {1, 2}};
 
 std::string Named(const Layout& l) {
-    return std::string(l.mirrored ? "mirrored" : "plain") + " size " + std::to_string(l.size) +
-           " ";
+    return std::string(l.mirrored ? "mirrored" : "plain") + " size " + std::to_string(l.size) + " ";
 }
 
 // Stores a layout as the settings pages do and lays the scene's controls out by it.
@@ -164,70 +163,72 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAn
     const std::vector<Object*> sticks = {&Linked("cameraJoystickPanel"),
                                          &Linked("directionJoystickPanel")};
     for (const Layout& l : kLayouts) {
-      UseLayout(engine(), l);
-      for (const ScreenSize& s : kScreens) {
-        engine().SetScreenSize(s.width, s.height);
-        Ticks(1);
-        const std::string where =
-            Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
-        std::vector<Control> controls;
-        for (const char* layer : kLayers) {
-            std::vector<Control> more = ControlsOf(At(layer), handles);
-            controls.insert(controls.end(), more.begin(), more.end());
-        }
-        ASSERT_GE(controls.size(), 10u) << where << "the play scene's controls";
-        // From the horizon up a fifth of the screen: where turrets stand.
-        const float horizon = HorizonY(engine());
-        ASSERT_TRUE(horizon > 0 && horizon + 0.2f * float(s.height) < float(s.height))
-            << where << "the horizon at " << horizon;
-        const PixelRect band{0, horizon, float(s.width), 0.2f * float(s.height)};
-        const PixelRect her = HerOnScreen(engine(), At("/Player"));
-        for (size_t i = 0; i < controls.size(); ++i) {
-            const Control& c = controls[i];
-            const PixelRect& r = c.rect;
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= float(s.width) &&
-                        r.y + r.height <= float(s.height))
-                << where << c.path << " is off screen";
-            for (size_t j = i + 1; j < controls.size(); ++j)
-                EXPECT_FALSE(Overlap(r, controls[j].rect))
-                    << where << c.path << " covers " << controls[j].path;
-            if (!c.button) continue;
-            // The band where turrets stand and her body stay in sight.
-            std::vector<PixelRect> drawn;
-            DrawnRects(At(c.path), drawn);
-            for (const PixelRect& part : drawn) {
-                EXPECT_FALSE(Overlap(part, band))
-                    << where << c.path << " covers the horizon's band " << horizon << " to "
-                    << band.y + band.height;
-                EXPECT_FALSE(Overlap(part, her)) << where << c.path << " covers her";
+        UseLayout(engine(), l);
+        for (const ScreenSize& s : kScreens) {
+            engine().SetScreenSize(s.width, s.height);
+            Ticks(1);
+            const std::string where =
+                Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
+            std::vector<Control> controls;
+            for (const char* layer : kLayers) {
+                std::vector<Control> more = ControlsOf(At(layer), handles);
+                controls.insert(controls.end(), more.begin(), more.end());
             }
-            for (Object* stick : sticks) {
-                const Vec3 centre = stick->Position();
-                EXPECT_GE(DistanceToRect(Vec2(centre.x, centre.y), r), kCaptureRadius)
-                    << where << c.path << " lies inside the capture circle of " << stick->Path();
+            ASSERT_GE(controls.size(), 10u) << where << "the play scene's controls";
+            // From the horizon up a fifth of the screen: where turrets stand.
+            const float horizon = HorizonY(engine());
+            ASSERT_TRUE(horizon > 0 && horizon + 0.2f * float(s.height) < float(s.height))
+                << where << "the horizon at " << horizon;
+            const PixelRect band{0, horizon, float(s.width), 0.2f * float(s.height)};
+            const PixelRect her = HerOnScreen(engine(), At("/Player"));
+            for (size_t i = 0; i < controls.size(); ++i) {
+                const Control& c = controls[i];
+                const PixelRect& r = c.rect;
+                EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= float(s.width) &&
+                            r.y + r.height <= float(s.height))
+                    << where << c.path << " is off screen";
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE(Overlap(r, controls[j].rect))
+                        << where << c.path << " covers " << controls[j].path;
+                if (!c.button) continue;
+                // The band where turrets stand and her body stay in sight.
+                std::vector<PixelRect> drawn;
+                DrawnRects(At(c.path), drawn);
+                for (const PixelRect& part : drawn) {
+                    EXPECT_FALSE(Overlap(part, band))
+                        << where << c.path << " covers the horizon's band " << horizon << " to "
+                        << band.y + band.height;
+                    EXPECT_FALSE(Overlap(part, her)) << where << c.path << " covers her";
+                }
+                for (Object* stick : sticks) {
+                    const Vec3 centre = stick->Position();
+                    EXPECT_GE(DistanceToRect(Vec2(centre.x, centre.y), r), kCaptureRadius)
+                        << where << c.path << " lies inside the capture circle of "
+                        << stick->Path();
+                }
             }
+            // Every label of a control, the life bar's caption and the score: readable, and inside
+            // their boxes.
+            std::vector<const Text*> texts;
+            for (const char* layer : kLayers) TextsOf(At(layer), texts);
+            ASSERT_GE(texts.size(), 9u) << where << "the controls' labels and the score";
+            for (const Text* t : texts) {
+                const std::string path = t->GetObject().Path();
+                EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
+                const PixelRect r = t->GetComponent<UiRect>()->Rect();
+                const Vec2 laid = t->PreferredSize();
+                EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
+                    << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
+                    << "x" << r.height;
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f &&
+                            r.x + r.width <= float(s.width) + 0.5f &&
+                            r.y + r.height <= float(s.height) + 0.5f)
+                    << where << path << " is off screen";
+            }
+            // The handles still rest on their sticks' centres after the resize.
+            for (size_t k = 0; k < sticks.size(); ++k)
+                EXPECT_EQ(handles[k]->Position(), sticks[k]->Position()) << where;
         }
-        // Every label of a control, the life bar's caption and the score: readable, and inside
-        // their boxes.
-        std::vector<const Text*> texts;
-        for (const char* layer : kLayers) TextsOf(At(layer), texts);
-        ASSERT_GE(texts.size(), 9u) << where << "the controls' labels and the score";
-        for (const Text* t : texts) {
-            const std::string path = t->GetObject().Path();
-            EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
-            const PixelRect r = t->GetComponent<UiRect>()->Rect();
-            const Vec2 laid = t->PreferredSize();
-            EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
-                << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width << "x"
-                << r.height;
-            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= float(s.width) + 0.5f &&
-                        r.y + r.height <= float(s.height) + 0.5f)
-                << where << path << " is off screen";
-        }
-        // The handles still rest on their sticks' centres after the resize.
-        for (size_t k = 0; k < sticks.size(); ++k)
-            EXPECT_EQ(handles[k]->Position(), sticks[k]->Position()) << where;
-      }
     }
 }
 
@@ -554,8 +555,10 @@ TEST_F(Panels, EveryTouchTargetTakesAThumbOnAPhoneAndTheSlidersScaleWithTheirCan
         {"play", "GamePlay", [](Panels&) {}, "/Canvas/Controls", {"/Canvas", "/Score Canvas"}});
     for (const Layout& l : kLayouts)
         if (l.mirrored || l.size != controls::kDefaultButtonSize)
-            views.push_back({"play " + Named(l), "GamePlay",
-                             [l](Panels& p) { UseLayout(p.engine(), l); }, "/Canvas/Controls",
+            views.push_back({"play " + Named(l),
+                             "GamePlay",
+                             [l](Panels& p) { UseLayout(p.engine(), l); },
+                             "/Canvas/Controls",
                              {"/Canvas", "/Score Canvas"}});
     std::vector<ScreenSize> sizes(std::begin(kPanelScreens), std::end(kPanelScreens));
     sizes.push_back(kPhone);
@@ -668,43 +671,44 @@ TEST_F(ControlsLayout, TheGameOverCardReadsAndKeepsClearOfTheDimmedControlsOnEve
     std::vector<ScreenSize> sizes(std::begin(kScreens), std::end(kScreens));
     sizes.push_back(kPhone);
     for (const Layout& l : {kLayouts[0], kLayouts[5]}) {
-      UseLayout(engine(), l);
-      for (const ScreenSize& s : sizes) {
-        engine().SetScreenSize(s.width, s.height);
-        Ticks(1);
-        const std::string where =
-            Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
-        // What the dim lies over: the controls, their labels, the life bar and the score.
-        std::vector<Item> hud;
-        for (const char* layer : kLayers)
-            for (const Control& c : ControlsOf(At(layer), {}))
-                if (c.path != panel.Path()) hud.push_back({c.path, c.rect});
-        std::vector<const Text*> hudTexts;
-        for (const char* layer : kLayers) TextsOf(At(layer), hudTexts);
-        for (const Text* t : hudTexts)
-            if (t->GetObject().Path().rfind(panel.Path(), 0) != 0)
-                hud.push_back({t->GetObject().Path(), t->GetComponent<UiRect>()->Rect()});
-        size_t shown = 0;
-        for (Object* part : panel.Children()) {
-            if (!part->ActiveInHierarchy()) continue;
-            ++shown;
-            const PixelRect r = part->GetComponent<UiRect>()->Rect();
-            EXPECT_TRUE(Inside(r, s.width, s.height)) << where << part->Path() << " off screen";
-            for (const Item& h : hud)
-                EXPECT_FALSE(Overlap(r, h.rect)) << where << part->Path() << " covers " << h.path;
+        UseLayout(engine(), l);
+        for (const ScreenSize& s : sizes) {
+            engine().SetScreenSize(s.width, s.height);
+            Ticks(1);
+            const std::string where =
+                Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
+            // What the dim lies over: the controls, their labels, the life bar and the score.
+            std::vector<Item> hud;
+            for (const char* layer : kLayers)
+                for (const Control& c : ControlsOf(At(layer), {}))
+                    if (c.path != panel.Path()) hud.push_back({c.path, c.rect});
+            std::vector<const Text*> hudTexts;
+            for (const char* layer : kLayers) TextsOf(At(layer), hudTexts);
+            for (const Text* t : hudTexts)
+                if (t->GetObject().Path().rfind(panel.Path(), 0) != 0)
+                    hud.push_back({t->GetObject().Path(), t->GetComponent<UiRect>()->Rect()});
+            size_t shown = 0;
+            for (Object* part : panel.Children()) {
+                if (!part->ActiveInHierarchy()) continue;
+                ++shown;
+                const PixelRect r = part->GetComponent<UiRect>()->Rect();
+                EXPECT_TRUE(Inside(r, s.width, s.height)) << where << part->Path() << " off screen";
+                for (const Item& h : hud)
+                    EXPECT_FALSE(Overlap(r, h.rect))
+                        << where << part->Path() << " covers " << h.path;
+            }
+            EXPECT_GE(shown, 9u) << where << "the card, its title, NEW BEST, two rows, two buttons";
+            std::vector<const Text*> texts;
+            TextsOf(panel, texts);
+            for (const Text* t : texts) {
+                const std::string path = t->GetObject().Path();
+                EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
+                const PixelRect r = t->GetComponent<UiRect>()->Rect();
+                const Vec2 laid = t->PreferredSize();
+                EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
+                    << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
+                    << "x" << r.height;
+            }
         }
-        EXPECT_GE(shown, 9u) << where << "the card, its title, NEW BEST, two rows, two buttons";
-        std::vector<const Text*> texts;
-        TextsOf(panel, texts);
-        for (const Text* t : texts) {
-            const std::string path = t->GetObject().Path();
-            EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
-            const PixelRect r = t->GetComponent<UiRect>()->Rect();
-            const Vec2 laid = t->PreferredSize();
-            EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
-                << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width << "x"
-                << r.height;
-        }
-      }
     }
 }
