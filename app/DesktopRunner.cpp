@@ -79,7 +79,7 @@ public:
         }
         if (poll.signals.quit) return false;
         // The game's cursor requests, honoured here (the web ignores them).
-        const Input& input = engine_.input();
+        const Input& input = engine_.Input();
         const bool visible = input.IsCursorVisible();
         const bool confined = input.GetCursorLockMode() != CursorLockMode::None;
         if (visible != cursorVisible_ || confined != cursorConfined_) {
@@ -104,10 +104,10 @@ public:
             const double now = Now();
             if (lastSwap_ >= 0) scale_.Frame(now - lastSwap_);
             lastSwap_ = now;
-            const int choice = Prefs::GetInt(kRenderScaleKey, kRenderScaleAuto);
+            const int choice = Prefs::Of(engine_).GetInt(kRenderScaleKey, kRenderScaleAuto);
             const float wanted = RenderScaleOfChoice(choice).value_or(scale_.Scale());
             if (renderer_->RenderScale() != wanted) renderer_->SetRenderScale(wanted);
-            if (engine_.screen().renderScale != renderer_->RenderScale())
+            if (engine_.Screen().renderScale != renderer_->RenderScale())
                 engine_.SetRenderScale(renderer_->RenderScale());
         }
         if (noteFirstFrame_ && !noted_) {

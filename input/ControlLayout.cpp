@@ -10,22 +10,22 @@ namespace zorvi {
 namespace controls {
 
 namespace {
-int Choice(const char* key, int fallback, int count) {
-    const int stored = Prefs::GetInt(key, fallback);
+int Choice(GameContext& game, const char* key, int fallback, int count) {
+    const int stored = Prefs::Of(game).GetInt(key, fallback);
     return stored >= 0 && stored < count ? stored : fallback;
 }
 }  // namespace
 
-bool Mirrored() {
-    return Choice(kMirrorKey, kDefaultMirror, 2) == 1;
+bool Mirrored(GameContext& game) {
+    return Choice(game, kMirrorKey, kDefaultMirror, 2) == 1;
 }
 
-int ButtonSize() {
-    return Choice(kButtonSizeKey, kDefaultButtonSize, kButtonSizes);
+int ButtonSize(GameContext& game) {
+    return Choice(game, kButtonSizeKey, kDefaultButtonSize, kButtonSizes);
 }
 
-float Opacity() {
-    const float stored = Prefs::GetFloat(kOpacityKey, kDefaultOpacity);
+float Opacity(GameContext& game) {
+    const float stored = Prefs::Of(game).GetFloat(kOpacityKey, kDefaultOpacity);
     return std::isfinite(stored) && stored >= kLowestOpacity && stored <= 1.0f ? stored
                                                                                : kDefaultOpacity;
 }
@@ -75,9 +75,9 @@ void ControlLayout::Awake() {
 
 void ControlLayout::Apply() {
     if (IdleOpacity* idle = GetObject().GetComponent<IdleOpacity>())
-        idle->idleOpacity = controls::Opacity();
-    const bool mirrored = controls::Mirrored();
-    const float grow = controls::kButtonScales[controls::ButtonSize()];
+        idle->idleOpacity = controls::Opacity(Game());
+    const bool mirrored = controls::Mirrored(Game());
+    const float grow = controls::kButtonScales[controls::ButtonSize(Game())];
     const auto isButton = [this](const Object* o) {
         return std::any_of(buttons.begin(), buttons.end(),
                            [o](const ObjectRef& b) { return b == o; });

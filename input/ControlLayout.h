@@ -27,11 +27,11 @@ inline constexpr float kLowestOpacity = 0.2f;
 inline constexpr float kButtonScales[] = {0.85f, 1.0f, 1.1f};
 inline constexpr int kButtonSizes = int(std::size(kButtonScales));
 
-/// The stored choices; what is missing or damaged reads as the default, quietly (the settings
-/// page warns when it loads them).
-bool Mirrored();
-int ButtonSize();
-float Opacity();
+/// The stored choices of the engine's preferences; what is missing or damaged reads as the
+/// default, quietly (the settings page warns when it loads them).
+bool Mirrored(GameContext& game);
+int ButtonSize(GameContext& game);
+float Opacity(GameContext& game);
 
 }  // namespace controls
 

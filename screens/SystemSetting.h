@@ -9,8 +9,6 @@ namespace zorvi {
 class SystemSetting : public Component {
     ZORVI_COMPONENT(SystemSetting)
 public:
-    static Ref<SystemSetting> instance;
-
 protected:
     void Start() override;
 

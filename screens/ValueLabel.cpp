@@ -30,7 +30,7 @@ void RenderScaleLabel::Describe(TypeBuilder<RenderScaleLabel>&) {}
 void RenderScaleLabel::Update() {
     Text* text = GetComponent<Text>();
     if (!text) return;
-    const float scale = GetObject().GetEngine().screen().renderScale;
+    const float scale = Game().Screen().renderScale;
     const long percent =
         std::isfinite(scale) ? std::lround(std::clamp(scale, 0.0f, 1.0f) * 100) : 100;
     const std::string shown = std::to_string(percent) + " %";

@@ -15,6 +15,10 @@ bool Component::IsActiveAndEnabled() const {
     return enabled_ && !gone_ && object_ && object_->ActiveInHierarchy();
 }
 
+GameContext& Component::Game() const {
+    return *object_->engine_;
+}
+
 void Component::StartSequence(Sequence sequence) {
     object_->engine_->StartSequence(*this, std::move(sequence));
 }

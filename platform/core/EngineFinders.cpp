@@ -36,4 +36,15 @@ Object* Engine::FindByPath(std::string_view path) const {
     return nullptr;
 }
 
+Component* Engine::FindComponent(Match match) const {
+    for (Component* c : components_)
+        if (!c->gone_ && c->object_->ActiveInHierarchy() && match(*c)) return c;
+    return nullptr;
+}
+
+void Engine::FindComponents(Match match, std::vector<Component*>& found) const {
+    for (Component* c : components_)
+        if (!c->gone_ && c->object_->ActiveInHierarchy() && match(*c)) found.push_back(c);
+}
+
 }  // namespace zorvi

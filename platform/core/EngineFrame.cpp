@@ -26,7 +26,6 @@ void Engine::AdvanceClocks() {
 }
 
 void Engine::Tick() {
-    CurrentScope current(*this);
     AdvanceClocks();
     input_.BeginTick(clock_.realDeltaTime);
     for (Subsystem* s : subsystems_) s->InputPhase(*this);

@@ -8,6 +8,10 @@ namespace zorvi {
 
 Object::~Object() = default;
 
+GameContext& Object::Game() const {
+    return *engine_;
+}
+
 bool Object::ActiveInHierarchy() const {
     for (const Object* o = this; o; o = o->parent_)
         if (!o->active_) return false;

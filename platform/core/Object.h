@@ -13,6 +13,7 @@
 namespace zorvi {
 
 class Engine;
+class GameContext;
 
 /// A node of a scene or template tree. Owned by the engine; hold it through ObjectRef.
 class Object : public std::enable_shared_from_this<Object> {
@@ -127,6 +128,9 @@ public:
     /// paths repeat once templates are copied. 0 until the object is in play or a template.
     uint64_t Id() const { return id_; }
 
+    /// The engine that owns it, as game code sees it.
+    GameContext& Game() const;
+    /// The engine that owns it (hosts and engine modules).
     Engine& GetEngine() const { return *engine_; }
 
 private:

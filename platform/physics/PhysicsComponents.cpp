@@ -1,12 +1,15 @@
 #include "platform/physics/PhysicsComponents.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/physics/PhysicsSystem.h"
 
 namespace zorvi {
 
-PhysicsSystem* PhysicsSystem::Current() {
-    Engine* engine = Engine::TryCurrent();
-    return engine ? engine->GetSubsystem<PhysicsSystem>() : nullptr;
+PhysicsSystem* PhysicsSystem::Of(Engine& engine) {
+    PhysicsSystem* physics = engine.GetSubsystem<PhysicsSystem>();
+    if (physics) physics->world_.SetLog(&engine.Log());
+    return physics;
 }
 
 Collider* PhysicsSystem::ColliderOf(const physics::ContactSide& side) const {
@@ -33,7 +36,8 @@ void PhysicsSystem::Deliver(Collider* self, Collider* other, const physics::Cont
     components_.clear();
 }
 
-void PhysicsSystem::PhysicsPhase(Engine&) {
+void PhysicsSystem::PhysicsPhase(Engine& engine) {
+    world_.SetLog(&engine.Log());
     // Bodies follow their objects as the last frame left them.
     for (const Slot& slot : colliders_) {
         if (!slot.raw || slot.collider.Weak().expired()) continue;
@@ -63,7 +67,7 @@ physics::Pose Collider::WorldPose() const {
 }
 
 void Collider::OnEnable() {
-    PhysicsSystem* physics = PhysicsSystem::Current();
+    PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine());
     if (!physics) return;
     physics::BodyDesc desc;
     desc.shape = LocalShape();
@@ -83,12 +87,12 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-    if (PhysicsSystem* physics = PhysicsSystem::Current())
+    if (PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine()))
         if (body_.IsSet()) physics->World().SetEnabled(body_, false);
 }
 
 void Collider::OnDestroy() {
-    if (PhysicsSystem* physics = PhysicsSystem::Current())
+    if (PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine()))
         if (body_.IsSet()) physics->World().Remove(body_);
     body_ = {};
 }
@@ -127,7 +131,7 @@ void CharacterController::Describe(TypeBuilder<CharacterController>& t) {
 }
 
 void CharacterController::Awake() {
-    PhysicsSystem* physics = PhysicsSystem::Current();
+    PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine());
     if (!physics) return;
     physics::ControllerSettings s;
     s.radius = radius;
@@ -154,7 +158,7 @@ bool CharacterController::SimpleMove(const Vec3& velocity) {
     Object& o = GetObject();
     // Game code may have moved the object since; start from where it is now.
     controller_->SetPose({o.Position(), o.Rotation(), o.LossyScale()});
-    isGrounded = controller_->SimpleMove(velocity, Time::DeltaTime());
+    isGrounded = controller_->SimpleMove(velocity, Time().DeltaTime());
     verticalSpeed = controller_->VerticalSpeed();
     o.SetPosition(controller_->Position());
     return isGrounded;

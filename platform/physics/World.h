@@ -12,6 +12,10 @@
 #include "platform/physics/Collide.h"
 #include "platform/physics/Shape.h"
 
+namespace zorvi {
+class Log;
+}
+
 namespace zorvi::physics {
 
 /// Handle of a body; stays unique even after its slot is reused.
@@ -90,6 +94,9 @@ class World {
 public:
     /// An empty world.
     explicit World(const WorldSettings& settings = {});
+    /// Where its faults go (never thrown to the caller): the run's log; without one, standard
+    /// error.
+    void SetLog(zorvi::Log* log) { log_ = log; }
 
     /// Adds a body. It takes part in contacts from the next Step on, which tests it where it
     /// stands, with no path behind it.
@@ -200,11 +207,12 @@ private:
             for (std::uint32_t i = 0; i < bodies_.size(); ++i) visit(i);
         }
     }
-    void Log(const std::string& message) const;
+    void Report(const std::string& message) const;
     void StepImpl();
     void Touch(std::uint32_t i, std::uint32_t j, const Separation& s);
 
     WorldSettings settings_;
+    zorvi::Log* log_ = nullptr;
     std::vector<Body> bodies_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<std::uint32_t> pendingFree_;

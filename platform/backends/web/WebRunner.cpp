@@ -98,9 +98,9 @@ namespace {
 
 // The page's side of the live loop: the page's clock, its canvas and pads polled each animation
 // frame, its touches, mouse and keys handed over as they come.
-class Runner final : public LiveHost {
+class PageRunner final : public LiveHost {
 public:
-    Runner(WebGameFactory factory, WebRunOptions options)
+    PageRunner(WebGameFactory factory, WebRunOptions options)
         : factory_(std::move(factory)), options_(std::move(options)) {}
 
     bool Start(std::string* error);
@@ -196,9 +196,9 @@ private:
     double lastFrame_ = -1;
 };
 
-Runner* gRunner = nullptr;
+PageRunner* gPageRunner = nullptr;
 
-bool Runner::Start(std::string* error) {
+bool PageRunner::Start(std::string* error) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -223,7 +223,7 @@ bool Runner::Start(std::string* error) {
     return Boot(error);
 }
 
-bool Runner::MakeRenderer(std::string* error) {
+bool PageRunner::MakeRenderer(std::string* error) {
     double box[5];
     zorvi_page_canvas_box(box);
     const FillSettings fill =
@@ -242,19 +242,21 @@ bool Runner::MakeRenderer(std::string* error) {
     return renderer_ != nullptr;
 }
 
-void Runner::ApplyRenderScale() {
+void PageRunner::ApplyRenderScale() {
     if (!renderer_) return;
-    const int choice = Prefs::GetInt(kRenderScaleKey, kRenderScaleAuto);
+    const int choice = game_
+                           ? Prefs::Of(game_->GetEngine()).GetInt(kRenderScaleKey, kRenderScaleAuto)
+                           : kRenderScaleAuto;
     const float wanted = RenderScaleOfChoice(choice).value_or(scale_.Scale());
     if (renderer_->RenderScale() != wanted) renderer_->SetRenderScale(wanted);
     if (game_) {
         Engine& engine = game_->GetEngine();
-        if (engine.screen().renderScale != renderer_->RenderScale())
+        if (engine.Screen().renderScale != renderer_->RenderScale())
             engine.SetRenderScale(renderer_->RenderScale());
     }
 }
 
-void Runner::TimeFrame() {
+void PageRunner::TimeFrame() {
     // Only frames of a running game count: held behind the tap, away or ended, the clock's gap
     // is no frame of the display.
     const bool counting = started_ && loop_ && !loop_->ApplicationPaused() && !done_;
@@ -268,7 +270,7 @@ void Runner::TimeFrame() {
     lastFrame_ = now;
 }
 
-bool Runner::Boot(std::string* error) {
+bool PageRunner::Boot(std::string* error) {
     game_ = factory_();
     Engine& engine = game_->GetEngine();
     if (!renderer_ && !lost_ && !MakeRenderer(error)) return false;
@@ -291,7 +293,7 @@ bool Runner::Boot(std::string* error) {
     return true;
 }
 
-void Runner::SyncCanvas() {
+void PageRunner::SyncCanvas() {
     double box[5];
     zorvi_page_canvas_box(box);
     int w, h;
@@ -313,7 +315,7 @@ void Runner::SyncCanvas() {
     }
     if (game_) {
         Engine& engine = game_->GetEngine();
-        if (engine.screen().width != w || engine.screen().height != h) engine.SetScreenSize(w, h);
+        if (engine.Screen().width != w || engine.Screen().height != h) engine.SetScreenSize(w, h);
         // A scripted run lays out as it would anywhere: no notch.
         if (options_.inputFile.empty()) {
             double css[4];
@@ -321,18 +323,18 @@ void Runner::SyncCanvas() {
             const double sx = double(w) / mapping_.cssWidth, sy = double(h) / mapping_.cssHeight;
             SafeInsets in{float(css[0] * sx), float(css[1] * sx), float(css[2] * sy),
                           float(css[3] * sy)};
-            if (!(in == engine.screen().safe)) engine.SetSafeInsets(in);
+            if (!(in == engine.Screen().safe)) engine.SetSafeInsets(in);
         }
     }
 }
 
-void Runner::Fail(const std::string& message) {
+void PageRunner::Fail(const std::string& message) {
     std::fprintf(stderr, "zorvi: %s\n", message.c_str());
     zorvi_page_event("error", message.c_str());
     done_ = true;
 }
 
-void Runner::Finish() {
+void PageRunner::Finish() {
     done_ = true;
     Engine& engine = game_->GetEngine();
     bool ok = player_->Faults() == 0;
@@ -340,13 +342,13 @@ void Runner::Finish() {
     zorvi_page_event("done", ok ? "0" : "2");
 }
 
-void Runner::Draw() {
+void PageRunner::Draw() {
     Engine& engine = game_->GetEngine();
-    zorvi_page_frame(double(engine.clock().tick), mapping_.bufferWidth, mapping_.bufferHeight,
-                     engine.ActiveSceneName().c_str(), engine.clock().timeScale > 0 ? 1 : 0);
+    zorvi_page_frame(double(engine.Clock().tick), mapping_.bufferWidth, mapping_.bufferHeight,
+                     engine.ActiveSceneName().c_str(), engine.Clock().timeScale > 0 ? 1 : 0);
 }
 
-void Runner::Frame() {
+void PageRunner::Frame() {
     TimeFrame();
     // A hidden page runs nothing: no tick, no pad read.
     if (done_ || !loop_ || loop_->ApplicationPaused()) return;
@@ -365,7 +367,7 @@ void Runner::Frame() {
     if (loop_->Frame() == LiveFrame::Ended && player_) Finish();
 }
 
-void Runner::Touch(int kind, long identifier, double x, double y) {
+void PageRunner::Touch(int kind, long identifier, double x, double y) {
     if (!game_ || script_) return;
     const glm::vec2 p = mapping_.ToEngine(x + mapping_.cssLeft, y + mapping_.cssTop);
     switch (kind) {
@@ -384,7 +386,7 @@ void Runner::Touch(int kind, long identifier, double x, double y) {
     }
 }
 
-void Runner::KeepEnd() {
+void PageRunner::KeepEnd() {
     // A touch whose end never came (a lost event, a page that missed it) must not hold a
     // control down for ever.
     for (long identifier : fingers_.Active()) {
@@ -394,7 +396,7 @@ void Runner::KeepEnd() {
     }
 }
 
-void Runner::Mouse(int type, const EmscriptenMouseEvent& e) {
+void PageRunner::Mouse(int type, const EmscriptenMouseEvent& e) {
     if (!game_ || script_) return;
     const glm::vec2 p = mapping_.ToEngine(double(e.clientX), double(e.clientY));
     switch (type) {
@@ -414,7 +416,7 @@ void Runner::Mouse(int type, const EmscriptenMouseEvent& e) {
     }
 }
 
-bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
+bool PageRunner::Key(int type, const EmscriptenKeyboardEvent& e) {
     const std::string name = EngineKeyName(e.key);
     if (name.empty() || !game_ || script_) return false;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
@@ -425,7 +427,7 @@ bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
     return KeepsKeyFromBrowser(name);
 }
 
-void Runner::ReadPads() {
+void PageRunner::ReadPads() {
     if (script_) return;
     constexpr int kStride = 9;
     double raw[WebGamepads::kMaxPads * kStride];
@@ -452,7 +454,7 @@ void Runner::ReadPads() {
     for (InputEvent& e : events) Queue(std::move(e));
 }
 
-void Runner::FocusLost() {
+void PageRunner::FocusLost() {
     fingers_.Clear();
     if (!script_) {
         std::vector<InputEvent> events;
@@ -464,17 +466,17 @@ void Runner::FocusLost() {
     if (game_ && !script_) Queue(InputEvent::FocusLost());
 }
 
-void Runner::Visibility(bool hidden) {
+void PageRunner::Visibility(bool hidden) {
     hidden_ = hidden;
     Away();
 }
 
-void Runner::Portrait(bool portrait) {
+void PageRunner::Portrait(bool portrait) {
     portrait_ = portrait;
     Away();
 }
 
-void Runner::Away() {
+void PageRunner::Away() {
     // A scripted run plays its script to the end, seen or not.
     const bool away = hidden_ || portrait_;
     if (script_ || !loop_ || away == loop_->ApplicationPaused()) return;
@@ -484,7 +486,7 @@ void Runner::Away() {
     loop_->SetApplicationPaused(away);
 }
 
-void Runner::ContextLost() {
+void PageRunner::ContextLost() {
     lost_ = true;
     // The old objects died with the context; the renderer's deletes on it are harmless.
     if (game_) game_->AttachRenderer(nullptr);
@@ -492,7 +494,7 @@ void Runner::ContextLost() {
     zorvi_page_event("contextlost", "");
 }
 
-void Runner::ContextRestored() {
+void PageRunner::ContextRestored() {
     lost_ = false;
     emscripten_webgl_make_context_current(context_);
     std::string error;
@@ -505,7 +507,7 @@ void Runner::ContextRestored() {
 void FrameThunk(void*) {
     // A fault escaping a tick must not leave the page dead silently.
     try {
-        gRunner->Frame();
+        gPageRunner->Frame();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zorvi: %s\n", e.what());
         zorvi_page_event("error", e.what());
@@ -514,26 +516,26 @@ void FrameThunk(void*) {
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-    gRunner->Mouse(type, *e);
+    gPageRunner->Mouse(type, *e);
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection by dragging
 }
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
-    return gRunner->Key(type, *e);
+    return gPageRunner->Key(type, *e);
 }
 EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
-    gRunner->FocusLost();
+    gPageRunner->FocusLost();
     return EM_FALSE;
 }
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    gRunner->Visibility(e->hidden);
+    gPageRunner->Visibility(e->hidden);
     return EM_FALSE;
 }
 EM_BOOL OnContextLost(int, const void*, void*) {
-    gRunner->ContextLost();
+    gPageRunner->ContextLost();
     return EM_TRUE;  // asks the browser to restore it
 }
 EM_BOOL OnContextRestored(int, const void*, void*) {
-    gRunner->ContextRestored();
+    gPageRunner->ContextRestored();
     return EM_TRUE;
 }
 
@@ -544,12 +546,12 @@ void ShowPageError(const std::string& message) {
 }
 
 int StartWeb(WebGameFactory factory, const WebRunOptions& options) {
-    static Runner runner(std::move(factory), options);
-    gRunner = &runner;
+    static PageRunner pageRunner(std::move(factory), options);
+    gPageRunner = &pageRunner;
     std::string error;
     bool ok = false;
     try {
-        ok = runner.Start(&error);
+        ok = pageRunner.Start(&error);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -581,28 +583,28 @@ extern "C" {
 
 // One changed touch point: kind 0 start, 1 move, 2 end, 3 cancel; CSS pixels on the canvas.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_touch(int kind, int identifier, double x, double y) {
-    if (zorvi::gRunner) zorvi::gRunner->Touch(kind, identifier, x, y);
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Touch(kind, identifier, x, y);
 }
 
 // -1 begins the list of touches still down, 0 adds one, 1 ends it.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_touch_keep(int step, int identifier) {
-    if (!zorvi::gRunner) return;
+    if (!zorvi::gPageRunner) return;
     if (step < 0)
-        zorvi::gRunner->KeepBegin();
+        zorvi::gPageRunner->KeepBegin();
     else if (step == 0)
-        zorvi::gRunner->Keep(identifier);
+        zorvi::gPageRunner->Keep(identifier);
     else
-        zorvi::gRunner->KeepEnd();
+        zorvi::gPageRunner->KeepEnd();
 }
 
 // The tap on "tap to start": the game runs from the next frame.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_start() {
-    if (zorvi::gRunner) zorvi::gRunner->Unlock();
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Unlock();
 }
 
 // Writes the state dump to `file` in the page's file system; 1 when written.
 EMSCRIPTEN_KEEPALIVE int zorvi_web_dump(const char* file) {
-    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->GetEngine() : nullptr;
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
     return engine && zorvi::WriteStateDump(*engine, file) ? 1 : 0;
 }
 
@@ -610,11 +612,11 @@ EMSCRIPTEN_KEEPALIVE int zorvi_web_dump(const char* file) {
 EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
     static std::string text;
     text.clear();
-    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->GetEngine() : nullptr;
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
     zorvi::Object* object = engine ? engine->FindByPath(path) : nullptr;
     if (!object) return text.c_str();
     const zorvi::Vec2 p = engine->ScreenPointOf(*object);
-    const zorvi::CanvasMapping& m = zorvi::gRunner->Mapping();
+    const zorvi::CanvasMapping& m = zorvi::gPageRunner->Mapping();
     const double x = m.cssLeft + p.x * m.cssWidth / m.bufferWidth;
     const double y = m.cssTop + (m.bufferHeight - p.y) * m.cssHeight / m.bufferHeight;
     text = std::to_string(x) + " " + std::to_string(y);
@@ -623,52 +625,55 @@ EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
 
 // 1 while the page is held upright (the turn-your-phone card shows), 0 when it is not.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_portrait(int portrait) {
-    if (zorvi::gRunner) zorvi::gRunner->Portrait(portrait != 0);
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Portrait(portrait != 0);
 }
 
 // A display frame that took `seconds`, where the page was opened with ZORVI_PAGE.fedFrames: the
 // browser tests time frames so, as the page's clock does otherwise.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_frame_seconds(double seconds) {
-    if (zorvi::gRunner) zorvi::gRunner->FeedFrame(seconds);
+    if (zorvi::gPageRunner) zorvi::gPageRunner->FeedFrame(seconds);
 }
 
 // The fraction of the canvas's pixels the picture is drawn with now; 0 with no renderer.
 EMSCRIPTEN_KEEPALIVE double zorvi_web_render_scale() {
-    return zorvi::gRunner ? zorvi::gRunner->DrawnScale() : 0.0;
+    return zorvi::gPageRunner ? zorvi::gPageRunner->DrawnScale() : 0.0;
 }
 
 // The phone's back gesture, as the page catches it in its history: Back in a menu, a pause in
 // play (the game decides which).
 EMSCRIPTEN_KEEPALIVE void zorvi_web_back() {
-    if (zorvi::gRunner) zorvi::gRunner->Back();
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Back();
 }
 
 // 1 when the user-interface object at `path` is shown (the page shows its Install button over
 // the title menu only).
 EMSCRIPTEN_KEEPALIVE int zorvi_web_shown(const char* path) {
-    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->GetEngine() : nullptr;
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
     zorvi::Object* object = engine ? engine->FindByPath(path) : nullptr;
     return object && object->ActiveInHierarchy() ? 1 : 0;
 }
 
 // The master volume the sound plays at now (0 to 1).
 EMSCRIPTEN_KEEPALIVE double zorvi_web_master_volume() {
-    return zorvi::AudioListener::Volume();
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
+    return engine ? zorvi::AudioListener::Volume(*engine) : 1.0;
 }
 
 // Stores a float setting through the game's own preference store, as a settings screen does.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_set_float(const char* key, double value) {
-    if (zorvi::gRunner && zorvi::gRunner->GetEngine()) zorvi::Prefs::SetFloat(key, float(value));
+    if (zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr)
+        zorvi::Prefs::Of(*engine).SetFloat(key, float(value));
 }
 
 // Stores an integer setting the same way (a drop-down's index).
 EMSCRIPTEN_KEEPALIVE void zorvi_web_set_int(const char* key, int value) {
-    if (zorvi::gRunner && zorvi::gRunner->GetEngine()) zorvi::Prefs::SetInt(key, value);
+    if (zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr)
+        zorvi::Prefs::Of(*engine).SetInt(key, value);
 }
 
 // Ends the run, as a window's closing would: the page starts a fresh game in its first scene.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_quit() {
-    if (zorvi::gRunner) zorvi::gRunner->RequestQuit();
+    if (zorvi::gPageRunner) zorvi::gPageRunner->RequestQuit();
 }
 
 }  // extern "C"

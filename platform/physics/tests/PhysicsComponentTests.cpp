@@ -1,7 +1,9 @@
 // Colliders and the character controller on objects, through the engine's frame.
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsSystem.h"
 
 using namespace zorvi;
 
@@ -62,7 +64,7 @@ struct PhysicsScene : testing::Test {
     Engine engine;
     PhysicsSystem physics;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.AddSubsystem(&physics);
         engine.Tick();
     }

@@ -388,7 +388,7 @@ TEST(World, BadNumbersAreLeftOutQuietly) {
     World world;
     zorvi::Log log;
     log.SetEcho(false);
-    zorvi::Log* outer = zorvi::Log::Install(&log);
+    world.SetLog(&log);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 1));
     const BodyId bad = world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({nan, 0, 0}), 2));
@@ -404,7 +404,6 @@ TEST(World, BadNumbersAreLeftOutQuietly) {
     ASSERT_EQ(log.History().size(), 1u);
     EXPECT_EQ(log.History()[0].source, "physics");
     EXPECT_EQ(log.History()[0].kind, zorvi::LogKind::Error);
-    zorvi::Log::Install(outer);
     QueryHit hit;
     EXPECT_FALSE(world.Raycast({nan, 0, 0}, {1, 0, 0}, 10, {}, &hit));
     EXPECT_FALSE(world.Raycast({-5, 0, 0}, {0, 0, 0}, 10, {}, &hit));
