@@ -13,10 +13,12 @@
 #include "platform/backends/live/LiveLoop.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
+#include "platform/graphics/RenderScale.h"
 #include "platform/presentation/Presentation.h"
 #include "platform/replay/FolderReplayStorage.h"
 #include "platform/replay/ReplayFile.h"
 #include "platform/storage/FileStorageBackend.h"
+#include "platform/storage/Preferences.h"
 
 namespace zorvi {
 
@@ -88,8 +90,26 @@ public:
         return true;
     }
 
+    /// Draws with `renderer` at the stored render scale, or at the adaptive one between the fill
+    /// settings' `highest` and the lowest they allow.
+    void FollowRenderScale(GlesRenderer& renderer, float highest) {
+        renderer_ = &renderer;
+        scale_.SetLimits(highest, 0.25f);
+    }
+
     void Swap() override {
         window_.Swap();
+        if (renderer_) {
+            // From swap to swap: a frame of the display, held to its rate by the swap.
+            const double now = Now();
+            if (lastSwap_ >= 0) scale_.Frame(now - lastSwap_);
+            lastSwap_ = now;
+            const int choice = Prefs::Of(engine_).GetInt(kRenderScaleKey, kRenderScaleAuto);
+            const float wanted = RenderScaleOfChoice(choice).value_or(scale_.Scale());
+            if (renderer_->RenderScale() != wanted) renderer_->SetRenderScale(wanted);
+            if (engine_.Screen().renderScale != renderer_->RenderScale())
+                engine_.SetRenderScale(renderer_->RenderScale());
+        }
         if (noteFirstFrame_ && !noted_) {
             // Said once, and flushed at once: a timer on the other end of a pipe waits for it.
             std::fputs("zorvi: first frame\n", stdout);
@@ -101,6 +121,9 @@ public:
 private:
     SdlWindow& window_;
     Engine& engine_;
+    GlesRenderer* renderer_ = nullptr;
+    AdaptiveRenderScale scale_;
+    double lastSwap_ = -1;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     bool noteFirstFrame_;
     bool takeInput_;
@@ -183,6 +206,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     live.script = player.get();
     live.recorder = recorder.get();
     WindowFrames frames(*window, engine, options.noteFirstFrame, replay == nullptr);
+    frames.FollowRenderScale(*renderer, fill.renderScale);
     LiveLoop loop(engine, frames, live);
     for (LiveFrame f = loop.Frame(); f != LiveFrame::Ended; f = loop.Frame())
         if (f == LiveFrame::Idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -51,6 +51,8 @@ public:
         run.ticks = options.ticks;
         run.width = options.width;
         run.height = options.height;
+        run.msaaSamples = options.msaaSamples;
+        run.renderScale = options.renderScale;
         // Scripted runs are silent, as headless ones are, so their dumps never depend on sound.
         Options gameOptions = options;
         gameOptions.headless = !options.inputFile.empty();

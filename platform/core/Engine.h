@@ -113,6 +113,7 @@ public:
     void SetScreenSize(int width, int height);
     /// Bad numbers read as 0; each pair of opposite insets leaves at least half the screen.
     void SetSafeInsets(const SafeInsets& insets);
+    void SetRenderScale(float scale) { screen_.renderScale = scale; }
     /// The screen point at the centre of a user-interface object (its position otherwise).
     Vec2 ScreenPointOf(const Object& object) const;
 

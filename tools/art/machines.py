@@ -112,7 +112,8 @@ def turret(template, out_name):
     # lowest height still stands in the ground.
     base(b, cy - hy - 0.05, cy + hy, half, body, trim)
     parts = [b]
-    parts.append(gun_part(template, gun, 1.0))
+    # The ball's size sets the whole gun's (its collider, not the drawing, is what shots meet).
+    parts.append(gun_part(template, gun, child(gun, "Ball")["scale"][0] / 0.8))
     return parts
 
 

@@ -52,6 +52,9 @@ float GlesRenderer::RenderScale() const {
 bool GlesRenderer::ShadowMapOn() const {
     return impl_->shadowMap;
 }
+void GlesRenderer::SetRenderScale(float scale) {
+    if (std::isfinite(scale)) impl_->renderScale = std::clamp(scale, 0.25f, 1.0f);
+}
 
 void GlesRenderer::Impl::SetCommon(Program& p, const RenderFrame& f) {
     p.Set("uFogColour", f.fog.colour);

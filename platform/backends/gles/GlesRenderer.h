@@ -47,6 +47,8 @@ public:
     float RenderScale() const;
     // Whether shadows come from the sun's shadow map (else they are blobs).
     bool ShadowMapOn() const;
+    // Draws the next frames at this scale (0.25 to 1; nonsense keeps the scale as it is).
+    void SetRenderScale(float scale);
 
 private:
     struct Impl;
