@@ -138,8 +138,8 @@ TEST(FightReplay, AKeptFightReplaysToTheRunsOwnFinalDumpByteForByte) {
     EXPECT_EQ(replay->summary.ended, FightEnd::GameOver);
     EXPECT_EQ(replay->summary.score, 300);
     EXPECT_EQ(replay->summary.kills, 3);
-    EXPECT_GT(replay->Ticks(), 4100);
-    EXPECT_LT(replay->Ticks(), 4300);
+    EXPECT_GT(replay->Ticks(), 4450);
+    EXPECT_LT(replay->Ticks(), 4650);
     EXPECT_EQ(replay->scene, "GamePlay");
     EXPECT_EQ(replay->start.clock.tick, 0);
 

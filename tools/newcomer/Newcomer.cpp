@@ -3,7 +3,7 @@
 // holds SHOOT while one is in view, kicks one in reach, and jumps out of the way of a shot that
 // comes close. Or, with --idle, does nothing at all. Prints each seed's time alive and kills, and
 // the medians.
-//   zorvi_newcomer [--idle] [--highest] [--seeds N] [--limit SECONDS]
+//   zorvi_newcomer [--idle] [--highest] [--why] [--seeds N] [--limit SECONDS]
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,7 +33,29 @@ struct Outcome {
     double alive = 0;  // seconds of game time from the start of play to her death
     int kills = 0;     // turrets destroyed
     int score = 0;
+    // Where the time and her shots went (--why).
+    int ticks = 0, reacting = 0, posing = 0, jumping = 0, kicking = 0;
+    int fired = 0, onTurret = 0, onHers = 0, onShot = 0, onCover = 0, onGround = 0, expired = 0,
+        elsewhere = 0;
 };
+
+// What a shot of hers that has just gone touched last, judged from where it was.
+enum class End { Turret, Shot, Cover, Ground, Expired, Elsewhere };
+End EndOf(Engine& engine, Vec3 at, double age, const std::vector<Vec3>& enemyShots) {
+    for (Object* e : engine.FindAllWithTag("Enemy")) {
+        const Vec3 d = at - e->Position();
+        if (glm::length(Vec2(d.x, d.z)) < 1.9f && d.y > -3.0f && d.y < 3.0f) return End::Turret;
+    }
+    for (Vec3 b : enemyShots)
+        if (glm::length(b - at) < 1.0f) return End::Shot;
+    if (at.y < 0.3f) return End::Ground;
+    for (const auto& o : engine.Objects()) {
+        if (o->Name().rfind("Block ", 0) != 0) continue;
+        const Vec3 d = glm::abs(at - o->Position());
+        if (d.x < 2.2f && d.z < 2.2f && d.y < 2.0f) return End::Cover;
+    }
+    return age > 9.9 ? End::Expired : End::Elsewhere;
+}
 
 // Signed yaw from a to b about world up, in degrees, in (-180, 180].
 float YawBetween(Vec3 a, Vec3 b) {
@@ -139,6 +162,12 @@ private:
     int cooldown_ = 0;
 };
 
+int FieldInt(Engine& engine, Component& c, const char* type, const char* name) {
+    const TypeInfo* t = engine.Types().Find(type);
+    const FieldInfo* f = t ? t->FindField(name) : nullptr;
+    return f ? f->dump(t->self(c), DumpContext{}).get<int>() : 0;
+}
+
 Outcome Play(uint64_t seed, bool idle, bool highest, double limit) {
     const auto folder =
         std::filesystem::temp_directory_path() /
@@ -175,9 +204,66 @@ Outcome Play(uint64_t seed, bool idle, bool highest, double limit) {
         }
         Player player(engine);
         const double start = engine.Clock().gameTime;
-        std::set<uint64_t> turrets, gone;
+        std::set<uint64_t> turrets;
+        struct Shot {
+            Vec3 at;
+            double born;
+        };
+        std::map<uint64_t, Shot> shots;
+        std::vector<Vec3> enemyShots;  // where the turrets' shots were a tick ago
         while (ctrl->life > 0 && engine.Clock().gameTime - start < limit) {
             if (!idle) player.Decide(*her, *camera);
+            const double t = engine.Clock().gameTime;
+            std::map<uint64_t, Shot> flying;
+            for (Object* b : engine.FindAllWithTag("PlayerBullet")) {
+                auto it = shots.find(b->Serial());
+                flying[b->Serial()] = {b->Position(), it == shots.end() ? t : it->second.born};
+                if (it == shots.end()) ++out.fired;
+            }
+            std::vector<Vec3> ended;  // hers that went this tick: two of them can meet
+            for (const auto& [serial, shot] : shots)
+                if (!flying.count(serial)) ended.push_back(shot.at);
+            for (const auto& [serial, shot] : shots) {
+                if (flying.count(serial)) continue;
+                const auto other = [&](Vec3 b) {
+                    return b != shot.at && glm::length(b - shot.at) < 0.6f;
+                };
+                End end = EndOf(engine, shot.at, t - shot.born, enemyShots);
+                if (end != End::Turret && std::any_of(ended.begin(), ended.end(), other)) {
+                    ++out.onHers;
+                    continue;
+                }
+                switch (end) {
+                    case End::Turret:
+                        ++out.onTurret;
+                        break;
+                    case End::Shot:
+                        ++out.onShot;
+                        break;
+                    case End::Cover:
+                        ++out.onCover;
+                        break;
+                    case End::Ground:
+                        ++out.onGround;
+                        break;
+                    case End::Expired:
+                        ++out.expired;
+                        break;
+                    case End::Elsewhere:
+                        ++out.elsewhere;
+                        break;
+                }
+            }
+            shots = std::move(flying);
+            enemyShots.clear();
+            for (Object* b : engine.FindAllWithTag("EnemyBullet"))
+                enemyShots.push_back(b->Position());
+            const int state = FieldInt(engine, *ctrl, "ZorviCtrl", "state");
+            ++out.ticks;
+            out.reacting += state == 21;
+            out.posing += state == 14;
+            out.jumping += state == 3;
+            out.kicking += state >= 11 && state <= 13;
             std::set<uint64_t> now;
             for (Object* e : engine.FindAllWithTag("Enemy"))
                 if (!e->Parent()) now.insert(e->Serial());
@@ -208,12 +294,14 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool idle = false, highest = false;
+    bool idle = false, highest = false, why = false;
     int seeds = 10;
     double limit = 300;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--idle"))
             idle = true;
+        else if (!std::strcmp(argv[i], "--why"))
+            why = true;
         else if (!std::strcmp(argv[i], "--highest"))
             highest = true;
         else if (!std::strcmp(argv[i], "--seeds") && i + 1 < argc)
@@ -221,8 +309,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--limit") && i + 1 < argc)
             limit = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr,
-                         "usage: zorvi_newcomer [--idle] [--highest] [--seeds N] [--limit S]\n");
+            std::fprintf(
+                stderr,
+                "usage: zorvi_newcomer [--idle] [--highest] [--why] [--seeds N] [--limit S]\n");
             return 2;
         }
     }
@@ -234,6 +323,16 @@ int main(int argc, char** argv) {
         const Outcome o = Play(uint64_t(seed), idle, highest, limit);
         std::printf("  seed %2d: alive %6.1f s, kills %3d, score %d\n", seed, o.alive, o.kills,
                     o.score);
+        if (why) {
+            const double n = std::max(o.ticks, 1) / 100.0;
+            std::printf(
+                "           time: %2.0f%% hit reaction, %2.0f%% shooting pose, %2.0f%% jumping,"
+                " %2.0f%% kicking\n           shots %d: on a turret %d, another of hers %d, a "
+                "turret's shot %d, cover %d, ground %d,"
+                " expired %d, elsewhere %d\n",
+                o.reacting / n, o.posing / n, o.jumping / n, o.kicking / n, o.fired, o.onTurret,
+                o.onHers, o.onShot, o.onCover, o.onGround, o.expired, o.elsewhere);
+        }
         alive.push_back(o.alive);
         kills.push_back(o.kills);
     }
