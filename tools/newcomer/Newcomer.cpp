@@ -29,32 +29,34 @@ using namespace zorvi;
 
 namespace {
 
+// Where a shot of hers ended: a turret (or its armour or extra gun), another of hers, a turret's
+// shot, cover, the ground, its 10 s, or none of these.
+enum End { Turret, Hers, Shot, Cover, Ground, Expired, Elsewhere, kEnds };
+
 struct Outcome {
     double alive = 0;  // seconds of game time from the start of play to her death
     int kills = 0;     // turrets destroyed
     int score = 0;
     // Where the time and her shots went (--why).
     int ticks = 0, reacting = 0, posing = 0, jumping = 0, kicking = 0;
-    int fired = 0, onTurret = 0, onHers = 0, onShot = 0, onCover = 0, onGround = 0, expired = 0,
-        elsewhere = 0;
+    int fired = 0, ends[kEnds] = {};
 };
 
 // What a shot of hers that has just gone touched last, judged from where it was.
-enum class End { Turret, Shot, Cover, Ground, Expired, Elsewhere };
 End EndOf(Engine& engine, Vec3 at, double age, const std::vector<Vec3>& enemyShots) {
     for (Object* e : engine.FindAllWithTag("Enemy")) {
         const Vec3 d = at - e->Position();
-        if (glm::length(Vec2(d.x, d.z)) < 1.9f && d.y > -3.0f && d.y < 3.0f) return End::Turret;
+        if (glm::length(Vec2(d.x, d.z)) < 1.9f && d.y > -3.0f && d.y < 3.0f) return Turret;
     }
     for (Vec3 b : enemyShots)
-        if (glm::length(b - at) < 1.0f) return End::Shot;
-    if (at.y < 0.3f) return End::Ground;
+        if (glm::length(b - at) < 1.0f) return Shot;
+    if (at.y < 0.3f) return Ground;
     for (const auto& o : engine.Objects()) {
         if (o->Name().rfind("Block ", 0) != 0) continue;
         const Vec3 d = glm::abs(at - o->Position());
-        if (d.x < 2.2f && d.z < 2.2f && d.y < 2.0f) return End::Cover;
+        if (d.x < 2.2f && d.z < 2.2f && d.y < 2.0f) return Cover;
     }
-    return age > 9.9 ? End::Expired : End::Elsewhere;
+    return age > 9.9 ? Expired : Elsewhere;
 }
 
 // Signed yaw from a to b about world up, in degrees, in (-180, 180].
@@ -229,30 +231,8 @@ Outcome Play(uint64_t seed, bool idle, bool highest, double limit) {
                     return b != shot.at && glm::length(b - shot.at) < 0.6f;
                 };
                 End end = EndOf(engine, shot.at, t - shot.born, enemyShots);
-                if (end != End::Turret && std::any_of(ended.begin(), ended.end(), other)) {
-                    ++out.onHers;
-                    continue;
-                }
-                switch (end) {
-                    case End::Turret:
-                        ++out.onTurret;
-                        break;
-                    case End::Shot:
-                        ++out.onShot;
-                        break;
-                    case End::Cover:
-                        ++out.onCover;
-                        break;
-                    case End::Ground:
-                        ++out.onGround;
-                        break;
-                    case End::Expired:
-                        ++out.expired;
-                        break;
-                    case End::Elsewhere:
-                        ++out.elsewhere;
-                        break;
-                }
+                if (end != Turret && std::any_of(ended.begin(), ended.end(), other)) end = Hers;
+                ++out.ends[end];
             }
             shots = std::move(flying);
             enemyShots.clear();
@@ -327,11 +307,11 @@ int main(int argc, char** argv) {
             const double n = std::max(o.ticks, 1) / 100.0;
             std::printf(
                 "           time: %2.0f%% hit reaction, %2.0f%% shooting pose, %2.0f%% jumping,"
-                " %2.0f%% kicking\n           shots %d: on a turret %d, another of hers %d, a "
-                "turret's shot %d, cover %d, ground %d,"
-                " expired %d, elsewhere %d\n",
-                o.reacting / n, o.posing / n, o.jumping / n, o.kicking / n, o.fired, o.onTurret,
-                o.onHers, o.onShot, o.onCover, o.onGround, o.expired, o.elsewhere);
+                " %2.0f%% kicking\n           shots %d: on a turret %d, another of hers %d,"
+                " a turret's shot %d, cover %d, ground %d, expired %d, elsewhere %d\n",
+                o.reacting / n, o.posing / n, o.jumping / n, o.kicking / n, o.fired, o.ends[Turret],
+                o.ends[Hers], o.ends[Shot], o.ends[Cover], o.ends[Ground], o.ends[Expired],
+                o.ends[Elsewhere]);
         }
         alive.push_back(o.alive);
         kills.push_back(o.kills);
