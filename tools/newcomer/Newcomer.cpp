@@ -1,8 +1,8 @@
 // The newcomer bot: plays the play scene headless as a fair new player would, closing the loop
-// on what the scene shows. It turns the camera towards the nearest turret (and her with it),
-// holds SHOOT while one is in view, kicks one in reach, and jumps out of the way of a shot that
-// comes close. Or, with --idle, does nothing at all. Prints each seed's time alive and kills, and
-// the medians.
+// on what the scene shows. It turns the camera towards the nearest turret it knows of (in view
+// and not behind cover, or out of view, where a marker shows it) and her with it, holds SHOOT
+// while one is in view, kicks one in reach, and jumps out of the way of a shot that comes close.
+// Or, with --idle, does nothing at all. Prints each seed's time alive and kills, and the medians.
 //   zorvi_newcomer [--idle] [--highest] [--why] [--seeds N] [--limit SECONDS]
 #include <unistd.h>
 
@@ -21,6 +21,7 @@
 #include "app/Options.h"
 #include "combat/ProjectileMove.h"
 #include "platform/core/Engine.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "player/ZorviCtrl.h"
 #include "screens/PrepareScreen.h"
 #include "tools/soak/SoakBot.h"
@@ -86,12 +87,13 @@ public:
         const Vec3 at = her.Position();
         const Vec3 view = camera.Forward();
 
-        // The nearest turret.
+        // The nearest turret she can see, or whose marker at the screen's edge shows it: one in
+        // view but behind cover is not known to her.
         const Object* nearest = nullptr;
         float nearestDistance = 1e9f;
         for (Object* e : engine_.FindAllWithTag("Enemy")) {
             const float d = glm::length(e->Position() - at);
-            if (d < nearestDistance) nearestDistance = d, nearest = e;
+            if (d < nearestDistance && Known(*e, camera)) nearestDistance = d, nearest = e;
         }
         float lookError = 0;
         bool inView = false;
@@ -151,6 +153,19 @@ public:
     }
 
 private:
+    bool Known(const Object& turret, const Object& camera) const {
+        const Object* ball = turret.Find("GunBall");
+        const Vec3 eye = camera.Position();
+        const Vec3 to = (ball ? ball->Position() : turret.Position()) - eye;
+        if (std::abs(YawBetween(camera.Forward(), to)) > kHalfView) return true;
+        physics::QueryFilter cover;
+        cover.includeMoving = false;  // what stands: the ground and the blocks
+        physics::QueryHit hit;
+        return !physics_ || !physics_->World().Raycast(eye, to, glm::length(to), cover, &hit);
+    }
+    // Half the view's width about the camera's forward, in degrees: its 55 degrees of height at
+    // the 1280x720 that the bot plays at.
+    static constexpr float kHalfView = 43;
     static constexpr int kLookFinger = 1, kShootFinger = 2, kJumpFinger = 3, kKickFinger = 4,
                          kTurnFinger = 5;
     void Tap(int finger, Vec2 at) {
@@ -158,6 +173,7 @@ private:
         tapped_[finger] = true;
     }
     Engine& engine_;
+    PhysicsSystem* physics_ = PhysicsSystem::Of(engine_);
     Vec2 look_, shoot_, jump_, kick_, turn_;
     bool lookDown_ = false, shootDown_ = false;
     bool tapped_[8] = {};
