@@ -32,12 +32,14 @@ OUT = os.path.join(ROOT, "assets", "models")
 # keeps a hash of each, so a change to any of them shows the models are out of date.
 # A template's objects are found below its root ("/GunBall"), so its sounds and tuning can change
 # without the models.
+# The play turret's parts: its column, the stepped body above it and the aiming gun ball.
+TURRET_PARTS = ["EnemyCube", "Neck", "Stem", "Post", "GunBall"]
 INPUTS = [("assets/scenes/GamePlay.json", "/Player/BindJoints"),
           ("assets/scenes/StartScreen.json", "/Player Pivot/Zorvi/BindJoints"),
           ("assets/scenes/GamePlay.json", "/Arena Edge")]
 INPUTS += [("assets/scenes/GamePlay.json", f"/Block {i}") for i in range(1, 9)]
 INPUTS += [(f"assets/templates/{t}.json", f"/{part}") for t, parts in
-           (("Turret", ("EnemyCube", "GunBall")), ("StartScreenTurret", ("EnemyCube", "GunBall")),
+           (("Turret", TURRET_PARTS), ("StartScreenTurret", ("EnemyCube", "GunBall")),
             ("EnemyArmor", ("Plate", "Rim")), ("EnemyExtraGun", ("EnemyCube", "Stand", "GunBall")))
            for part in parts]
 TEMPLATES = ("Turret", "StartScreenTurret", "EnemyArmor", "EnemyExtraGun")
@@ -204,7 +206,7 @@ def art_json(edge):
         {"model": "Zorvi", "scene": "GamePlay", "objects": ["/Player"], "hide": ["BindJoints"]},
         {"model": "Zorvi", "scene": "StartScreen", "objects": ["/Player Pivot/Zorvi"],
          "hide": ["BindJoints"]},
-        {"model": "Turret", "template": "Turret", "hide": ["EnemyCube", "GunBall"]},
+        {"model": "Turret", "template": "Turret", "hide": TURRET_PARTS},
         {"model": "DemoTurret", "template": "StartScreenTurret", "hide": ["EnemyCube", "GunBall"]},
         {"model": "Armor", "template": "EnemyArmor", "as": "EnemyArmor", "hide": [""]},
         {"model": "ExtraGun", "template": "EnemyExtraGun",
@@ -312,7 +314,9 @@ def check(made, joints, art):
         if name == "Zorvi":
             check_character(path, joints)
             nodes, limit = ["BindJoints"], (3000, 8000)
-        elif name in ("Turret", "DemoTurret"):
+        elif name == "Turret":
+            nodes, limit = TURRET_PARTS, None
+        elif name == "DemoTurret":
             nodes, limit = ["EnemyCube", "GunBall"], None
         elif name == "ExtraGun":
             nodes, limit = ["EnemyCube", "Stand", "GunBall"], None
