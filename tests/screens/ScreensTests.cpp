@@ -284,8 +284,8 @@ TEST_F(Screens, TheTitleStoresWhatItAppliesAtStartInOneWrite) {
     Options options;
     options.headless = true;
     options.prefsFile = (folder_ / "prefs.json").string();
-    game_ = std::make_unique<Game>(
-        options, std::make_unique<CountedFile>(options.prefsFile, &writes));
+    game_ =
+        std::make_unique<Game>(options, std::make_unique<CountedFile>(options.prefsFile, &writes));
     GetEngine().Log().SetEcho(false);
     GetEngine().LoadScene("StartScreen");
     Ticks(2);  // the load, then the start phase

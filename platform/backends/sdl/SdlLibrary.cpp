@@ -40,11 +40,11 @@ F Find(const char* name) {
 }  // namespace
 
 // ret name(params): found once, then called with args; `missing` without the library.
-#define ZORVI_SDL(ret, name, params, args, missing)                   \
-    extern "C" ret SDLCALL name params {                               \
-        static const auto found = Find<ret(SDLCALL*) params>(#name);   \
-        if (!found) return missing;                                    \
-        return found args;                                             \
+#define ZORVI_SDL(ret, name, params, args, missing)                  \
+    extern "C" ret SDLCALL name params {                             \
+        static const auto found = Find<ret(SDLCALL*) params>(#name); \
+        if (!found) return missing;                                  \
+        return found args;                                           \
     }
 
 // What SDL_GetError says when the library itself is missing.
