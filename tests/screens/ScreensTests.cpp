@@ -26,8 +26,8 @@
 #include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
-#include "platform/storage/FileStorageBackend.h"
 #include "platform/storage/Preferences.h"
+#include "platform/storage/tests/TempFolder.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -256,27 +256,6 @@ TEST_F(Screens, AFirstLaunchShowsTheVolumeThatPlaysAndATouchOnItsKnobKeepsIt) {
     EXPECT_NEAR(Prefs().GetFloat("Volume"), 0.4f, 0.01f);
 }
 
-// The file's store, counting what is written through it.
-class CountedFile final : public StorageBackend {
-public:
-    CountedFile(const std::string& path, int* writes) : file_(path), writes_(writes) {}
-    StorageRead ReadAll(std::size_t maxBytes) override { return file_.ReadAll(maxBytes); }
-    bool WriteAll(std::string_view bytes, std::string* error) override {
-        ++*writes_;
-        return file_.WriteAll(bytes, error);
-    }
-    bool SetAside(std::string* movedTo, std::string* error) override {
-        return file_.SetAside(movedTo, error);
-    }
-    std::string Describe() const override { return file_.Describe(); }
-    bool Lock(std::string* error) override { return file_.Lock(error); }
-    void Unlock() override { file_.Unlock(); }
-
-private:
-    FileStorageBackend file_;
-    int* writes_;
-};
-
 // The title stores every setting it applies as it starts: on a first run that is one write of
 // them all, and none on the ticks after.
 TEST_F(Screens, TheTitleStoresWhatItAppliesAtStartInOneWrite) {
@@ -284,8 +263,8 @@ TEST_F(Screens, TheTitleStoresWhatItAppliesAtStartInOneWrite) {
     Options options;
     options.headless = true;
     options.prefsFile = (folder_ / "prefs.json").string();
-    game_ =
-        std::make_unique<Game>(options, std::make_unique<CountedFile>(options.prefsFile, &writes));
+    game_ = std::make_unique<Game>(options,
+                                   std::make_unique<test::CountedFile>(options.prefsFile, &writes));
     GetEngine().Log().SetEcho(false);
     GetEngine().LoadScene("StartScreen");
     Ticks(2);  // the load, then the start phase

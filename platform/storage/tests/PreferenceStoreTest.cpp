@@ -325,34 +325,13 @@ TEST(PreferenceStore, TwoCopiesKeepEachOthersChangesAndTheHigherScore) {
     EXPECT_EQ(PreferenceStore(path).GetInt("HighScore"), 10);
 }
 
-// Counts the documents written through it.
-class CountingBackend final : public StorageBackend {
-public:
-    CountingBackend(const std::string& path, int* writes) : file_(path), writes_(writes) {}
-    StorageRead ReadAll(std::size_t maxBytes) override { return file_.ReadAll(maxBytes); }
-    bool WriteAll(std::string_view bytes, std::string* error) override {
-        ++*writes_;
-        return file_.WriteAll(bytes, error);
-    }
-    bool SetAside(std::string* movedTo, std::string* error) override {
-        return file_.SetAside(movedTo, error);
-    }
-    std::string Describe() const override { return file_.Describe(); }
-    bool Lock(std::string* error) override { return file_.Lock(error); }
-    void Unlock() override { file_.Unlock(); }
-
-private:
-    FileStorageBackend file_;
-    int* writes_;
-};
-
 // A hold takes its changes at once and writes them together, onto what another copy stored
 // meanwhile: the other copy's changes stay and the higher score wins either way.
 TEST(PreferenceStore, AHoldWritesItsChangesOnceOntoWhatIsStoredThen) {
     TempFolder dir;
     const std::string path = dir / "prefs.json";
     int writes = 0;
-    PreferenceStore store(std::make_unique<CountingBackend>(path, &writes));
+    PreferenceStore store(std::make_unique<test::CountedFile>(path, &writes));
     PreferenceStore other(path);
     ASSERT_TRUE(store.SetInt("HighScore", 100));
     writes = 0;
