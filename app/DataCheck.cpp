@@ -102,9 +102,12 @@ bool CheckRequiredData(const Options& options, std::string* error) {
             Result<Json> read =
                 SceneBuilder::ReadJsonFile((assets / "scenes" / (scene + ".json")).string());
             if (!read) return fails(read.Error());
-            documents.push_back(std::move(read).Value());
-            if (const auto built = SceneBuilder(scratch).BuildScene(scene); !built)
+            // Built from the document just read: parsing is most of the check's cost.
+            if (const auto built = SceneBuilder(scratch).Build(
+                    read.Value(), scratch.DataPath("scenes", scene), false);
+                !built)
                 return fails(built.Error());
+            documents.push_back(std::move(read).Value());
         }
         for (const fs::path& file : FilesOf(assets / "templates")) {
             Result<Json> read = SceneBuilder::ReadJsonFile(file.string());

@@ -125,6 +125,11 @@ PreferenceStore::PreferenceStore(std::unique_ptr<StorageBackend> backend, Storag
 PreferenceStore::PreferenceStore(const std::string& path, StorageLogFn log)
     : PreferenceStore(std::make_unique<FileStorageBackend>(path), std::move(log)) {}
 
+PreferenceStore::~PreferenceStore() {
+    // The run may end inside a held tick (a quit, a fault): what it changed is still saved.
+    if (holding && held) WriteHeld();
+}
+
 std::string PreferenceStore::DefaultPath() {
     return FileStorageBackend::DefaultPath();
 }
@@ -397,11 +402,35 @@ void PreferenceStore::Keep(const Change& change) {
     pending.push_back(change);
 }
 
+void PreferenceStore::HoldWrites() {
+    holding = true;
+}
+
+bool PreferenceStore::WriteHeld() {
+    const bool write = holding && held;
+    holding = false;
+    held = false;
+    return write ? Write(nullptr) : !lastSaveFailed;
+}
+
 bool PreferenceStore::Commit(const Change& change) {
     if (detached) {
         Apply(change, values);  // kept for this run, said once when the store opened
         return false;
     }
+    if (holding) {
+        // Taken now, written with the rest of the hold onto what storage holds then, exactly as
+        // a change kept after a failed write.
+        Apply(change, values);
+        Keep(change);
+        held = true;
+        return true;
+    }
+    return Write(&change);
+}
+
+bool PreferenceStore::Write(const Change* change) {
+    if (detached) return false;
     std::string error;
     std::string notice;  // what to log instead of the usual message when this write fails
     bool ok = false;
@@ -452,7 +481,7 @@ bool PreferenceStore::Commit(const Change& change) {
                 unread = false;  // what storage holds is in values now, or there is nothing
                 defaulted.clear();
             }
-            bool changed = Apply(change, values) || !pending.empty();
+            bool changed = (change && Apply(*change, values)) || !pending.empty();
             applied = true;
             if (!writable) {
                 ok = false;
@@ -470,9 +499,9 @@ bool PreferenceStore::Commit(const Change& change) {
     }
     if (ok) {
         pending.clear();
-    } else {
-        if (!applied) Apply(change, values);
-        Keep(change);
+    } else if (change) {
+        if (!applied) Apply(*change, values);
+        Keep(*change);
     }
     if (!ok && !lastSaveFailed) {
         log(!notice.empty() ? notice

@@ -60,6 +60,8 @@ public:
     explicit PreferenceStore(const std::string& path, StorageLogFn log = {});
     PreferenceStore(const PreferenceStore&) = delete;
     PreferenceStore& operator=(const PreferenceStore&) = delete;
+    // Writes what a hold still keeps.
+    ~PreferenceStore();
 
     // The desktop's store file (see FileStorageBackend::DefaultPath).
     static std::string DefaultPath();
@@ -83,6 +85,16 @@ public:
     bool DeleteKey(const std::string& key);
     // Removes every key; false when the change could not be saved.
     bool DeleteAll();
+
+    // From here to WriteHeld, changes are taken in memory at once (reads see them, and a
+    // change that is refused is refused now) but written together by WriteHeld, in one write
+    // under the lock onto what storage holds then: the engine holds the writes of each tick, so
+    // a scene that stores eight settings as it starts writes once. The calls return true for a
+    // change that is kept.
+    void HoldWrites();
+    // Ends the hold and writes what it kept (nothing when nothing changed); false when that
+    // write failed (the changes then wait for the next write that works, as any failed one).
+    bool WriteHeld();
 
     // Every key and value, sorted by key (byte order).
     std::vector<PreferenceEntry> Entries() const;
@@ -125,6 +137,8 @@ private:
     // Adds a change not yet saved, folded into the earlier ones on its key.
     void Keep(const Change& change);
     bool Commit(const Change& change);
+    // The write under the lock; change is null when only the kept changes are written.
+    bool Write(const Change* change);
     // Moves a damaged document out of the way; false and why when it cannot be.
     bool SetAsideBad(const std::string& why, std::string* error);
     bool Refuse(const std::string& why);
@@ -147,6 +161,8 @@ private:
     // Why a damaged document stays where it is; empty when there is none.
     std::string keptDamaged;
     int refusalsLogged = 0;
+    bool holding = false;
+    bool held = false;  // the hold has kept a change since it began
 };
 
 }  // namespace zorvi

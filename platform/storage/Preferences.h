@@ -11,11 +11,14 @@
 
 namespace zorvi {
 
-/// Owns the run's preference store.
+/// Owns the run's preference store. What a tick changes is written once, when the tick ends
+/// (each write takes the lock, reads the store again and syncs twice).
 class Preferences : public Subsystem {
 public:
     explicit Preferences(std::unique_ptr<PreferenceStore> store) : store_(std::move(store)) {}
     PreferenceStore& Store() { return *store_; }
+    void InputPhase(Engine&) override { store_->HoldWrites(); }
+    void EndOfTick(Engine&) override { store_->WriteHeld(); }
     void AddToDump(Engine& engine, Json& dump) override;
 
 private:

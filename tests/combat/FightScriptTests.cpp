@@ -139,26 +139,16 @@ TEST(FightScript, TwoShotKillsAKickKillThenGameOverInTheTurretsFire) {
 
 namespace {
 // The store's file, whose first open fails for want of file handles.
-class FirstOpenFails final : public StorageBackend {
+class FirstOpenFails final : public test::OverFile {
 public:
-    explicit FirstOpenFails(const std::string& path) : file_(path) {}
+    using OverFile::OverFile;
     StorageRead ReadAll(std::size_t maxBytes) override {
-        if (opened_++ > 0) return file_.ReadAll(maxBytes);
+        if (opened_++ > 0) return OverFile::ReadAll(maxBytes);
         NoFreeFileHandles none;
-        return file_.ReadAll(maxBytes);
+        return OverFile::ReadAll(maxBytes);
     }
-    bool WriteAll(std::string_view bytes, std::string* error) override {
-        return file_.WriteAll(bytes, error);
-    }
-    bool SetAside(std::string* movedTo, std::string* error) override {
-        return file_.SetAside(movedTo, error);
-    }
-    std::string Describe() const override { return file_.Describe(); }
-    bool Lock(std::string* error) override { return file_.Lock(error); }
-    void Unlock() override { file_.Unlock(); }
 
 private:
-    FileStorageBackend file_;
     int opened_ = 0;
 };
 }  // namespace

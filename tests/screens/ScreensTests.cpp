@@ -27,6 +27,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
+#include "platform/storage/tests/TempFolder.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -253,6 +254,28 @@ TEST_F(Screens, AFirstLaunchShowsTheVolumeThatPlaysAndATouchOnItsKnobKeepsIt) {
     Ticks();
     EXPECT_NEAR(AudioListener::Volume(GetEngine()), 0.4f, 0.01f);
     EXPECT_NEAR(Prefs().GetFloat("Volume"), 0.4f, 0.01f);
+}
+
+// The title stores every setting it applies as it starts: on a first run that is one write of
+// them all, and none on the ticks after.
+TEST_F(Screens, TheTitleStoresWhatItAppliesAtStartInOneWrite) {
+    int writes = 0;
+    Options options;
+    options.headless = true;
+    options.prefsFile = (folder_ / "prefs.json").string();
+    game_ = std::make_unique<Game>(options,
+                                   std::make_unique<test::CountedFile>(options.prefsFile, &writes));
+    GetEngine().Log().SetEcho(false);
+    GetEngine().LoadScene("StartScreen");
+    Ticks(2);  // the load, then the start phase
+    ASSERT_EQ(GetEngine().ActiveSceneName(), "StartScreen");
+    EXPECT_EQ(writes, 1);
+    Ticks(3);
+    EXPECT_EQ(writes, 1);
+    // What the title applied is in the file, as it is in memory.
+    PreferenceStore stored(options.prefsFile);
+    EXPECT_GE(stored.Entries().size(), 8u);
+    EXPECT_EQ(stored.Entries(), Prefs().Entries());
 }
 
 TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {

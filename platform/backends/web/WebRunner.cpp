@@ -37,6 +37,11 @@ EM_JS(void, zorvi_page_frame, (double tick, int width, int height, const char* s
     if (Module.zorviFrame)
         Module.zorviFrame(tick, width, height, UTF8ToString(scene), running !== 0);
 });
+// A mark on the page's timeline, for the first frame's bench (tests/web/first-frame.bench.mjs).
+EM_JS(void, zorvi_page_mark, (const char* name), {
+    if (typeof performance !== "undefined" && performance.mark)
+        performance.mark("zorvi:" + UTF8ToString(name));
+});
 EM_JS(void, zorvi_page_event, (const char* kind, const char* detail), {
     if (Module.zorviEvent) Module.zorviEvent(UTF8ToString(kind), UTF8ToString(detail));
 });
@@ -199,6 +204,7 @@ private:
 PageRunner* gPageRunner = nullptr;
 
 bool PageRunner::Start(std::string* error) {
+    zorvi_page_mark("checked");  // main has checked the data
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -280,13 +286,16 @@ void PageRunner::TimeFrame() {
 
 bool PageRunner::Boot(std::string* error) {
     game_ = factory_();
+    zorvi_page_mark("game");
     Engine& engine = game_->GetEngine();
     if (!renderer_ && !lost_ && !MakeRenderer(error)) return false;
+    zorvi_page_mark("renderer");
     if (renderer_) game_->AttachRenderer(renderer_.get());
     if (script_) player_ = std::make_unique<ScriptPlayer>(engine, *script_);
     SyncCanvas();
     engine.LoadScene(options_.scene);
     engine.Tick();  // the boot tick
+    zorvi_page_mark("boot-tick");
     if (engine.ActiveSceneName().empty()) {
         *error = "the scene " + options_.scene + " could not be loaded (see the log)";
         return false;

@@ -325,6 +325,77 @@ TEST(PreferenceStore, TwoCopiesKeepEachOthersChangesAndTheHigherScore) {
     EXPECT_EQ(PreferenceStore(path).GetInt("HighScore"), 10);
 }
 
+// A hold takes its changes at once and writes them together, onto what another copy stored
+// meanwhile: the other copy's changes stay and the higher score wins either way.
+TEST(PreferenceStore, AHoldWritesItsChangesOnceOntoWhatIsStoredThen) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    int writes = 0;
+    PreferenceStore store(std::make_unique<test::CountedFile>(path, &writes));
+    PreferenceStore other(path);
+    ASSERT_TRUE(store.SetInt("HighScore", 100));
+    writes = 0;
+
+    store.HoldWrites();
+    EXPECT_TRUE(store.SetFloat("Volume", 0.25f));
+    EXPECT_TRUE(store.SetFloat("Volume", 0.5f));
+    EXPECT_TRUE(store.RaiseInt("HighScore", 300));
+    EXPECT_TRUE(store.SetInt("ShootType", 2));
+    EXPECT_FALSE(store.SetFloat("Bad", NAN));  // refused at once, not at the write
+    EXPECT_EQ(store.GetFloat("Volume"), 0.5f);
+    EXPECT_EQ(store.GetInt("HighScore"), 300);
+    EXPECT_EQ(writes, 0);
+    ASSERT_TRUE(other.RaiseInt("HighScore", 500));
+    ASSERT_TRUE(other.SetInt("Other", 7));
+    EXPECT_FALSE(PreferenceStore(path).HasKey("Volume"));
+
+    EXPECT_TRUE(store.WriteHeld());
+    EXPECT_EQ(writes, 1);
+    PreferenceStore reader(path);
+    EXPECT_EQ(reader.GetFloat("Volume"), 0.5f);
+    EXPECT_EQ(reader.GetInt("ShootType"), 2);
+    EXPECT_EQ(reader.GetInt("HighScore"), 500);
+    EXPECT_EQ(reader.GetInt("Other"), 7);
+    EXPECT_FALSE(reader.HasKey("Bad"));
+
+    // A hold that changed nothing writes nothing; after it, every change writes through.
+    store.HoldWrites();
+    EXPECT_TRUE(store.SetFloat("Volume", 0.5f));
+    EXPECT_TRUE(store.WriteHeld());
+    EXPECT_EQ(writes, 1);
+    EXPECT_TRUE(store.SetFloat("Volume", 0.75f));
+    EXPECT_EQ(writes, 2);
+}
+
+// A store that goes with a hold still open (the run ended inside a tick) writes what it kept;
+// a hold whose write fails keeps its changes for the next write that works.
+TEST(PreferenceStore, AHoldIsNeverLost) {
+    TempFolder dir;
+    const std::string path = dir / "prefs.json";
+    {
+        PreferenceStore store(path);
+        store.HoldWrites();
+        ASSERT_TRUE(store.RaiseInt("HighScore", 40));
+    }
+    EXPECT_EQ(PreferenceStore(path).GetInt("HighScore"), 40);
+
+    Logged log;
+    PreferenceStore store(path, log.Fn());
+    FileStorageBackend locker(path);
+    ASSERT_TRUE(locker.Lock(nullptr));
+    store.HoldWrites();
+    ASSERT_TRUE(store.SetFloat("Volume", 0.5f));
+    ASSERT_TRUE(store.RaiseInt("HighScore", 60));
+    EXPECT_FALSE(store.WriteHeld());
+    EXPECT_EQ(log.messages.size(), 1u);
+    locker.Unlock();
+    EXPECT_TRUE(store.SetInt("ShootType", 1));
+    PreferenceStore reader(path);
+    EXPECT_EQ(reader.GetFloat("Volume"), 0.5f);
+    EXPECT_EQ(reader.GetInt("HighScore"), 60);
+    EXPECT_EQ(reader.GetInt("ShootType"), 1);
+}
+
 // A lock that another copy never lets go of fails the write instead of hanging the game; the
 // value lasts the run and is saved once the lock is free again.
 TEST(PreferenceStore, AHeldLockFailsTheWriteAndTheNextOneSaves) {

@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include "platform/storage/FileStorageBackend.h"
 
 namespace zorvi::test {
 
@@ -60,6 +63,39 @@ public:
 
 private:
     rlimit saved_{};
+};
+
+// The store's file, for tests that watch or bend what goes through it: every call reaches the
+// file unless the test overrides it.
+class OverFile : public StorageBackend {
+public:
+    explicit OverFile(const std::string& path) : file_(path) {}
+    StorageRead ReadAll(std::size_t maxBytes) override { return file_.ReadAll(maxBytes); }
+    bool WriteAll(std::string_view bytes, std::string* error) override {
+        return file_.WriteAll(bytes, error);
+    }
+    bool SetAside(std::string* movedTo, std::string* error) override {
+        return file_.SetAside(movedTo, error);
+    }
+    std::string Describe() const override { return file_.Describe(); }
+    bool Lock(std::string* error) override { return file_.Lock(error); }
+    void Unlock() override { file_.Unlock(); }
+
+private:
+    FileStorageBackend file_;
+};
+
+// The file, counting the documents written through it.
+class CountedFile final : public OverFile {
+public:
+    CountedFile(const std::string& path, int* writes) : OverFile(path), writes_(writes) {}
+    bool WriteAll(std::string_view bytes, std::string* error) override {
+        ++*writes_;
+        return OverFile::WriteAll(bytes, error);
+    }
+
+private:
+    int* writes_;
 };
 
 }  // namespace zorvi::test
