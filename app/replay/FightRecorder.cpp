@@ -165,15 +165,22 @@ ReplayKeeper* FightRecorder::Keeper(std::string* error) {
 
 void FightRecorder::Keep(Engine& engine) {
     lastKept_.clear();
-    if (!kept_ && !keeper_) return;
+    lastReplay_.clear();
+    lastReplayFault_.clear();
     // A fight that ends in the tick it began (a second load at once) has nothing to watch.
-    if (tally_.ticks < 1) return;
+    if (tally_.ticks < 1) {
+        lastReplayFault_ = "the fight lasted no tick";
+        return;
+    }
+    const bool keeping = kept_ || keeper_;
     auto say = [&](const std::string& message) {
-        engine.log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + message);
+        lastReplayFault_ = message;
+        if (keeping)
+            engine.log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + message);
     };
     std::string error;
     const auto rules = replays::RulesFor(assetsDir_, &error);
-    if (!rules || !Keeper(&error)) return say(error);
+    if (!rules) return say(error);
     if (overflow_)
         return say("its input is more than the " + std::to_string(kMaxInputBytes) +
                    " bytes a replay may hold");
@@ -182,13 +189,21 @@ void FightRecorder::Keep(Engine& engine) {
     recording_.input += std::to_string(tally_.ticks) + " quit\n";
     ReplayRefusal why;
     if (!CheckReplay(recording_, *rules, &why)) return say(why.message);
-    const std::string bytes = EncodeReplay(recording_);
+    std::string bytes = EncodeReplay(recording_);
+    recording_ = Replay{};
     if (bytes.size() > Replay::kMaxFileBytes)
         return say("its replay is " + std::to_string(bytes.size()) + " bytes, more than the " +
                    std::to_string(Replay::kMaxFileBytes) + " a replay may have");
-    if (!keeper_->Keep(bytes, tally_.score, &lastKept_, &error))
-        return say("cannot write it in " + keeper_->Storage().Describe() + ": " + error);
-    recording_ = Replay{};
+    lastReplay_ = std::move(bytes);
+    if (!keeping) return;
+    if (!Keeper(&error)) {
+        engine.log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + error);
+        return;
+    }
+    if (!keeper_->Keep(lastReplay_, tally_.score, &lastKept_, &error))
+        engine.log().Write(LogKind::Warning, kLogSource,
+                           "this fight is not kept: cannot write it in " +
+                               keeper_->Storage().Describe() + ": " + error);
 }
 
 }  // namespace zorvi

@@ -9,6 +9,7 @@
 #include "app/replay/FightRecorder.h"
 #include "app/replay/GameReplay.h"
 #include "platform/backends/headless/HeadlessRunner.h"
+#include "platform/replay/ReplayLink.h"
 #include "platform/storage/PreferenceStore.h"
 
 namespace zorvi {
@@ -17,7 +18,19 @@ std::shared_ptr<const Replay> LoadReplay(const Options& options, std::string* er
     const auto rules = replays::RulesFor(Game::AssetsDir(options), error);
     if (!rules) return nullptr;
     ReplayRefusal why;
-    auto replay = ReadReplayFile(options.replayFile, *rules, &why);
+    std::optional<Replay> replay;
+    if (IsReplayLink(options.replayFile)) {
+        // A shared link's text: the replay is in its fragment.
+        const auto bytes = ReplayFromLink(options.replayFile, error);
+        if (!bytes) {
+            if (error) *error = "the link: " + *error;
+            return nullptr;
+        }
+        replay = DecodeReplay(*bytes, *rules, &why);
+        if (!replay) why.message = "the link: " + why.message;
+    } else {
+        replay = ReadReplayFile(options.replayFile, *rules, &why);
+    }
     if (!replay) {
         if (error) *error = why.message;
         return nullptr;
