@@ -275,8 +275,8 @@ def game_over_panel():
              colour=[0.86, 0.52, 0.02, 1], bold=True),
         text("ScoreLabel", "SCORE", at(-108, 44), (140, 44), font=30, align="middleLeft"),
         text("Score", "0", at(70, 44), (216, 44), font=30, bold=True, align="middleRight"),
-        text("BestLabel", "BEST", at(-108, 2), (140, 44), font=30, align="middleLeft"),
-        text("Best", "0", at(70, 2), (216, 44), font=30, bold=True, align="middleRight"),
+        text("BestLabel", "BEST", at(-108, -2), (140, 44), font=30, align="middleLeft"),
+        text("Best", "0", at(70, -2), (216, 44), font=30, bold=True, align="middleRight"),
         button("RetryButton", "RETRY", at(-92, -68), (172, TARGET), host, comp, "Retry"),
         button("QuitButton", "QUIT", at(92, -68), (172, TARGET), host, comp, "QuitGame"),
         # Watching the fight again and sharing it are the window's or the page's.
