@@ -13,11 +13,11 @@
 #include "platform/backends/headless/ScriptPlayer.h"
 #include "platform/backends/live/LiveLoop.h"
 #include "platform/render/RenderFrame.h"
+#include "platform/render/Renderer.h"
 
 namespace zorvi {
 
 class Game;
-class Renderer;
 struct Replay;
 
 class FightViewer final : public LiveHost {

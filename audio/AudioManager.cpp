@@ -14,7 +14,7 @@ void Sound::Describe(RecordBuilder<Sound>& r) {
         .Private(ZF(source));
 }
 
-Ref<AudioManager> AudioManager::instance;
+RunInstance<AudioManager> AudioManager::instance;
 
 ZORVI_DEFINE_COMPONENT(AudioManager)
 void AudioManager::Describe(TypeBuilder<AudioManager>& t) {

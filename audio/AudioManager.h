@@ -29,7 +29,7 @@ class AudioManager : public Component {
 public:
     std::vector<Sound> sounds;
     /// The live registry; empty until the first one is created (and after its engine is gone).
-    static Ref<AudioManager> instance;
+    static RunInstance<AudioManager> instance;
 
     void Play(const std::string& name);
     void StopSound(const std::string& name);

@@ -5,7 +5,7 @@
 
 namespace zorvi {
 
-Ref<DebugMessage> DebugMessage::instance;
+RunInstance<DebugMessage> DebugMessage::instance;
 
 ZORVI_DEFINE_COMPONENT(DebugMessage)
 void DebugMessage::Describe(TypeBuilder<DebugMessage>& t) {

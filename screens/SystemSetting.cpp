@@ -5,7 +5,7 @@
 
 namespace zorvi {
 
-Ref<SystemSetting> SystemSetting::instance;
+RunInstance<SystemSetting> SystemSetting::instance;
 
 ZORVI_DEFINE_COMPONENT(SystemSetting)
 void SystemSetting::Describe(TypeBuilder<SystemSetting>&) {}

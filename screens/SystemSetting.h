@@ -9,7 +9,7 @@ namespace zorvi {
 class SystemSetting : public Component {
     ZORVI_COMPONENT(SystemSetting)
 public:
-    static Ref<SystemSetting> instance;
+    static RunInstance<SystemSetting> instance;
 
 protected:
     void Start() override;

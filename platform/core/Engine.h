@@ -154,6 +154,15 @@ public:
     void SetHostAction(const std::string& action, std::function<void()> handler);
     /// Asks the host for `action`; false when the host has none (a headless run).
     bool AskHost(const std::string& action);
+    /// This engine's own value for `key`, made on first use: what a class-wide static of the
+    /// game is, one per run (RunInstance), so that two runs in one process (a fight watched
+    /// again beside the game it came from) never share one.
+    template <class T>
+    T& RunLocal(const void* key) {
+        std::shared_ptr<void>& slot = runLocals_[key];
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
     /// The host's own quit: the run ends, whatever the quit handler says.
     void EndRun() { quitRequested_ = true; }
     /// Whether the run is to end: the runner stops (a page starts over).
@@ -338,6 +347,7 @@ private:
     bool quitRequested_ = false;
     std::function<void()> quitHandler_;
     std::map<std::string, std::function<void()>> hostActions_;
+    std::map<const void*, std::shared_ptr<void>> runLocals_;
     bool applicationPaused_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t nextObjectId_ = 1;
@@ -345,6 +355,27 @@ private:
     Log* previousLog_ = nullptr;
     std::vector<Departed> departed_;  // a ring of the latest kDepartedKept
     uint64_t departures_ = 0;
+};
+
+/// A component's class-wide instance ("the first one wins"), kept by each run for itself: it
+/// reads as the running engine's, or a process-wide one when no engine is running.
+template <class T>
+class RunInstance {
+public:
+    T* Get() const { return Slot().Get(); }
+    T* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    RunInstance& operator=(T* target) {
+        Slot() = Ref<T>(target);
+        return *this;
+    }
+
+private:
+    Ref<T>& Slot() const {
+        Engine* engine = Engine::TryCurrent();
+        return engine ? engine->RunLocal<Ref<T>>(this) : outside_;
+    }
+    mutable Ref<T> outside_;
 };
 
 /// The game's clocks (read as 32-bit floats, as the game specifies them).
