@@ -43,7 +43,11 @@ public:
         // afresh in the same game. The page's quit still ends the run, and the runner starts a
         // fresh game.
         Engine& engine = game_->GetEngine();
-        engine.SetQuitHandler([&engine] { engine.LoadScene(Game::DefaultScene()); });
+        // A replay's own run ends where its fight ends, as it does natively.
+        if (options_.replay)
+            engine.SetQuitHandler([&engine] { engine.EndRun(); });
+        else
+            engine.SetQuitHandler([&engine] { engine.LoadScene(Game::DefaultScene()); });
         game_->SetHaptics(&haptics_);
     }
     ~PageGame() override {
@@ -138,11 +142,29 @@ public:
         // Scripted runs are silent, as headless ones are, so their dumps never depend on sound.
         Options gameOptions = options;
         gameOptions.headless = !options.inputFile.empty();
-        // A shared link opens the game as usual, on the player's own store, and plays the
-        // replay first (only in the first game: a fresh one after a quit starts as any).
-        auto link = std::make_shared<std::shared_ptr<const Replay>>(options.replay);
-        gameOptions.replay = nullptr;
-        gameOptions.replayFile.clear();
+        std::shared_ptr<const Replay> first;
+        if (options.replay && !options.dumpFile.empty()) {
+            // A link with a dump to write plays as --replay --headless does natively: the
+            // replay is the run, its input the script, and the dump is written at its end.
+            const Replay& replay = *options.replay;
+            const std::string input = "/tmp/zorvi-link-input.txt";
+            if (FILE* f = std::fopen(input.c_str(), "wb")) {
+                std::fwrite(replay.input.data(), 1, replay.input.size(), f);
+                std::fclose(f);
+            }
+            run.scene = replay.scene;
+            run.inputFile = input;
+            run.width = replay.width;
+            run.height = replay.height;
+            gameOptions.headless = true;
+        } else {
+            // A shared link opens the game as usual, on the player's own store, and plays the
+            // replay first (only in the first game: a fresh one after a quit starts as any).
+            first = options.replay;
+            gameOptions.replay = nullptr;
+            gameOptions.replayFile.clear();
+        }
+        auto link = std::make_shared<std::shared_ptr<const Replay>>(first);
         // The page runs on after this returns: the factory and the options go with it.
         return StartWeb(
             [makeGame = std::move(makeGame), gameOptions, link]() {

@@ -1,0 +1,177 @@
+// Fights kept in the page's storage, watched again from the game-over card, and shared as a
+// link: a fight played in either build replays in the other to the same final dump and score.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import * as h from "./harness.mjs";
+
+const native = process.env.ZORVI_NATIVE || path.join(h.root, "build/release/app/zorvi");
+const fightScript = path.join(h.root, "tests/fixtures/scripts/fight.txt");
+let server, browser, work, nativeFight, nativeVerdict;
+before(async () => {
+  server = await h.serve();
+  browser = await h.launch();
+  work = fs.mkdtempSync(path.join(os.tmpdir(), "zorvi-watch-"));
+  // The fight script played natively to its game-over card, and kept beside its store.
+  execFileSync(native, ["--headless", "--scene", "GamePlay", "--prefs", "prefs.json",
+                        "--input", fightScript], { cwd: work, stdio: "ignore" });
+  const kept = fs.readdirSync(path.join(work, "replays")).filter((f) => f.startsWith("fight-"));
+  assert.equal(kept.length, 1);
+  nativeFight = fs.readFileSync(path.join(work, "replays", kept[0]));
+  nativeVerdict = verify(path.join(work, "replays", kept[0]));
+  assert.equal(nativeVerdict.ended, "gameOver");
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(work, { recursive: true, force: true });
+});
+
+const verify = (file) => JSON.parse(execFileSync(native, ["--verify", file], { encoding: "utf8" }));
+const fragment = (bytes) => "#replay=" + Buffer.from(bytes).toString("base64url");
+// The dump of a replay played natively to its end.
+function nativeReplayDump(file) {
+  const out = path.join(work, "replayed-" + path.basename(file) + ".json");
+  execFileSync(native, ["--headless", "--replay", file, "--dump", out], { stdio: "ignore" });
+  return fs.readFileSync(out, "utf8");
+}
+// The kept fights in the page's storage, as name -> bytes.
+async function keptInPage(page) {
+  const items = await page.evaluate(() => Object.keys(localStorage)
+    .filter((k) => k.startsWith("zorvi.replays/")).map((k) => [k, localStorage.getItem(k)]));
+  return new Map(items.map(([k, v]) => [k.slice("zorvi.replays/".length),
+                                        Buffer.from(v, "base64url")]));
+}
+async function fresh(url, files = {}) {
+  const page = await browser.context.newPage();
+  await page.addInitScript((f) => {
+    if (!sessionStorage.getItem("cleared")) { localStorage.clear(); sessionStorage.setItem("cleared", "1"); }
+    window.ZORVI_FILES = f;
+  }, files);
+  await page.goto(url);
+  return page;
+}
+
+test("a fight played in the browser is kept in its storage and replays natively to its dump and score",
+     async () => {
+  const ticks = nativeVerdict.ticks;
+  const page = await fresh(server.url + `?scene=GamePlay&input=/run/fight.txt&ticks=${ticks}` +
+                           "&dump=final.json", { "/run/fight.txt": fs.readFileSync(fightScript, "utf8") });
+  try {
+    await h.until(page, () => window.zorvi.done !== null || window.zorvi.error);
+    assert.equal(await page.evaluate(() => window.zorvi.error), null);
+    const kept = await keptInPage(page);
+    assert.deepEqual([...kept.keys()], ["fight-000001.zorvi-replay"]);
+    const file = path.join(work, "from-browser.zorvi-replay");
+    fs.writeFileSync(file, kept.get("fight-000001.zorvi-replay"));
+    const verdict = verify(file);
+    assert.equal(verdict.score, nativeVerdict.score);
+    assert.equal(verdict.kills, nativeVerdict.kills);
+    assert.equal(verdict.ticks, ticks);
+    const web = await page.evaluate(() => FS.readFile("/final.json", { encoding: "utf8" }));
+    assert.ok(nativeReplayDump(file) === web, "the native replay's dump differs from the page's run");
+  } finally {
+    await page.close();
+  }
+});
+
+test("a native fight's link plays in the browser to the native replay's final dump", async () => {
+  const file = path.join(work, "native.zorvi-replay");
+  fs.writeFileSync(file, nativeFight);
+  const page = await fresh(server.url + "?dump=final.json" + fragment(nativeFight));
+  try {
+    await h.until(page, () => window.zorvi.done !== null || window.zorvi.error);
+    assert.equal(await page.evaluate(() => window.zorvi.error), null);
+    assert.equal(await page.evaluate(() => window.zorvi.done), 0);
+    const web = await page.evaluate(() => FS.readFile("/final.json", { encoding: "utf8" }));
+    assert.ok(nativeReplayDump(file) === web, "the page's dump differs from the native replay's");
+    assert.equal(JSON.parse(web).objects.find((o) => o.path === "/Score Canvas/Score Bar")
+      .components.find((c) => c.type === "ScoreBar").fields.score, nativeVerdict.score);
+  } finally {
+    await page.close();
+  }
+});
+
+test("a shared link plays after the tap to start, then offers to play, keeping nothing", async () => {
+  const page = await fresh(server.url + fragment(nativeFight));
+  try {
+    await h.until(page, () => window.zorvi.ready && window.zorvi.frames > 0 || window.zorvi.error);
+    assert.equal(await page.evaluate(() => window.zorvi.watching), false);
+    await page.tap("#start");
+    await h.until(page, () => window.zorvi.watching);
+    await page.keyboard.press("4");
+    await h.drawn(page, "watch-link");
+    // Its end offers to play; a finger on it opens the game's own title.
+    await h.until(page, () => Module.ccall("zorvi_web_css_point", "string", ["string"],
+                                           ["PLAY"]) !== "", undefined, 120000);
+    await h.screenshot(page, "watch-link-end");
+    const play = await h.pointOf(page, "PLAY");
+    await page.touchscreen.tap(play.x, play.y);
+    await h.until(page, () => !window.zorvi.watching);
+    await h.until(page, () => window.zorvi.scene === "StartScreen");
+    assert.equal(await page.evaluate(() => location.hash), "");
+    assert.equal((await keptInPage(page)).size, 0);
+    assert.notEqual((await h.dump(page)).prefs.HighScore, nativeVerdict.score);
+  } finally {
+    await page.close();
+  }
+});
+
+test("WATCH on the card plays the fight again and comes back to the card; SHARE gives its link",
+     async () => {
+  // At the hardest settings she falls soon where she stands.
+  const hard = { BulletPower: 50, FireRate: 2, SpawnRate: 1, MaxNumber: 12, AimSpeed: 1,
+                 BulletSpeed: 40 };
+  const page = await browser.context.newPage();
+  await page.addInitScript((values) => {
+    if (sessionStorage.getItem("set")) return;
+    sessionStorage.setItem("set", "1");
+    localStorage.clear();
+    const v = {};
+    for (const [k, x] of Object.entries(values)) v[k] = { float: x };
+    localStorage.setItem("zorvi.prefs", JSON.stringify({ version: 1, values: v }));
+  }, hard);
+  await browser.context.grantPermissions(["clipboard-read", "clipboard-write"],
+                                         { origin: server.url });
+  try {
+    await h.open(page, server.url, "?scene=GamePlay");
+    const card = async () => h.object(await h.dump(page), "/Canvas/Game Over").active;
+    await h.until(page, async () => {
+      if (!Module.ccall("zorvi_web_dump", "number", ["string"], ["/tmp/card.json"])) return false;
+      const d = JSON.parse(FS.readFile("/tmp/card.json", { encoding: "utf8" }));
+      return d.objects.find((o) => o.path === "/Canvas/Game Over").active;
+    }, undefined, 180000);
+    // Kept as the card showed.
+    await h.until(page, () => Object.keys(localStorage).some((k) => k.startsWith("zorvi.replays/")));
+    const stored = await page.evaluate(() => JSON.stringify(localStorage));
+    const before = await h.dump(page);
+
+    const watch = await h.pointOf(page, "/Canvas/Game Over/WatchButton");
+    await page.touchscreen.tap(watch.x, watch.y);
+    await h.until(page, () => window.zorvi.watching);
+    await page.keyboard.press("4");
+    await h.drawn(page, "watch-card");
+    await h.until(page, () => !window.zorvi.watching, undefined, 120000);
+    // Back on the card as it was: nothing stored changed, and no fight was added.
+    assert.equal(await card(), true);
+    assert.equal(await page.evaluate(() => JSON.stringify(localStorage)), stored);
+    const after = await h.dump(page);
+    assert.deepEqual(after.prefs, before.prefs);
+    assert.equal(after.scene, "GamePlay");
+
+    const share = await h.pointOf(page, "/Canvas/Game Over/ShareButton");
+    await page.touchscreen.tap(share.x, share.y);
+    await h.until(page, () => window.zorvi.notice);
+    const link = await page.evaluate(() => window.zorvi.shared);
+    assert.ok(link.startsWith(server.url.replace(/\/$/, "") + "/#replay="), link.slice(0, 60));
+    const [name] = (await keptInPage(page)).keys();
+    assert.ok(Buffer.from(link.split("#replay=")[1], "base64url")
+      .equals((await keptInPage(page)).get(name)));
+    assert.match(await page.evaluate(() => window.zorvi.notice), /copied|Shared|SHARE failed/);
+  } finally {
+    await page.close();
+  }
+});
