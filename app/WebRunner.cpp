@@ -87,6 +87,7 @@ public:
         *height = viewer_->GetGame().GetEngine().screen().height;
         return true;
     }
+    Engine* ShowEngine() override { return viewer_ ? &viewer_->GetGame().GetEngine() : nullptr; }
     bool ShowPoint(const std::string& label, float* x, float* y) override {
         return viewer_ && viewer_->CentreOf(label, x, y);
     }
@@ -98,7 +99,9 @@ private:
         Options watch = options_;
         watch.replay = replay;
         watch.replayFile = "the fight";
-        watch.headless = false;
+        // Silent for now: with a second sound device open in the page the watched run played
+        // differently from its file (a known fault, left open), and a silent one plays it true.
+        watch.headless = true;
         std::unique_ptr<Game> game = makeGame_(watch);
         GlesRendererOptions r;
         r.fonts = game->Fonts();

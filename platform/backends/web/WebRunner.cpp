@@ -114,6 +114,7 @@ public:
     void ContextLost();
     void ContextRestored();
 
+    Engine* ShowEngine() { return game_ && showing_ ? game_->ShowEngine() : nullptr; }
     bool ShowPoint(const std::string& label, float* x, float* y) {
         return game_ && showing_ && game_->ShowPoint(label, x, y);
     }
@@ -560,9 +561,11 @@ EMSCRIPTEN_KEEPALIVE void zorvi_web_start() {
     if (zorvi::gRunner) zorvi::gRunner->Unlock();
 }
 
-// Writes the state dump to `file` in the page's file system; 1 when written.
+// Writes the state dump to `file` in the page's file system (of the fight watched again while
+// it shows); 1 when written.
 EMSCRIPTEN_KEEPALIVE int zorvi_web_dump(const char* file) {
-    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->GetEngine() : nullptr;
+    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->ShowEngine() : nullptr;
+    if (!engine && zorvi::gRunner) engine = zorvi::gRunner->GetEngine();
     return engine && zorvi::WriteStateDump(*engine, file) ? 1 : 0;
 }
 

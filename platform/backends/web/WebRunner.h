@@ -35,6 +35,8 @@ public:
     virtual void ShowInput(const InputEvent& /*event*/) {}
     /// The screen the show plays on, which the canvas then holds; false when there is none.
     virtual bool ShowScreen(int* /*width*/, int* /*height*/) { return false; }
+    /// The engine of the show, while there is one (its state dump is the page's then).
+    virtual Engine* ShowEngine() { return nullptr; }
     /// The centre of the show's control named `label`, in its screen's pixels (tests tap it).
     virtual bool ShowPoint(const std::string& /*label*/, float* /*x*/, float* /*y*/) {
         return false;
