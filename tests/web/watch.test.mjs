@@ -108,6 +108,11 @@ test("a shared link plays after the tap to start, then offers to play, keeping n
     await h.until(page, () => Module.ccall("zorvi_web_css_point", "string", ["string"],
                                            ["PLAY"]) !== "", undefined, 120000);
     await h.screenshot(page, "watch-link-end");
+    // The page's dump is the watched fight's while it shows: played to its end, as natively.
+    const watched = await h.dump(page);
+    assert.equal(watched.tick, nativeVerdict.ticks);
+    assert.equal(h.component(watched, "/Score Canvas/Score Bar", "ScoreBar").score,
+                 nativeVerdict.score);
     const play = await h.pointOf(page, "PLAY");
     await page.touchscreen.tap(play.x, play.y);
     await h.until(page, () => !window.zorvi.watching);
