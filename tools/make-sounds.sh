@@ -38,7 +38,8 @@ mkdir -p "$out"
 # nothing audible there and halves the decoded size.
 fx_rate=22050
 music_rate=44100
-# Levels in dBFS. Voices sit on one loudness above everything; themes sit well under them.
+# Levels in dBFS. Voices sit on one loudness above everything; themes sit well under them, even at
+# full volume (the pause menu sets the play theme to 0.7, which must stay a step down).
 voice_rms=-15
 menu_rms=-21
 music_rms=-23
@@ -191,13 +192,25 @@ turret_hum() {
     syn d.wav 0.12 sine 140:60 fade l 0.002 0.12 0.11 pad 1.3 0.08
     mix a.wav b.wav c.wav d.wav
 }
-effect turretHum -18 "a motor winding up, a spin and a clunk: a turret rises into place" turret_hum
-muzzle() {
-    syn a.wav 0.16 whitenoise lowpass 5000 fade l 0 0.16 0.155
-    syn b.wav 0.16 sine 220:55 fade l 0 0.16 0.15
-    mix a.wav b.wav
+# The hum is the only warning of a new turret, heard from across the arena: squeezed so it carries
+# at the loudness of her voice once distance has taken its share.
+turret_hum_loud() {
+    turret_hum
+    sox -G "$work/fx.wav" "$work/squeezed.wav" compand 0.01,0.2 -60,-60,-36,-16,-12,-8,0,-5 0 -90 0.01
+    mv "$work/squeezed.wav" "$work/fx.wav"
 }
-effect muzzleFlash -17 "a short shot" muzzle
+effect turretHum -11 "a motor winding up, a spin and a clunk: a turret rises into place" turret_hum_loud
+# Her own shot: a crack, a thump and a burst of noise, squeezed hard, so it carries over the fight
+# from where she stands.
+player_shot() {
+    syn a.wav 0.2 whitenoise lowpass 3000 fade q 0 0.2 0.15
+    syn b.wav 0.2 sine 200:55 fade q 0.001 0.2 0.14
+    syn c.wav 0.2 square 150:70 lowpass 1500 fade q 0 0.14 0.1
+    # Overdrive flattens the attack's peak, so the shot levels up to a loud, dense body.
+    sox -G -m "$work/a.wav" "$work/b.wav" "$work/c.wav" -b 16 "$work/fx.wav" gain -n -3 overdrive 24 \
+        gain -n -2
+}
+effect playerShot -9 "her own shot: a crack and a thump" player_shot
 hit() {
     syn a.wav 0.14 pinknoise bandpass 1800 0.9q fade l 0 0.14 0.135
     syn b.wav 0.1 square 900:250 lowpass 2500 fade l 0 0.1 0.095 vol -12dB

@@ -17,8 +17,12 @@ using AudioLogFn = std::function<void(const std::string&)>;
 AudioLogFn OrRunLog(AudioLogFn log);
 
 // What a device needs to render one voice, already worked out by the audio system.
+// The loudest a voice may be: a quiet clip can be lifted by up to 24 dB to stand with the loud
+// ones (a positional sound loses 20 dB at 10 units). The listener volume scales the sum after.
+inline constexpr float kMaxVoiceGain = 16.0f;
+
 struct DeviceVoice {
-    float gain = 1.0f;   // voice volume times distance attenuation, 0..1
+    float gain = 1.0f;   // voice volume times distance attenuation, 0..kMaxVoiceGain
     float pitch = 1.0f;  // playback rate factor, > 0
     bool loop = false;   // repeat the clip until stopped
     // Direction of the sound relative to the listener in OpenAL axes (x right, y up, -z ahead);

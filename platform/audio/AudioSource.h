@@ -90,7 +90,7 @@ class AudioSource : public Component {
     ZORVI_COMPONENT(AudioSource)
 public:
     AudioClipRef clip;
-    float volume = 1;
+    float volume = 1;  // 0 to 16: above 1 lifts a quiet clip
     float pitch = 1;
     bool loop = false;
     int priority = 128;

@@ -142,7 +142,7 @@ VoiceHandle AudioSystem::Start(int slot, const std::shared_ptr<const AudioClip>&
     v.generation = v.generation + 1 == 0 ? 1 : v.generation + 1;
     v.startSerial = nextSerial++;
     v.playhead = 0.0;
-    v.volume = Clean(params.volume, 0.0f, 0.0f, 1.0f);
+    v.volume = Clean(params.volume, 0.0f, 0.0f, kMaxVolume);
     v.pitch = Clean(params.pitch, 1.0f, kMinPitch, kMaxPitch);
     v.loop = params.loop;
     v.priority = priority;
@@ -166,7 +166,7 @@ bool AudioSystem::IsPlaying(VoiceHandle voice) const {
 
 void AudioSystem::SetVolume(VoiceHandle voice, float volume) {
     if (Voice* v = Find(voice)) {
-        v->volume = Clean(volume, 0.0f, 0.0f, 1.0f);
+        v->volume = Clean(volume, 0.0f, 0.0f, kMaxVolume);
         Push(static_cast<int>((voice & 0xFFFFFFFFu) - 1));
     }
 }

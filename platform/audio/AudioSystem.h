@@ -21,7 +21,7 @@ inline constexpr VoiceHandle kNoVoice = 0;
 
 // How a voice starts; the same settings an audio source carries.
 struct PlayParams {
-    float volume = 1.0f;        // 0..1
+    float volume = 1.0f;        // 0..kMaxVolume; above 1 lifts a quiet clip
     float pitch = 1.0f;         // playback rate, clamped to [kMinPitch, kMaxPitch]
     bool loop = false;          // repeat until stopped
     int priority = 128;         // 0 most important .. 256 least
@@ -33,14 +33,15 @@ struct PlayParams {
 // depends only on the calls made and the time advanced, never on the output device.
 class AudioSystem {
 public:
-    static constexpr int kDefaultMaxVoices = 64;   // simultaneous voices
-    static constexpr int kHighestPriority = 0;     // most important
-    static constexpr int kLowestPriority = 256;    // least important
-    static constexpr float kMinPitch = 0.01f;      // slower would never end
-    static constexpr float kMaxPitch = 16.0f;      // faster is noise
-    static constexpr float kMinDistance = 1.0f;    // full volume inside this radius
-    static constexpr float kMaxDistance = 500.0f;  // attenuation stops falling beyond this
-    static constexpr int kAsideVoices = 4;         // voices of PlayAside, beyond the game's
+    static constexpr int kDefaultMaxVoices = 64;        // simultaneous voices
+    static constexpr int kHighestPriority = 0;          // most important
+    static constexpr int kLowestPriority = 256;         // least important
+    static constexpr float kMinPitch = 0.01f;           // slower would never end
+    static constexpr float kMaxPitch = 16.0f;           // faster is noise
+    static constexpr float kMaxVolume = kMaxVoiceGain;  // a voice's own volume, at the most
+    static constexpr float kMinDistance = 1.0f;         // full volume inside this radius
+    static constexpr float kMaxDistance = 500.0f;       // attenuation stops falling beyond this
+    static constexpr int kAsideVoices = 4;              // voices of PlayAside, beyond the game's
 
     // Opens the best device (OpenAL, else silent with one log message).
     explicit AudioSystem(AudioLogFn log, int maxVoices = kDefaultMaxVoices);
@@ -68,7 +69,7 @@ public:
     // voice that does not loop.
     bool IsPlaying(VoiceHandle voice) const;
 
-    // Changes a live voice's volume (0..1).
+    // Changes a live voice's volume (0..kMaxVolume).
     void SetVolume(VoiceHandle voice, float volume);
     // Changes a live voice's pitch; time already played keeps the old rate.
     void SetPitch(VoiceHandle voice, float pitch);

@@ -142,6 +142,11 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::Finish(std::unique_ptr<OpenAlDevice>
         alGenSources(1, &source);
         if (alGetError() != AL_NO_ERROR) break;
         alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
+        // OpenAL clamps a source's gain to AL_MAX_GAIN, 1 by default, which would flatten every
+        // volume above 1. Emscripten's OpenAL refuses a maximum above 1 but never clamps AL_GAIN,
+        // so its refusal is dropped here.
+        alSourcef(source, AL_MAX_GAIN, kMaxVoiceGain);
+        alGetError();
         self->sources.push_back(source);
     }
     self->streams.resize(self->sources.size());

@@ -52,7 +52,7 @@ constexpr ClipSpec kClips[] = {
     {"beamAttackVoice2", 0.2, 1.5, true},
     // The turret's own sound covers its rise and spin.
     {"turretHum", 1.2, 1.8, true},
-    {"muzzleFlash", 0.03, 0.4, true},
+    {"playerShot", 0.03, 0.4, true},
     {"hitFlash", 0.03, 0.4, true},
     {"explosionLoud", 0.5, 3.0, true},
     {"destroyTurret", 0.5, 3.0, true},

@@ -1,4 +1,4 @@
-// The scripted fight, played by the real headless runner: a turret shot down, one kicked down,
+// The scripted fight, played by the real headless runner: two turrets shot down, one kicked down,
 // then she stands in the turrets' fire until the game-over panel shows.
 #include <gtest/gtest.h>
 
@@ -21,11 +21,11 @@ using namespace zorvi;
 using namespace zorvi::test;
 
 namespace {
-// Ticks of play (counted from the first tick that moves game time): after the shot's kill with
-// the kicked turret risen but not yet kicked, and after the kick's kill.
-constexpr int kAfterShot = 650;
-constexpr int kAfterKick = 750;
-constexpr int kEnd = 2500;
+// Ticks of play (counted from the first tick that moves game time): after the shots' kills with
+// the turret to be kicked rising but not yet kicked, and after the kick's kill.
+constexpr int kAfterShot = 620;
+constexpr int kAfterKick = 700;
+constexpr int kEnd = 5000;
 
 const Json* ObjectAt(const Json& dump, const std::string& path) {
     for (const Json& o : dump["objects"])
@@ -93,7 +93,7 @@ int64_t FirstScriptTick(const std::string& script) {
 }
 }  // namespace
 
-TEST(FightScript, AShotKillAKickKillThenGameOverInTheTurretsFire) {
+TEST(FightScript, TwoShotKillsAKickKillThenGameOverInTheTurretsFire) {
     OwnFolder folder;
     const int point = TurretPoints(folder.path);
     ASSERT_GT(point, 0);
@@ -118,22 +118,23 @@ TEST(FightScript, AShotKillAKickKillThenGameOverInTheTurretsFire) {
     const Json shot = Json::parse(ReadText(afterShot));
     const Json kicked = Json::parse(ReadText(afterKick));
 
-    // Before any kick, the score is the one turret the homing shots destroyed.
-    EXPECT_EQ(Score(shot), point);
+    // Before any kick, the score is the two turrets the homing shots destroyed.
+    EXPECT_EQ(Score(shot), 2 * point);
     EXPECT_FALSE(TurretNear(shot, 11.5f, -16.6f));
-    EXPECT_TRUE(TurretNear(shot, 12.4f, 14.7f));
+    EXPECT_FALSE(TurretNear(shot, 4.0f, -17.3f));
+    EXPECT_TRUE(TurretNear(shot, 5.8f, 2.5f));
     // The jump kick adds the kicked turret, and its fountain of shots scores nothing more.
-    EXPECT_EQ(Score(kicked), 2 * point);
-    EXPECT_FALSE(TurretNear(kicked, 12.4f, 14.7f));
+    EXPECT_EQ(Score(kicked), 3 * point);
+    EXPECT_FALSE(TurretNear(kicked, 5.8f, 2.5f));
 
     EXPECT_EQ(end["tick"], kEnd);
-    EXPECT_EQ(Score(end), 2 * point);
+    EXPECT_EQ(Score(end), 3 * point);
     EXPECT_EQ(FieldOf(end, "/Player", "ZorviCtrl", "life"), 0.0f);
     EXPECT_EQ(FieldOf(end, "/Player", "ZorviCtrl", "state"), int(StateCode::Dead));
     const Json* panel = ObjectAt(end, "/Canvas/Game Over");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE((*panel)["active"].get<bool>());
-    EXPECT_EQ(end["prefs"]["HighScore"], 2 * point);
+    EXPECT_EQ(end["prefs"]["HighScore"], 3 * point);
 }
 
 namespace {
@@ -189,9 +190,9 @@ TEST(FightScript, AStoreThatFailedToOpenAtStartUpStillSavesTheFightsHighScore) {
     ASSERT_FALSE(said.empty());
     EXPECT_NE(said[0].find("Too many open files"), std::string::npos) << said[0];
     const Json end = Json::parse(ReadText(options.dumpFile));
-    EXPECT_EQ(Score(end), 2 * point);
-    EXPECT_EQ(end["prefs"]["HighScore"], 2 * point);
+    EXPECT_EQ(Score(end), 3 * point);
+    EXPECT_EQ(end["prefs"]["HighScore"], 3 * point);
     PreferenceStore stored(prefs);
-    EXPECT_EQ(stored.GetInt("HighScore"), 2 * point);
+    EXPECT_EQ(stored.GetInt("HighScore"), 3 * point);
     EXPECT_EQ(stored.GetFloat("Volume"), 0.8f);
 }

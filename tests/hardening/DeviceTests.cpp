@@ -76,7 +76,7 @@ struct ScriptRun {
     int64_t ticks;
 };
 // The short play of gameplay.txt, and the whole fight of fight.txt to its game-over panel.
-constexpr ScriptRun kScripts[] = {{"gameplay.txt", 1800}, {"fight.txt", 2500}};
+constexpr ScriptRun kScripts[] = {{"gameplay.txt", 1800}, {"fight.txt", 5000}};
 
 // A script of the play scene with the given sound output; its final state dump.
 std::string Fight(std::unique_ptr<AudioDevice> device, const OwnFolder& folder,

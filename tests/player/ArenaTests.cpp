@@ -1,6 +1,7 @@
 // The edge of the play area and turrets that stand on the ground, in the real play scene.
 #include <cmath>
 
+#include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "player/ZorviCtrl.h"
@@ -96,5 +97,60 @@ TEST_F(Arena, EachPatternHeldAtARisenTurretAheadDestroysIt) {
         Up(5);
         EXPECT_FALSE(alive);
         Ticks(120);  // her pose ends and the last shots fly out
+    }
+}
+
+// A turret may rise right where she stands (the spawner draws its place regardless of hers). Its
+// body reaches the ground, so she would stand inside it for good, every shot at her ending on it.
+TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
+    struct Case {
+        const char* what;
+        Vec2 offset;  // of the turret's axis from her
+        bool armour, extraGun;
+    };
+    const Case cases[] = {
+        {"right under her", {0, 0}, false, false},
+        {"half under her", {0.4f, -0.3f}, false, false},
+        {"with armour", {0.1f, 0}, true, false},
+        {"with an extra gun", {0, 0.2f}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec3 her = At(kPlayer).Position();
+        Object* turret =
+            engine().Instantiate(engine().LoadTemplate("Turret"),
+                                 her + Vec3(c.offset.x, -1 - her.y, c.offset.y), Quat(1, 0, 0, 0));
+        if (c.armour) {
+            Object* plate = engine().Instantiate(engine().LoadTemplate("EnemyArmor"), turret);
+            plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
+        }
+        if (c.extraGun) {
+            Object* gun = engine().Instantiate(engine().LoadTemplate("EnemyExtraGun"), turret);
+            gun->GetComponent<EnemyCtrl>()->InstallExtraGun();
+        }
+        ObjectRef alive = turret;
+        Ticks(90);  // risen, and firing at her
+        ASSERT_TRUE(alive);
+        const Vec3 axis = turret->Position();
+        const Vec3 now = At(kPlayer).Position();
+        const float away =
+            std::sqrt((now.x - axis.x) * (now.x - axis.x) + (now.z - axis.z) * (now.z - axis.z));
+        // Out of the body (half width 0.55) and the plates' ring (1.2 out, 0.125 thick).
+        EXPECT_GT(away, c.armour ? 1.325f + 0.35f : 0.55f + 0.35f);
+        EXPECT_LT(away, c.extraGun ? 5.0f : 2.0f);  // put just outside, not thrown away
+        EXPECT_NEAR(now.y, her.y, 0.05f);
+        // A second turret's shots now reach her (from her open side: the first one shields her).
+        const float life = FloatField(kPlayer, "ZorviCtrl", "life");
+        const Vec3 open = (9 / away) * Vec3(now.x - axis.x, 0, now.z - axis.z);
+        Object* shooter = engine().Instantiate(
+            engine().LoadTemplate("Turret"), now + open + Vec3(0, -1 - now.y, 0), Quat(1, 0, 0, 0));
+        ObjectRef shooterAlive = shooter;
+        for (int t = 0; t < 60 * 8 && FloatField(kPlayer, "ZorviCtrl", "life") == life; ++t)
+            Ticks(1);
+        EXPECT_LT(FloatField(kPlayer, "ZorviCtrl", "life"), life);
+        engine().Destroy(turret);
+        if (shooterAlive) engine().Destroy(shooter);
+        Ticks(60 * 3);  // her hit reactions end
+        At(kPlayer).GetComponent<ZorviCtrl>()->life = life;
     }
 }

@@ -122,12 +122,12 @@ TEST(PresentationLayer, OnAndOffGiveTheSameRun) {
     EXPECT_GE(on.seen.hits, 1);
     EXPECT_GT(on.seen.shaken, 0);
     const std::string points = "+" + std::to_string(TurretPoints());
-    EXPECT_EQ(on.seen.points, (std::vector<std::string>{points, points}));
+    EXPECT_EQ(on.seen.points, (std::vector<std::string>{points, points, points}));
     EXPECT_GE(on.seen.blasts, 1);
     EXPECT_GT(on.seen.heartbeats, 0);
     EXPECT_GT(on.seen.marks, 0);
     EXPECT_GT(on.seen.pulsingMarks, 0);
-    EXPECT_EQ(on.motor.long_, 2);   // the two kills
+    EXPECT_EQ(on.motor.long_, 3);   // the three kills
     EXPECT_GT(on.motor.pulses, 2);  // and her hits
     EXPECT_EQ(off.seen.frames, 0);
     EXPECT_EQ(off.motor.pulses, 0);

@@ -136,10 +136,10 @@ TEST(FightReplay, AKeptFightReplaysToTheRunsOwnFinalDumpByteForByte) {
     ASSERT_TRUE(replay);
     // The fight ends where the game-over card shows, three seconds after her death.
     EXPECT_EQ(replay->summary.ended, FightEnd::GameOver);
-    EXPECT_EQ(replay->summary.score, 200);
-    EXPECT_EQ(replay->summary.kills, 2);
-    EXPECT_GT(replay->Ticks(), 2300);
-    EXPECT_LT(replay->Ticks(), 2500);
+    EXPECT_EQ(replay->summary.score, 300);
+    EXPECT_EQ(replay->summary.kills, 3);
+    EXPECT_GT(replay->Ticks(), 4800);
+    EXPECT_LT(replay->Ticks(), 5000);
     EXPECT_EQ(replay->scene, "GamePlay");
     EXPECT_EQ(replay->start.clock.tick, 0);
 
@@ -175,7 +175,7 @@ TEST(FightReplay, AFightAfterTheTitleReplaysToTheSameObjectsAndSounds) {
     const fs::path fight =
         ShiftedScript(folder.path, "fight.txt", ZORVI_SCRIPTS_DIR "/fight.txt", load);
     const std::string script = ReadText(start) + ReadText(fight);
-    std::ofstream(folder.path / "whole.txt") << script << load + 5000 << " quit\n";
+    std::ofstream(folder.path / "whole.txt") << script << load + 12000 << " quit\n";
     options.inputFile = (folder.path / "whole.txt").string();
     ASSERT_EQ(PlayHeadless(options, folder.path), 0);
     const auto kept = Kept(folder.path);
@@ -347,8 +347,8 @@ TEST(FightReplay, VerifyPrintsWhatTheFightCameToOrExitsTwoWithWhyItDoesNotReplay
             // One line of JSON, and what the fight came to.
             ASSERT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
             const Json line = Json::parse(printed);
-            EXPECT_EQ(line["score"], 200);
-            EXPECT_EQ(line["kills"], 2);
+            EXPECT_EQ(line["score"], 300);
+            EXPECT_EQ(line["kills"], 3);
             EXPECT_EQ(line["ticks"], replay->Ticks());
             EXPECT_EQ(line["ended"], "gameOver");
             EXPECT_EQ(line["settings"]["FireRate"], 0.5);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -133,8 +135,10 @@ TEST_P(AudioVoices, LoopStopAndHandleLifetime) {
 TEST_P(AudioVoices, BadNumbersAreClampedNotTrusted) {
     auto audio = Make();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    VoiceHandle voice = audio->Play(Tone(0.5), {.volume = 7.0f, .pitch = nan, .priority = -40});
-    EXPECT_FLOAT_EQ(audio->EffectiveGain(voice), 1.0f);
+    VoiceHandle voice = audio->Play(Tone(0.5), {.volume = 70.0f, .pitch = nan, .priority = -40});
+    EXPECT_FLOAT_EQ(audio->EffectiveGain(voice), AudioSystem::kMaxVolume);
+    audio->SetVolume(voice, -1.0f);
+    EXPECT_FLOAT_EQ(audio->EffectiveGain(voice), 0.0f);
     Frames(*audio, 30);
     EXPECT_FALSE(audio->IsPlaying(voice));  // NaN pitch fell back to 1
 
@@ -317,6 +321,42 @@ TEST(OpenAlOutput, SourcesFollowTheVoicesAndTheListenerGain) {
     clip.reset();
     audio.Advance(kFrame);  // lets the device free the buffers of dead clips
     EXPECT_EQ(alGetError(), AL_NO_ERROR);
+}
+
+// Volumes above 1 must reach the ear: OpenAL clamps a source's gain to 1 unless told otherwise,
+// which would flatten every lifted sound to the level of a plain one. The real mixer's loopback
+// output, measured as the loudest sample of a steady tone.
+TEST(OpenAlOutput, VolumesAboveOneAreHeardLouder) {
+    std::string error;
+    auto made = OpenAlDevice::CreateLoopback(nullptr, 4, 24000, &error);
+    if (!made) GTEST_SKIP() << error;
+    OpenAlDevice* device = made.get();
+    AudioSystem audio(std::move(made), nullptr, 4);
+    audio.SetListenerVolume(0.5f);
+    std::vector<std::int16_t> samples(24000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(600.0 * std::sin(0.1 * static_cast<double>(i)));
+    auto tone = AudioClip::FromSamples("sine", 1, 24000, std::move(samples), nullptr);
+    auto loudest = [&](const PlayParams& params) {
+        VoiceHandle voice = audio.Play(tone, params);
+        std::vector<float> stereo(2 * 400);
+        float peak = 0;
+        for (int tick = 0; tick < 6; ++tick) {
+            EXPECT_TRUE(device->RenderLoopback(stereo));
+            // The first ticks hold the mixer's fade-in.
+            if (tick >= 3)
+                for (float s : stereo) peak = std::max(peak, std::abs(s));
+        }
+        audio.Stop(voice);
+        return peak;
+    };
+    const float plain = loudest({});
+    ASSERT_GT(plain, 0.001f);
+    EXPECT_NEAR(loudest({.volume = 4.0f}) / plain, 4.0f, 0.1f);
+    EXPECT_NEAR(loudest({.volume = 40.0f}) / plain, AudioSystem::kMaxVolume, 0.4f);
+    // A positional sound lifted by 10 at 10 units stands where a plain one does up close.
+    EXPECT_NEAR(loudest({.volume = 10.0f, .spatialBlend = 1.0f, .position = {0, 0, 10}}) / plain,
+                1.0f, 0.05f);
 }
 
 // Without any usable output (as on a machine with no sound card) the system still works, silently,
