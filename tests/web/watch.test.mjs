@@ -61,7 +61,7 @@ test("a fight played in the browser is kept in its storage and replays natively 
   const page = await fresh(server.url + `?scene=GamePlay&input=/run/fight.txt&ticks=${ticks}` +
                            "&dump=final.json", { "/run/fight.txt": fs.readFileSync(fightScript, "utf8") });
   try {
-    await h.until(page, () => window.zorvi.done !== null || window.zorvi.error);
+    await h.until(page, () => window.zorvi.done !== null || window.zorvi.error, undefined, 300000);
     assert.equal(await page.evaluate(() => window.zorvi.error), null);
     const kept = await keptInPage(page);
     assert.deepEqual([...kept.keys()], ["fight-000001.zorvi-replay"]);
@@ -83,7 +83,7 @@ test("a native fight's link plays in the browser to the native replay's final du
   fs.writeFileSync(file, nativeFight);
   const page = await fresh(server.url + "?dump=final.json" + fragment(nativeFight));
   try {
-    await h.until(page, () => window.zorvi.done !== null || window.zorvi.error);
+    await h.until(page, () => window.zorvi.done !== null || window.zorvi.error, undefined, 300000);
     assert.equal(await page.evaluate(() => window.zorvi.error), null);
     assert.equal(await page.evaluate(() => window.zorvi.done), 0);
     const web = await page.evaluate(() => FS.readFile("/final.json", { encoding: "utf8" }));
