@@ -20,8 +20,8 @@ CardActions::CardActions(Game& game, ShareFn share) : game_(game), share_(std::m
     engine.SetHostAction("watch", [this] { Watch(); });
     engine.SetHostAction("share", [this] { Share(); });
     game_.AddOverlay([this](Engine& e, RenderFrame& frame) {
-        if (notice_.empty() || e.clock().tick >= noticeUntil_) return;
-        const float w = float(e.screen().width), h = float(e.screen().height);
+        if (notice_.empty() || e.Clock().tick >= noticeUntil_) return;
+        const float w = float(e.Screen().width), h = float(e.Screen().height);
         const float u = std::max(0.5f, std::min(w / 1280.0f, h / 720.0f));
         const PixelRect bar{w * 0.1f, 24 * u, w * 0.8f, 64 * u};
         frame.AddQuad(bar, {0.05f, 0.06f, 0.1f, 0.8f}, 16 * u);
@@ -37,7 +37,7 @@ CardActions::~CardActions() {
 
 void CardActions::Notice(std::string text) {
     notice_ = std::move(text);
-    noticeUntil_ = game_.GetEngine().clock().tick + kNoticeTicks;
+    noticeUntil_ = game_.GetEngine().Clock().tick + kNoticeTicks;
 }
 
 void CardActions::Watch() {

@@ -92,7 +92,7 @@ bool CheckRequiredData(const Options& options, std::string* error) {
         EngineConfig config;
         config.assetsDir = assets.string();
         Engine scratch(config);
-        scratch.log().SetEcho(false);
+        scratch.Log().SetEcho(false);
         Game::RegisterTypes(scratch.Types(), options.testTypes);
         std::vector<Json> documents;
         for (const std::string& scene : scenes) {

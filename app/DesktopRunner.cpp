@@ -79,7 +79,7 @@ public:
         }
         if (poll.signals.quit) return false;
         // The game's cursor requests, honoured here (the web ignores them).
-        const Input& input = engine_.input();
+        const Input& input = engine_.Input();
         const bool visible = input.IsCursorVisible();
         const bool confined = input.GetCursorLockMode() != CursorLockMode::None;
         if (visible != cursorVisible_ || confined != cursorConfined_) {

@@ -97,7 +97,7 @@ bool FightViewer::Frame() {
 }
 
 std::vector<FightViewer::Control> FightViewer::Controls() const {
-    const Screen& screen = game_->GetEngine().screen();
+    const Screen& screen = game_->GetEngine().Screen();
     const float w = float(screen.width), h = float(screen.height);
     const float u = std::max(0.5f, std::min(w / 1280.0f, h / 720.0f));
     std::vector<Control> controls;
@@ -162,7 +162,7 @@ void FightViewer::Handle(const InputEvent& event) {
 }
 
 void FightViewer::Draw(RenderFrame& frame) const {
-    const Screen& screen = game_->GetEngine().screen();
+    const Screen& screen = game_->GetEngine().Screen();
     const float u = std::max(0.5f, std::min(screen.width / 1280.0f, screen.height / 720.0f));
     const auto controls = Controls();
     if (controls.empty()) return;

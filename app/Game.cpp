@@ -110,6 +110,7 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     else
         engine.SetScreenSize(options.width, options.height);
     RegisterTypes(engine.Types(), options.testTypes);
+    services_->fonts->SetLog(&engine.Log());
 
     // A replay never reads or writes the player's own store, nor the fights kept beside it.
     const std::string prefsPath =
@@ -121,15 +122,18 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
         storage = MakePreferenceStorage(prefsPath);
         keptFights = MakeReplayStorage(prefsPath);
     }
-    services_->prefs =
-        std::make_unique<Preferences>(std::make_unique<PreferenceStore>(std::move(storage)));
+    // The store writes only when asked to, so never after the engine (and its log) has gone.
+    Log* log = &engine.Log();
+    services_->prefs = std::make_unique<Preferences>(std::make_unique<PreferenceStore>(
+        std::move(storage),
+        [log](const std::string& m) { log->Write(LogKind::Warning, "storage", m); }));
     engine.AddSubsystem(services_->prefs.get());
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.
     if (!audioDevice && options.headless) audioDevice = std::make_unique<NullDevice>();
     if (!audioDevice)
-        audioDevice =
-            AudioDevice::OpenBest({}, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices);
+        audioDevice = AudioDevice::OpenBest(
+            AudioLogTo(&engine.Log()), AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices);
     auto speakers = std::make_unique<MutableDevice>(std::move(audioDevice));
     services_->speakers = speakers.get();
     services_->audio = std::make_unique<AudioService>(engine, std::move(speakers));
@@ -171,12 +175,13 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
         Services* s = services_.get();
         s->render.SetRendererFactory([s, &engine]() -> Renderer* {
             std::string error;
-            s->offscreen = MakeOffscreenRenderer(engine.screen().width, engine.screen().height,
+            s->offscreen = MakeOffscreenRenderer(engine.Screen().width, engine.Screen().height,
                                                  s->fonts, &error);
             if (!s->offscreen) {
-                engine.log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
+                engine.Log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
                 return nullptr;
             }
+            s->offscreen->Get().SetLog(&engine.Log());
             s->ui.SetRenderer(&s->offscreen->Get());
             return &s->offscreen->Get();
         });
@@ -205,6 +210,12 @@ PresentationSystem& Game::Presentation() {
 }
 
 void Game::AttachRenderer(Renderer* renderer) {
+    // A renderer reports to the game it draws for; one let go reports nowhere of this game's
+    // (it may outlive it), while this game's own fonts go on reporting here.
+    if (attached_ && attached_ != renderer) attached_->SetLog(nullptr);
+    attached_ = renderer;
+    services_->fonts->SetLog(&engine_->Log());
+    if (renderer) renderer->SetLog(&engine_->Log());
     services_->ui.SetRenderer(renderer);
     services_->render.SetRenderer(renderer);
 }
@@ -212,6 +223,11 @@ void Game::AttachRenderer(Renderer* renderer) {
 Game::~Game() {
     // The engine's objects may still call into the services while they are destroyed.
     services_->ui.ReleaseTextures();
+    // A renderer and fonts may outlive this game (a page keeps its renderer for the next one):
+    // they stop writing to this engine's log before it goes.
+    if (attached_) attached_->SetLog(nullptr);
+    services_->fonts->SetLog(nullptr);
+    if (services_->offscreen) services_->offscreen->Get().SetLog(nullptr);
     engine_.reset();
     services_.reset();
 }

@@ -65,6 +65,7 @@ private:
     struct Services;
     std::unique_ptr<Services> services_;
     std::unique_ptr<Engine> engine_;
+    Renderer* attached_ = nullptr;  // the window's renderer, if one is attached
 };
 
 }  // namespace zorvi

@@ -83,8 +83,8 @@ public:
     }
     bool ShowScreen(int* width, int* height) override {
         if (!viewer_) return false;
-        *width = viewer_->GetGame().GetEngine().screen().width;
-        *height = viewer_->GetGame().GetEngine().screen().height;
+        *width = viewer_->GetGame().GetEngine().Screen().width;
+        *height = viewer_->GetGame().GetEngine().Screen().height;
         return true;
     }
     Engine* ShowEngine() override { return viewer_ ? &viewer_->GetGame().GetEngine() : nullptr; }

@@ -14,7 +14,16 @@ void Sound::Describe(RecordBuilder<Sound>& r) {
         .Private(ZF(source));
 }
 
-RunInstance<AudioManager> AudioManager::instance;
+namespace {
+// The engine's first registry.
+struct LiveRegistry {
+    Ref<AudioManager> first;
+};
+}  // namespace
+
+AudioManager* AudioManager::Instance(GameContext& game) {
+    return game.Local<LiveRegistry>().first.Get();
+}
 
 ZORVI_DEFINE_COMPONENT(AudioManager)
 void AudioManager::Describe(TypeBuilder<AudioManager>& t) {
@@ -22,12 +31,13 @@ void AudioManager::Describe(TypeBuilder<AudioManager>& t) {
 }
 
 void AudioManager::Awake() {
-    if (AudioManager* first = instance.Get(); first && first != this) {
+    Ref<AudioManager>& live = Game().Local<LiveRegistry>().first;
+    if (AudioManager* first = live.Get(); first && first != this) {
         Destroy(&GetObject());
         return;
     }
-    instance = this;
-    GetObject().GetEngine().DontDestroyOnLoad(&GetObject());
+    live = this;
+    Game().DontDestroyOnLoad(&GetObject());
     for (Sound& s : sounds) {
         AudioSource* source = GetObject().AddComponent<AudioSource>();
         source->playOnAwake = false;
@@ -43,8 +53,8 @@ void AudioManager::Awake() {
 
 void AudioManager::Update() {
     // A newcomer that removed itself waits for the end of the frame: it must not touch the theme.
-    if (instance.Get() != this) return;
-    const std::string& active = GetObject().GetEngine().ActiveSceneName();
+    if (Instance(Game()) != this) return;
+    const std::string& active = Game().ActiveSceneName();
     if (sceneName != active) {
         sceneName = active;
         PlayThemeSong();
@@ -52,7 +62,7 @@ void AudioManager::Update() {
 }
 
 void AudioManager::PlayThemeSong() {
-    const std::string& scene = GetObject().GetEngine().ActiveSceneName();
+    const std::string& scene = Game().ActiveSceneName();
     if (scene == "StartScreen") {
         StopSound("themeSong");
         Play("themeSongStartScreen");
@@ -77,7 +87,7 @@ Sound* AudioManager::FindEntry(const std::string& name) {
 
 void AudioManager::Play(const std::string& name) {
     std::string chosen = name;
-    Random& random = GetObject().GetEngine().random();
+    Random& random = Game().Random();
     if (chosen == "damageVoice")
         chosen = random.Range(-10.0f, 10.0f) > 0 ? "damageVoice1" : "damageVoice2";
     if (chosen == "beamAttackVoice")

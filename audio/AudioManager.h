@@ -23,13 +23,13 @@ struct Sound {
 };
 
 /// Plays, stops and re-levels sounds by name. The first registry of the run stays for the whole
-/// run; any later one removes itself as it is created.
+/// run; any later one removes itself as it is created. Each engine has its own.
 class AudioManager : public Component {
     ZORVI_COMPONENT(AudioManager)
 public:
     std::vector<Sound> sounds;
-    /// The live registry; empty until the first one is created (and after its engine is gone).
-    static RunInstance<AudioManager> instance;
+    /// That engine's live registry; null until its first one is created.
+    static AudioManager* Instance(GameContext& game);
 
     void Play(const std::string& name);
     void StopSound(const std::string& name);

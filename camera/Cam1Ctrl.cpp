@@ -26,8 +26,8 @@ void Cam1Ctrl::CamRota() {
     const float x = controls ? controls->cameraJoystickX : 0.0f;
     const float y = controls ? controls->cameraJoystickY : 0.0f;
     // Yaw in real time (the camera looks round during a pause); pitch in game time.
-    const float yawChange = x * mouseSensitivity * Time::RealDeltaTime();
-    float pitchChange = y * mouseSensitivity * Time::DeltaTime();
+    const float yawChange = x * mouseSensitivity * Time().RealDeltaTime();
+    float pitchChange = y * mouseSensitivity * Time().DeltaTime();
     if (pitchChange > 0 && touchGround) pitchChange = 0;
 
     Object& pivot = GetObject();

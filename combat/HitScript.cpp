@@ -71,7 +71,7 @@ void HitScript::OnCollisionBegin(const Collision& collision) {
 void HitScript::SpawnBullet(Object& target) {
     const Fountain fountain = FountainOf(attackType);
     if (fountain.bullets == 0 || !bulletToSpawn) return;
-    Random& random = GetObject().GetEngine().random();
+    Random& random = Game().Random();
     const Vec3 base = target.EulerAngles() + Vec3(-20, 0, 0);  // tilted upwards
     for (int i = 0; i < fountain.bullets; ++i) {
         const float a = random.Range(-1.0f, 1.0f);

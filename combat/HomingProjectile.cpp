@@ -14,7 +14,7 @@ void HomingProjectile::Describe(TypeBuilder<HomingProjectile>& t) {
 
 void HomingProjectile::Start() {
     Object& self = GetObject();
-    Random& random = self.GetEngine().random();
+    Random& random = self.Game().Random();
     // On the title screen the demo turrets are the targets and the bullet is short-lived.
     if (Object* demo = FindWithTag(tags::kEnemyStartScreen)) {
         Destroy(&self, 1.0);
@@ -28,11 +28,11 @@ void HomingProjectile::Start() {
 
     targetPos = self.Position();
     turnSpeed = 0.095f;
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Main(Game());
     if (!camera) return;  // nothing can be in view
     Object* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    for (Object* enemy : self.GetEngine().FindAllWithTag(tags::kEnemy)) {
+    for (Object* enemy : self.Game().FindAllWithTag(tags::kEnemy)) {
         const Vec3 view = camera->WorldToViewportPoint(enemy->Position());
         // Only the horizontal extent of the view counts; behind the camera never does.
         if (!(view.x >= 0 && view.x <= 1 && view.z > 0)) continue;
@@ -54,12 +54,12 @@ void HomingProjectile::Update() {
     Object* target = targetEnemy.Get();
     if (!target || target->DestroyRequested()) return;
     if (turnSpeed < 0.17f) {
-        turnSpeed += Time::DeltaTime() * 0.075f;
+        turnSpeed += Time().DeltaTime() * 0.075f;
     } else if (turnSpeed >= 0.18f) {
         return;  // homing is over
     } else {
         // One last, stronger turn.
-        turnSpeed = GetObject().GetEngine().random().Range(0.18f, 0.35f);
+        turnSpeed = Game().Random().Range(0.18f, 0.35f);
     }
     Object& self = GetObject();
     const Quat toTarget = math::LookRotation(targetPos - self.Position(), Vec3(0, 1, 0));

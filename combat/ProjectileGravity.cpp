@@ -10,7 +10,7 @@ void ProjectileGravity::Describe(TypeBuilder<ProjectileGravity>& t) {
 void ProjectileGravity::Update() {
     Object& self = GetObject();
     // Slerp clamps the fraction to [0, 1].
-    self.SetRotation(math::Slerp(self.Rotation(), targetRotation, Time::DeltaTime() * slerpSpeed));
+    self.SetRotation(math::Slerp(self.Rotation(), targetRotation, Time().DeltaTime() * slerpSpeed));
 }
 
 }  // namespace zorvi

@@ -56,7 +56,7 @@ void ProjectileMove::TurnOffMuzzleSound() {
 
 void ProjectileMove::Update() {
     Object& self = GetObject();
-    self.Translate(self.Forward() * (speed * Time::DeltaTime()));
+    self.Translate(self.Forward() * (speed * Time().DeltaTime()));
 }
 
 void ProjectileMove::OnCollisionBegin(const Collision& collision) {

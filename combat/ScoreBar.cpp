@@ -26,7 +26,8 @@ void ScoreBar::SetScore(int a) {
     Show();
     // Another copy of the game may have stored a higher one meanwhile; the store keeps the larger.
     // No stored score is below 0, so a score of 0 or less never needs the store.
-    if (score > 0 && ReadHighScore() < score) Prefs::RaiseInt(kHighScoreKey, score);
+    if (score > 0 && ReadHighScore(Game()) < score)
+        Prefs::Of(Game()).RaiseInt(kHighScoreKey, score);
 }
 
 void ScoreBar::Show() {

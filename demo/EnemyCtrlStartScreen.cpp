@@ -33,12 +33,12 @@ void EnemyCtrlStartScreen::Start() {
     if (auto* move = bulletToSpawn ? bulletToSpawn->GetComponent<ProjectileMove>() : nullptr)
         ProjectileMove::SetFlashSound(move->muzzleFlash, false);
     // Whole seconds, 0 to 3: the turrets of the demo open fire one after another.
-    timeOkToFire = Time::GameTime() + float(self.GetEngine().random().Range(0, 4));
+    timeOkToFire = Time().GameTime() + float(self.Game().Random().Range(0, 4));
 }
 
 // Never straight at her: at least half a unit to one side along the world x axis.
 void EnemyCtrlStartScreen::RandomPosGenerate() {
-    Random& random = GetObject().GetEngine().random();
+    Random& random = Game().Random();
     float x, y, z;
     do {
         x = random.Range(-5.0f, 5.0f);
@@ -59,7 +59,7 @@ void EnemyCtrlStartScreen::Update() {
 }
 
 void EnemyCtrlStartScreen::MoveUpDown() {
-    GetObject().Translate(Vec3(0, moveSpeed * Time::DeltaTime(), 0));
+    GetObject().Translate(Vec3(0, moveSpeed * Time().DeltaTime(), 0));
 }
 
 void EnemyCtrlStartScreen::GunRotate(Vec3 target) {
@@ -70,7 +70,7 @@ void EnemyCtrlStartScreen::GunRotate(Vec3 target) {
 }
 
 void EnemyCtrlStartScreen::SpawnBullet() {
-    const float now = Time::GameTime();
+    const float now = Time().GameTime();
     if (!(now > timeOkToFire)) return;
     // The new offset shows from the next frame; this shot leaves along the previous aim.
     RandomPosGenerate();

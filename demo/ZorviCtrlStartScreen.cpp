@@ -39,23 +39,24 @@ void ZorviCtrlStartScreen::Describe(TypeBuilder<ZorviCtrlStartScreen>& t) {
 }
 
 namespace {
-Input& In() {
-    return Engine::Current().input();
+// Her own keys and fingers, as her engine read them this tick.
+const Input& In(const Component& c) {
+    return c.Game().Input();
 }
-bool Forward() {
-    return In().GetKey("w") || In().GetKey("up");
+bool Forward(const Component& c) {
+    return In(c).GetKey("w") || In(c).GetKey("up");
 }
-bool Back() {
-    return In().GetKey("s") || In().GetKey("down");
+bool Back(const Component& c) {
+    return In(c).GetKey("s") || In(c).GetKey("down");
 }
-float Horizontal() {
-    return In().GetAxisRaw("Horizontal");
+float Horizontal(const Component& c) {
+    return In(c).GetAxisRaw("Horizontal");
 }
-float Vertical() {
-    return In().GetAxis("Vertical");
+float Vertical(const Component& c) {
+    return In(c).GetAxis("Vertical");
 }
-int Touches() {
-    return In().TouchCount();
+int Touches(const Component& c) {
+    return In(c).TouchCount();
 }
 }  // namespace
 
@@ -78,7 +79,7 @@ moves::Body ZorviCtrlStartScreen::Moves() {
             .firePoint1 = firePoint1,
             .firePoint2 = firePoint2,
             .audio = nullptr,
-            .shootHeld = [](const Component&) { return Touches() == 1; }};
+            .shootHeld = [](const Component& c) { return Touches(c) == 1; }};
 }
 
 // All her travel: she stands on the pivot's rim, so turning it carries her along the circle.
@@ -91,7 +92,7 @@ void ZorviCtrlStartScreen::TurnPivot(float degrees) {
 }
 
 bool ZorviCtrlStartScreen::AutoRunOn() const {
-    return Time::GameTime() > timeOkToAutoRun;
+    return Time().GameTime() > timeOkToAutoRun;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -105,7 +106,7 @@ void ZorviCtrlStartScreen::Start() {
     firePoint = self.Find("FirePoint");
     cam1Pivot = self.Find("Cam1Pivot");
     kickArea = self.Find(moves::kKickAreaPath);
-    if (!kickArea) Log::Info("can't find KickArea");
+    if (!kickArea) Game().Log().Info("can't find KickArea");
     const auto extra = moves::ExtraFirePoints(self, firePoint.Get());
     firePoint1 = extra[0];
     firePoint2 = extra[1];
@@ -115,9 +116,10 @@ void ZorviCtrlStartScreen::Start() {
         ProjectileMove::SetFlashSound(move->hitFlash, false);
     }
     if (!charaControl || !cam1Pivot || !playerPivot) {
-        Log::Error("ZorviCtrlStartScreen on " + self.Path() +
-                   " needs a CharacterController, a child \"Cam1Pivot\" and a parent pivot; "
-                   "it stays still");
+        Game().Log().Error(
+            "ZorviCtrlStartScreen on " + self.Path() +
+            " needs a CharacterController, a child \"Cam1Pivot\" and a parent pivot; "
+            "it stays still");
         SetEnabled(false);
         return;
     }
@@ -130,7 +132,7 @@ void ZorviCtrlStartScreen::SetCamChasePosi() {
 }
 
 void ZorviCtrlStartScreen::Update() {
-    if (Time::TimeScale() == 0.0f) return;
+    if (Time().TimeScale() == 0.0f) return;
 
     switch (state) {
         case StateCode::Jump:
@@ -163,14 +165,14 @@ void ZorviCtrlStartScreen::Update() {
             break;
     }
 
-    charaControl->SimpleMove(Vec3(0, -gravity, 0) * Time::DeltaTime());
+    charaControl->SimpleMove(Vec3(0, -gravity, 0) * Time().DeltaTime());
     AutoRunCtrl();
     CamChase();
 }
 
 // The factors are per frame, not per second: the ramp and the drift are gentle at any rate.
 void ZorviCtrlStartScreen::AutoRunCtrl() {
-    if (In().AnyKey()) timeOkToAutoRun = Time::GameTime() + autoRunWaitTime;
+    if (In(*this).AnyKey()) timeOkToAutoRun = Time().GameTime() + autoRunWaitTime;
     const float target = AutoRunOn() ? 1.0f : 0.0f;
     vertiSimu += (target - vertiSimu) * 0.08f;
     if (vertiSimu < 0.03f)
@@ -189,61 +191,61 @@ void ZorviCtrlStartScreen::CamChase() {
 
 void ZorviCtrlStartScreen::PrepareTimeForCharge(float t) {
     if (state == StateCode::ChargingOrTurning) return;
-    if (Forward() || (Horizontal() != 0 && !Back()))
+    if (Forward(*this) || (Horizontal(*this) != 0 && !Back(*this)))
         StartSequence(moves::NotOkToMoveTime(Moves(), t));
 }
 
 void ZorviCtrlStartScreen::CharaRota() {
-    const float h = Horizontal();
+    const float h = Horizontal(*this);
     if (h != 0) {
         Moves().SetState(StateCode::ChargingOrTurning);
-        if (Back()) Moves().SetState(StateCode::WalkingBackwards);
+        if (Back(*this)) Moves().SetState(StateCode::WalkingBackwards);
     }
     const float rate = state == StateCode::ChargingOrTurning  ? runRotaSpeed
                        : state == StateCode::WalkingBackwards ? -walkRotaSpeed
                                                               : 0.0f;
-    if (!notOkToMove) TurnPivot(std::abs(h) * rate * Time::DeltaTime());
+    if (!notOkToMove) TurnPivot(std::abs(h) * rate * Time().DeltaTime());
 }
 
 void ZorviCtrlStartScreen::CharaWalk() {
-    if (Horizontal() == 0 && Back()) Moves().SetState(StateCode::WalkingBackwards);
+    if (Horizontal(*this) == 0 && Back(*this)) Moves().SetState(StateCode::WalkingBackwards);
 }
 
 void ZorviCtrlStartScreen::CharaCharge() {
-    if (Horizontal() == 0 && (Forward() || AutoRunOn()))
+    if (Horizontal(*this) == 0 && (Forward(*this) || AutoRunOn()))
         Moves().SetState(StateCode::ChargingOrTurning);
 }
 
 void ZorviCtrlStartScreen::CharaMove() {
-    if (notOkToMove || Horizontal() != 0) return;
+    if (notOkToMove || Horizontal(*this) != 0) return;
     const float rate = state == StateCode::ChargingOrTurning  ? runRotaSpeed
                        : state == StateCode::WalkingBackwards ? walkRotaSpeed
                                                               : 0.0f;
-    const float u = AutoRunOn() ? vertiSimu : Vertical();
-    TurnPivot(rate * u * Time::DeltaTime());
+    const float u = AutoRunOn() ? vertiSimu : Vertical(*this);
+    TurnPivot(rate * u * Time().DeltaTime());
 }
 
 void ZorviCtrlStartScreen::Jump() {
-    if (!In().GetKeyDown("space")) return;
+    if (!In(*this).GetKeyDown("space")) return;
     state = StateCode::Jump;  // the field alone; the sequence's first step sets both
     StartSequence(moves::JumpTime(Moves(), moves::kDemo));
 }
 
 void ZorviCtrlStartScreen::CharaJumpMove() {
-    TurnPivot(2 * Vertical() * runRotaSpeed * Time::DeltaTime());
+    TurnPivot(2 * Vertical(*this) * runRotaSpeed * Time().DeltaTime());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Kicks: the number of fingers picks one.
 
 void ZorviCtrlStartScreen::Attack1() {
-    if (Touches() == 2) StartSequence(moves::Attack1Time(Moves(), moves::kDemo));
+    if (Touches(*this) == 2) StartSequence(moves::Attack1Time(Moves(), moves::kDemo));
 }
 void ZorviCtrlStartScreen::Attack2() {
-    if (Touches() == 3) StartSequence(moves::Attack2Time(Moves(), moves::kDemo));
+    if (Touches(*this) == 3) StartSequence(moves::Attack2Time(Moves(), moves::kDemo));
 }
 void ZorviCtrlStartScreen::Attack3() {
-    if (Touches() == 4) StartSequence(moves::Attack3Time(Moves(), moves::kDemo));
+    if (Touches(*this) == 4) StartSequence(moves::Attack3Time(Moves(), moves::kDemo));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,8 +29,8 @@ void EnemyCtrl::Describe(TypeBuilder<EnemyCtrl>& t) {
 
 void EnemyCtrl::Awake() {
     Object& self = GetObject();
-    Random& random = self.GetEngine().random();
-    timeOkToFire = Time::GameTime();
+    Random& random = self.Game().Random();
+    timeOkToFire = Time().GameTime();
     player = FindWithTag(tags::kPlayer);
     gun = self.Find("GunBall");
     cube = self.Find("EnemyCube");
@@ -59,7 +59,7 @@ void EnemyCtrl::Update() {
 
 void EnemyCtrl::Appear() {
     Object& self = GetObject();
-    const float dt = Time::DeltaTime();
+    const float dt = Time().DeltaTime();
     Vec3 e = self.EulerAngles();
     e.y += 900 * dt;
     self.SetEulerAngles(e);
@@ -70,12 +70,12 @@ void EnemyCtrl::GunRotate(Vec3 target) {
     Object* g = gun.Get();
     if (!g) return;
     const Quat aim = math::LookRotation(target - g->Position(), Vec3(0, 1, 0));
-    const float t = std::clamp(aimSpeed * Time::DeltaTime() * 60, 0.0f, 1.0f);
+    const float t = std::clamp(aimSpeed * Time().DeltaTime() * 60, 0.0f, 1.0f);
     g->SetRotation(math::Slerp(g->Rotation(), aim, t));
 }
 
 void EnemyCtrl::SpawnBullet() {
-    const float now = Time::GameTime();
+    const float now = Time().GameTime();
     if (!(now > timeOkToFire)) return;
     timeOkToFire = now + OneDivideBy(fireRate);
     Object* muzzle = firePoint.Get();

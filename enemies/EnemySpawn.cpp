@@ -23,22 +23,22 @@ float EnemySpawn::Interval() const {
 }
 
 void EnemySpawn::Start() {
-    timeOkToSpawn = Time::GameTime();
+    timeOkToSpawn = Time().GameTime();
     StartSequence(FastMode());
 }
 
 Sequence EnemySpawn::FastMode() {
     isFastMode = true;
     co_await WaitForSeconds(0.1);
-    timeOkToSpawn = Time::GameTime();
+    timeOkToSpawn = Time().GameTime();
     co_await WaitForSeconds(3);
     isFastMode = false;
 }
 
 void EnemySpawn::Update() {
-    if (isFastMode && Time::TimeScale() == 0.0f) return;
-    const size_t count = GetObject().GetEngine().CountWithTag(tags::kEnemy);
-    const float now = Time::GameTime();
+    if (isFastMode && Time().TimeScale() == 0.0f) return;
+    const size_t count = Game().CountWithTag(tags::kEnemy);
+    const float now = Time().GameTime();
     if (int64_t(count) >= int64_t(maxNumber)) {
         // Pushed on every frame at the cap, so a freed place fills one full interval later.
         timeOkToSpawn = now + Interval();
@@ -48,8 +48,8 @@ void EnemySpawn::Update() {
 }
 
 void EnemySpawn::Spawn() {
-    Random& random = GetObject().GetEngine().random();
-    timeOkToSpawn = Time::GameTime() + Interval();
+    Random& random = Game().Random();
+    timeOkToSpawn = Time().GameTime() + Interval();
     const float x = random.Range(-20.0f, 20.0f);
     const float z = random.Range(-20.0f, 20.0f);
     if (!enemy) return;

@@ -32,7 +32,7 @@ std::unique_ptr<Game> MakeGame() {
     options.assetsDir = FuzzAssets();
     options.prefsFile = Scratch() + "/prefs.json";
     auto game = std::make_unique<Game>(options);
-    game->GetEngine().log().SetEcho(false);
+    game->GetEngine().Log().SetEcho(false);
     return game;
 }
 

@@ -72,7 +72,7 @@ void Play(const Replay& replay) {
     options.replay = std::make_shared<const Replay>(replay);
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     ScriptPlayer player(engine, *ParseScript(replay.input, nullptr));
     engine.LoadScene(replay.scene);
     engine.Tick();

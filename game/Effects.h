@@ -9,7 +9,7 @@ namespace zorvi {
 inline void DestroyAfterClip(Object* effect) {
     if (!effect) return;
     const AudioSource* sound = effect->GetComponent<AudioSource>();
-    Destroy(effect, sound ? sound->ClipLength() : 0.0);
+    effect->Game().Destroy(effect, sound ? sound->ClipLength() : 0.0);
 }
 
 }  // namespace zorvi

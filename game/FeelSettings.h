@@ -15,15 +15,15 @@ inline constexpr int kDefaultVibration = 1;
 
 /// The stored choice, or the default when there is none or it is not 0 or 1. Quiet: the
 /// presentation's reads must not reach the run's log (the settings page warns when it loads).
-inline int ReadChoice(const char* key, int fallback) {
-    const int stored = Prefs::GetInt(key, fallback);
+inline int ReadChoice(GameContext& game, const char* key, int fallback) {
+    const int stored = Prefs::Of(game).GetInt(key, fallback);
     return stored == 0 || stored == 1 ? stored : fallback;
 }
-inline bool ReduceMotion() {
-    return ReadChoice(kReduceMotionKey, kDefaultReduceMotion) == 1;
+inline bool ReduceMotion(GameContext& game) {
+    return ReadChoice(game, kReduceMotionKey, kDefaultReduceMotion) == 1;
 }
-inline bool VibrationOn() {
-    return ReadChoice(kVibrationKey, kDefaultVibration) == 1;
+inline bool VibrationOn(GameContext& game) {
+    return ReadChoice(game, kVibrationKey, kDefaultVibration) == 1;
 }
 
 }  // namespace zorvi::feel

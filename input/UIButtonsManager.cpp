@@ -71,7 +71,7 @@ void UIButtonsManager::JoystickTouchCtrl(int& touchId, Object* handle, Object* p
     if (!handle || !panel) return;
     // Keys' virtual fingers work the sticks like fingers, but only real fingers count towards
     // the two-finger rule: a desktop player may hold a button key and both sticks' keys.
-    const Input& input = GetObject().GetEngine().input();
+    const Input& input = Game().Input();
     const auto indexOf = [&input](int fingerId) {
         for (int i = 0; i < input.PointerCount(); ++i)
             if (input.GetPointer(i).fingerId == fingerId) return i;
@@ -114,7 +114,7 @@ void UIButtonsManager::JoystickTouchCtrl(int& touchId, Object* handle, Object* p
 
 void UIButtonsManager::Joystick(Object* handle, Object* panel, float okToMoveHandleSize,
                                 int touchID, const char* type) {
-    const Input& input = GetObject().GetEngine().input();
+    const Input& input = Game().Input();
     const int touchCount = input.PointerCount();
     const Vec3 panelPosition = panel->Position();
 
@@ -126,7 +126,7 @@ void UIButtonsManager::Joystick(Object* handle, Object* panel, float okToMoveHan
             handle->SetPosition(panelPosition);
         } else {
             const Vec2 p = math::Lerp(Flat(handle->Position()), Flat(panelPosition),
-                                      12.0f * Time::RealDeltaTime());
+                                      12.0f * Time().RealDeltaTime());
             handle->SetPosition(Vec3(p, 0.0f));
         }
         JoystickOutput(handle, panel, okToMoveHandleSize, type);

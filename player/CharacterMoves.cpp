@@ -54,7 +54,7 @@ Object* CreateExtraFirePoint(Object& character, Object* originalFirePoint, Vec3 
                              Vec3 moveAmount) {
     if (!originalFirePoint) return nullptr;
     // A child of the character on the original's local transform, so it starts exactly on it.
-    Object* copy = Instantiate(*originalFirePoint, &character);
+    Object* copy = character.Game().Instantiate(*originalFirePoint, &character);
     copy->SetEulerAngles(copy->EulerAngles() + rotaAmount);
     copy->SetLocalPosition(copy->LocalPosition() + moveAmount);
     return copy;
@@ -160,21 +160,25 @@ Sequence SpawnBulletWaitTime(Body b) {
 
 void SpawnBullet0(Body b, const Table& table) {
     if (!b.bulletToSpawn || !b.firePoint) return;
-    if (!shots::Gate(b.okToShoot, b.timeOkToFire, shots::RapidInterval(b.fireRate))) return;
+    if (!shots::Gate(b.owner.Time(), b.okToShoot, b.timeOkToFire, shots::RapidInterval(b.fireRate)))
+        return;
     shots::SpawnLaser(*b.bulletToSpawn, *b.firePoint, table.laserSpeedFactor, table.laserReflects);
 }
 
 void SpawnBullet1(Body b) {
     if (!b.bulletToSpawn || !b.firePoint) return;
-    if (!shots::Gate(b.okToShoot, b.timeOkToFire, shots::RapidInterval(b.fireRate))) return;
-    shots::SpawnSpread(*b.bulletToSpawn, *b.firePoint, b.owner.GetObject().GetEngine().random(),
+    if (!shots::Gate(b.owner.Time(), b.okToShoot, b.timeOkToFire, shots::RapidInterval(b.fireRate)))
+        return;
+    shots::SpawnSpread(*b.bulletToSpawn, *b.firePoint, b.owner.Game().Random(),
                        shots::kSpreadSpeedFactor, shots::kSpreadDamageFactor);
 }
 
 // On the title screen the homing copies steer near a demo turret and last a second.
 void SpawnBullet2(Body b) {
     if (!b.bulletToSpawn || !b.firePoint1 || !b.firePoint2) return;
-    if (!shots::Gate(b.okToShoot, b.timeOkToFire, shots::HomingInterval(b.fireRate))) return;
+    if (!shots::Gate(b.owner.Time(), b.okToShoot, b.timeOkToFire,
+                     shots::HomingInterval(b.fireRate)))
+        return;
     shots::SpawnHoming(*b.bulletToSpawn, *b.firePoint1, *b.firePoint2);
 }
 

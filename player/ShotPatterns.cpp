@@ -5,15 +5,16 @@
 
 namespace zorvi::shots {
 
-bool Gate(bool okToShoot, float& timeOkToFire, float interval) {
-    if (!okToShoot || !(Time::GameTime() > timeOkToFire)) return false;
-    timeOkToFire = Time::GameTime() + interval;
+bool Gate(const GameClock& time, bool okToShoot, float& timeOkToFire, float interval) {
+    if (!okToShoot || !(time.GameTime() > timeOkToFire)) return false;
+    timeOkToFire = time.GameTime() + interval;
     return true;
 }
 
 Object* SpawnLaser(const Object& bulletToSpawn, const Object& firePoint, float speedFactor,
                    bool enableReflection) {
-    Object* copy = Instantiate(bulletToSpawn, firePoint.Position(), firePoint.Rotation());
+    Object* copy =
+        firePoint.Game().Instantiate(bulletToSpawn, firePoint.Position(), firePoint.Rotation());
     if (auto* move = copy->GetComponent<ProjectileMove>()) {
         move->speed *= speedFactor;
         if (enableReflection) move->reflectionIsEnabled = true;
@@ -27,7 +28,8 @@ Object* SpawnSpread(const Object& bulletToSpawn, const Object& firePoint, Random
     const int pitch = random.Range(-5, 1);
     const int yaw = random.Range(-15, 15);
     angles += Vec3(float(pitch), float(yaw), 0);
-    Object* copy = Instantiate(bulletToSpawn, firePoint.Position(), math::Euler(angles));
+    Object* copy =
+        firePoint.Game().Instantiate(bulletToSpawn, firePoint.Position(), math::Euler(angles));
     if (auto* move = copy->GetComponent<ProjectileMove>()) {
         move->speed *= speedFactor;
         move->damagePower *= damageFactor;
@@ -43,7 +45,8 @@ std::array<Object*, 2> DoubleSpawnHoming(const Object& bulletToSpawn, Object& th
         thisFirePoint.SetLocalPosition(thisFirePoint.LocalPosition() + by);
     };
     auto spawn = [&] {
-        return Instantiate(bulletToSpawn, thisFirePoint.Position(), thisFirePoint.Rotation());
+        return thisFirePoint.Game().Instantiate(bulletToSpawn, thisFirePoint.Position(),
+                                                thisFirePoint.Rotation());
     };
     shift(Vec3(0, d, 0));
     Object* a = spawn();

@@ -24,7 +24,7 @@ inline constexpr float kSpreadDamageFactor = 2.0f;
 
 /// The gate every pattern passes: shots allowed and the fire timer run out. When it opens it
 /// sets the timer to now + `interval`.
-bool Gate(bool okToShoot, float& timeOkToFire, float interval);
+bool Gate(const GameClock& time, bool okToShoot, float& timeOkToFire, float interval);
 
 /// One bullet along the fire point, `speedFactor` times faster; bouncing switched on only when
 /// `enableReflection` (otherwise the template's setting stays).

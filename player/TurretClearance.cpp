@@ -85,7 +85,7 @@ void TurretClearance::Update() {
 
     std::vector<Footprint>& boxes = boxes_;
     // The engine's objects as they stand, not FindAllWithTag: that builds a list every tick.
-    for (const auto& held : self.GetEngine().Objects()) {
+    for (const auto& held : self.Game().Objects()) {
         Object* enemy = held.get();
         if (!enemy->CompareTag(tags::kEnemy) || !enemy->ActiveInHierarchy()) continue;
         // Extra guns are a turret's children and come with it.

@@ -90,7 +90,7 @@ void ZorviCtrl::Start() {
     firePoint = self.Find("FirePoint");
     cam1Pivot = self.Find("Cam1Pivot");
     kickArea = self.Find(moves::kKickAreaPath);
-    if (!kickArea) Log::Info("can't find KickArea");
+    if (!kickArea) Game().Log().Info("can't find KickArea");
     const auto extra = moves::ExtraFirePoints(self, firePoint.Get());
     firePoint1 = extra[0];
     firePoint2 = extra[1];
@@ -106,15 +106,15 @@ void ZorviCtrl::Start() {
     }
     // Without these the update has nothing to read or move: a fault in the scene's data.
     if (!charaControl || !cam1Pivot || !uIButtonsManager) {
-        Log::Error("ZorviCtrl on " + self.Path() +
-                   " needs a CharacterController, a child \"Cam1Pivot\" and the scene's "
-                   "UIButtonsManager; it stays still");
+        Game().Log().Error("ZorviCtrl on " + self.Path() +
+                           " needs a CharacterController, a child \"Cam1Pivot\" and the scene's "
+                           "UIButtonsManager; it stays still");
         SetEnabled(false);
     }
 }
 
 void ZorviCtrl::Update() {
-    if (Time::TimeScale() == 0.0f) return;
+    if (Time().TimeScale() == 0.0f) return;
 
     switch (state) {
         case StateCode::Jump:
@@ -156,7 +156,7 @@ void ZorviCtrl::Update() {
     // Lets the controller's own gravity act also in frames in which nothing else moves her.
     CharacterController* controller = charaControl.Get();
     if (controller && controller->Enabled())
-        controller->SimpleMove(Vec3(0, gravity, 0) * Time::DeltaTime());
+        controller->SimpleMove(Vec3(0, gravity, 0) * Time().DeltaTime());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -177,7 +177,7 @@ void ZorviCtrl::CharaRota() {
         speed = -walkSpeed;
         rate = rotaSpeed;
     }
-    const float dt = Time::DeltaTime();
+    const float dt = Time().DeltaTime();
     AddYaw(GetObject(), h * rate * dt);
     // The pivot turned with her; turning it back by a tenth makes the camera follow by 90 %.
     AddYaw(*cam1Pivot, -0.1f * h * rate * dt);
@@ -202,7 +202,7 @@ void ZorviCtrl::CharaMove() {
     const float speed = state == StateCode::ChargingOrTurning  ? chargeSpeed
                         : state == StateCode::WalkingBackwards ? walkSpeed
                                                                : 0.0f;
-    charaControl->SimpleMove(GetObject().Forward() * v * speed * Time::DeltaTime());
+    charaControl->SimpleMove(GetObject().Forward() * v * speed * Time().DeltaTime());
 }
 
 void ZorviCtrl::PrepareTimeForCharge(float t) {
@@ -222,7 +222,7 @@ void ZorviCtrl::Jump() {
 }
 
 void ZorviCtrl::CharaJumpMove() {
-    const float dt = Time::DeltaTime();
+    const float dt = Time().DeltaTime();
     const float speed = 2 * chargeSpeed;
     if (state == StateCode::SmallKick || state == StateCode::JumpKick ||
         state == StateCode::BigJumpKick) {
@@ -247,19 +247,19 @@ void ZorviCtrl::TurnAroundCtrl() {
     turnAroundDire = turn.direction;
     turnAroundAmount = turn.amount;
     okToTurnAorund = true;
-    startTurnAroundTime = Time::GameTime();
+    startTurnAroundTime = Time().GameTime();
 }
 
 void ZorviCtrl::TurnAround(float t, float turnAmount) {
     if (!okToTurnAorund) return;
     // Abandoned when the amount turned so far was due more than 0.1 s ago.
-    if (Time::GameTime() - (startTurnAroundTime + turnAroundCurrentAmount * t / turnAmount) >
+    if (Time().GameTime() - (startTurnAroundTime + turnAroundCurrentAmount * t / turnAmount) >
         0.1f) {
         okToTurnAorund = false;
         turnAroundCurrentAmount = 0;
         return;
     }
-    const float step = Time::DeltaTime() * turnAmount / t;
+    const float step = Time().DeltaTime() * turnAmount / t;
     turnAroundCurrentAmount += step;
     if (turnAroundCurrentAmount < turnAmount) {
         AddYaw(GetObject(), step * turnAroundDire);
@@ -336,9 +336,8 @@ Sequence ZorviCtrl::DieTime() {
     co_await WaitForSeconds(3.0);
     if (audioManager) audioManager->Play("dieVoice2");
     if (Object* panel = gameOverScreen.Get()) panel->SetActive(true);
-    Input& input = GetObject().GetEngine().input();
-    input.SetCursorLockMode(CursorLockMode::None);
-    input.SetCursorVisible(true);
+    Game().SetCursorLockMode(CursorLockMode::None);
+    Game().SetCursorVisible(true);
 }
 
 }  // namespace zorvi

@@ -252,10 +252,10 @@ void WorldEffects::Draw(RenderFrame& frame, MeshHandle box, MeshHandle disc, boo
     }
 }
 
-void ShotGlows(RenderFrame& frame, Engine& engine, bool calm) {
+void ShotGlows(RenderFrame& frame, GameContext& game, bool calm) {
     const RenderCamera& cam = frame.camera;
     const float pixels = std::max(11.0f, 18.0f * Unit(frame));
-    for (const auto& o : engine.Objects()) {
+    for (const auto& o : game.Objects()) {
         if (o->Tag() != tags::kPlayerBullet || !o->ActiveInHierarchy()) continue;
         const Vec3 at = o->Position();
         const Vec3 back = -o->Forward();

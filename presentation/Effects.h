@@ -86,6 +86,6 @@ private:
 
 /// Her shots drawn larger and brighter than their meshes: a glow and a short trail that stay
 /// readable (at least a dozen pixels) at any distance and screen size.
-void ShotGlows(RenderFrame& frame, Engine& engine, bool calm);
+void ShotGlows(RenderFrame& frame, GameContext& game, bool calm);
 
 }  // namespace zorvi::present

@@ -53,7 +53,7 @@ void GameFeedback::Reset() {
     popAge_ = 10;
 }
 
-void GameFeedback::Departing(PresentationSystem&, const Object& object) {
+void GameFeedback::Departing(PresentationLayer&, const Object& object) {
     const std::string& tag = object.Tag();
     if (tag == tags::kEnemy) {
         // Only a killing hit leaves a turret's life at exactly 0; one that goes with its parent,
@@ -75,21 +75,21 @@ void GameFeedback::Departing(PresentationSystem&, const Object& object) {
     }
 }
 
-void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
-    const Clock& clock = engine.clock();
+void GameFeedback::Observe(PresentationLayer& layer, GameContext& game) {
+    const Clock& clock = game.Clock();
     const float dt = float(clock.deltaTime), rdt = float(clock.realDeltaTime);
-    calm_ = feel::ReduceMotion();
-    const bool vibrate = feel::VibrationOn();
-    const bool scoring = engine.FindWithTag(tags::kScoreBar) != nullptr;
+    calm_ = feel::ReduceMotion(game);
+    const bool vibrate = feel::VibrationOn(game);
+    const bool scoring = game.FindWithTag(tags::kScoreBar) != nullptr;
 
     effects_.Advance(dt);
     for (const Gone& k : kills_) {
-        effects_.Explosion(layer.random(), k.at, k.big);
+        effects_.Explosion(layer.Random(), k.at, k.big);
         if (scoring && k.point > 0) effects_.Points(k.at, k.point);
         if (vibrate) layer.Vibrate(k.big ? 0.16f : 0.1f, 1.0f);
     }
     for (const Gone& b : breaks_) {
-        effects_.Sparks(layer.random(), b.at);
+        effects_.Sparks(layer.Random(), b.at);
         if (scoring && b.point > 0) effects_.Points(b.at - Vec3(0.0f, 0.8f, 0.0f), b.point);
     }
     kills_.clear();
@@ -103,26 +103,23 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
     popAge_ += rdt;
     sinceBeat_ += rdt;
 
-    // One walk, and no list made: a tick of steady play allocates nothing here either.
-    for (const auto& o : engine.Objects()) {
-        const std::string& tag = o->Tag();
-        const bool theirs = tag == tags::kEnemyBullet, hers = tag == tags::kPlayerBullet;
-        if ((!theirs && !hers) || !o->ActiveInHierarchy()) continue;
-        if (theirs)
-            turretShots_.try_emplace(o->Id(), o->Position());
-        else if (herShots_.insert(o->Id()).second)
+    // The engine's lists by tag, and no list made: a tick of steady play allocates nothing here
+    // either.
+    for (const Object* o : game.TaggedObjects(tags::kEnemyBullet))
+        if (o->ActiveInHierarchy()) turretShots_.try_emplace(o->Id(), o->Position());
+    for (const Object* o : game.TaggedObjects(tags::kPlayerBullet))
+        if (o->ActiveInHierarchy() && herShots_.insert(o->Id()).second)
             effects_.MuzzleFlash(o->Position());
-    }
 
-    Object* her = engine.FindWithTag(tags::kPlayer);
+    Object* her = game.FindWithTag(tags::kPlayer);
     const ZorviCtrl* z = her ? her->GetComponent<ZorviCtrl>() : nullptr;
     float fraction = 1;
     if (z && !preloaded_) {
-        layer.PreloadSound(engine, kHeartbeat);
+        layer.PreloadSound(kHeartbeat);
         preloaded_ = true;
     }
     if (z) {
-        if (lastLife_ >= 0 && z->life < lastLife_) Hit(layer, engine, *her);
+        if (lastLife_ >= 0 && z->life < lastLife_) Hit(layer, game, *her);
         lastLife_ = z->life;
         fullLife_ = std::max(fullLife_, z->life);
         const Slider* bar = z->healthBar.Get();
@@ -134,7 +131,7 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
     if (lowLife_ && clock.timeScale > 0) {
         beatIn_ -= rdt;
         if (beatIn_ <= 0) {
-            layer.PlaySound(engine, kHeartbeat, 0.9f);
+            layer.PlaySound(kHeartbeat, 0.9f);
             ++heartbeats_;
             sinceBeat_ = 0;
             beatIn_ = fraction < 0.1f ? 0.62f : 0.85f;
@@ -143,7 +140,7 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
         beatIn_ = 0;
     }
 
-    if (Object* barObject = engine.FindWithTag(tags::kScoreBar))
+    if (Object* barObject = game.FindWithTag(tags::kScoreBar))
         if (const ScoreBar* s = barObject->GetComponent<ScoreBar>()) {
             if (scoreSeen_ && s->score != lastScore_) popAge_ = 0;
             lastScore_ = s->score;
@@ -151,11 +148,11 @@ void GameFeedback::Observe(PresentationSystem& layer, Engine& engine) {
         }
 }
 
-void GameFeedback::Hit(PresentationSystem& layer, Engine& engine, const Object& her) {
+void GameFeedback::Hit(PresentationLayer& layer, GameContext& game, const Object& her) {
     trauma_ = std::min(1.0f, trauma_ + 0.65f);
     flash_ = 1;
-    phaseX_ = layer.random().Range(0.0f, 6.2831853f);
-    phaseY_ = layer.random().Range(0.0f, 6.2831853f);
+    phaseX_ = layer.Random().Range(0.0f, 6.2831853f);
+    phaseY_ = layer.Random().Range(0.0f, 6.2831853f);
     // The turret shot that went nearest her this tick, traced back to where it was first seen.
     const Vec3 body = her.Position() + kUp;
     float best = 3.0f;
@@ -172,7 +169,7 @@ void GameFeedback::Hit(PresentationSystem& layer, Engine& engine, const Object& 
     // The turret standing where that shot began, or (without one) the nearest turret.
     ObjectRef shooter;
     float nearest = found ? 4.0f : std::numeric_limits<float>::max();
-    for (EnemyCtrl* e : engine.FindObjectsOfType<EnemyCtrl>()) {
+    for (EnemyCtrl* e : game.FindObjectsOfType<EnemyCtrl>()) {
         Object& o = e->GetObject();
         const float d = glm::length(o.Position() - (found ? from : body));
         if (d < nearest) {
@@ -185,7 +182,7 @@ void GameFeedback::Hit(PresentationSystem& layer, Engine& engine, const Object& 
         if (hits_.size() >= 4) hits_.erase(hits_.begin());
         hits_.push_back({from, shooter, 0.0f});
     }
-    if (feel::VibrationOn()) layer.Vibrate(0.06f, 0.6f);
+    if (feel::VibrationOn(game)) layer.Vibrate(0.06f, 0.6f);
 }
 
 void GameFeedback::ShakeView(RenderCamera& camera) const {
@@ -201,11 +198,11 @@ void GameFeedback::ShakeView(RenderCamera& camera) const {
     camera.rotation = q * math::Euler(ny * degrees, nx * degrees, nx * degrees * 0.5f);
 }
 
-void GameFeedback::DrawUnder(PresentationSystem& layer, Engine& engine, RenderFrame& frame) {
+void GameFeedback::DrawUnder(PresentationLayer& layer, GameContext& game, RenderFrame& frame) {
     // Only the picture moves: the camera object, which the game reads, stays where it is.
     if (!calm_ && trauma_ > 0) ShakeView(frame.camera);
-    effects_.Draw(frame, layer.Mesh(engine, "box"), layer.Mesh(engine, "cylinder"), calm_);
-    ShotGlows(frame, engine, calm_);
+    effects_.Draw(frame, layer.Mesh("box"), layer.Mesh("cylinder"), calm_);
+    ShotGlows(frame, game, calm_);
 
     const float unit = Unit(frame);
     if (lowLife_) {
@@ -214,11 +211,11 @@ void GameFeedback::DrawUnder(PresentationSystem& layer, Engine& engine, RenderFr
         EdgeGlow(frame, kLowRed, 0.28f + 0.4f * beat, (70.0f + 30.0f * beat) * unit);
     }
     if (flash_ > 0) EdgeGlow(frame, kHitRed, flash_ * (calm_ ? 0.3f : 0.7f), 120.0f * unit);
-    TurretMarkers(engine, frame);
-    HitMarkers(engine, frame);
+    TurretMarkers(game, frame);
+    HitMarkers(game, frame);
 }
 
-std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
+std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(GameContext& game,
                                                             const RenderCamera& camera) const {
     std::vector<EdgeMark> marks;
     const float unit = Unit(camera);
@@ -226,8 +223,8 @@ std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
     const float w = float(camera.viewportWidth), h = float(camera.viewportHeight);
     const float inset = 34.0f * unit;
     const PixelRect area{inset, h * 0.22f, std::max(1.0f, w - 2 * inset), h * 0.56f};
-    const float now = float(engine.clock().gameTime);
-    for (EnemyCtrl* e : engine.FindObjectsOfType<EnemyCtrl>()) {
+    const float now = float(game.Clock().gameTime);
+    for (EnemyCtrl* e : game.FindObjectsOfType<EnemyCtrl>()) {
         const Object& o = e->GetObject();
         if (o.Tag() != tags::kEnemy) continue;
         const Object* parent = o.Parent();
@@ -243,9 +240,9 @@ std::vector<GameFeedback::EdgeMark> GameFeedback::EdgeMarks(Engine& engine,
     return marks;
 }
 
-void GameFeedback::TurretMarkers(Engine& engine, RenderFrame& frame) const {
+void GameFeedback::TurretMarkers(GameContext& game, RenderFrame& frame) const {
     const float unit = Unit(frame);
-    for (const EdgeMark& m : EdgeMarks(engine, frame.camera)) {
+    for (const EdgeMark& m : EdgeMarks(game, frame.camera)) {
         const float pulse = m.soon ? 0.5f + 0.5f * float(math::Sin(double(clock_ * 16.0f))) : 0.0f;
         const float radius = 24.0f * unit * (1.0f + (calm_ ? 0.0f : 0.28f * pulse));
         const Vec4 ring =
@@ -259,9 +256,9 @@ void GameFeedback::TurretMarkers(Engine& engine, RenderFrame& frame) const {
     }
 }
 
-void GameFeedback::HitMarkers(Engine& engine, RenderFrame& frame) const {
+void GameFeedback::HitMarkers(GameContext& game, RenderFrame& frame) const {
     if (hits_.empty()) return;
-    const Object* her = engine.FindWithTag(tags::kPlayer);
+    const Object* her = game.FindWithTag(tags::kPlayer);
     if (!her) return;
     const float unit = Unit(frame);
     const float w = float(frame.camera.viewportWidth), h = float(frame.camera.viewportHeight);
@@ -288,13 +285,13 @@ void GameFeedback::HitMarkers(Engine& engine, RenderFrame& frame) const {
     }
 }
 
-void GameFeedback::DrawOver(PresentationSystem& layer, Engine& engine, RenderFrame& frame) {
-    RestyleScore(layer, engine, frame);
+void GameFeedback::DrawOver(PresentationLayer& layer, GameContext& game, RenderFrame& frame) {
+    RestyleScore(layer, game, frame);
 }
 
-void GameFeedback::RestyleScore(PresentationSystem& layer, Engine& engine,
+void GameFeedback::RestyleScore(PresentationLayer& layer, GameContext& game,
                                 RenderFrame& frame) const {
-    const Object* bar = engine.FindWithTag(tags::kScoreBar);
+    const Object* bar = game.FindWithTag(tags::kScoreBar);
     const Text* text = bar ? bar->GetComponent<Text>() : nullptr;
     const UiRect* rect = bar ? bar->GetComponent<UiRect>() : nullptr;
     if (!text || !rect || !AllDigits(text->text)) return;
@@ -363,7 +360,7 @@ void GameFeedback::RestyleScore(PresentationSystem& layer, Engine& engine,
     frame.ui.insert(frame.ui.begin() + std::ptrdiff_t(main) + 1, added.begin(), added.end());
 }
 
-void AddGamePresenters(PresentationSystem& layer) {
+void AddGamePresenters(PresentationLayer& layer) {
     layer.Add(std::make_unique<GameFeedback>());
 }
 

@@ -16,10 +16,10 @@ namespace zorvi::present {
 
 class GameFeedback : public Presenter {
 public:
-    void Observe(PresentationSystem& layer, Engine& engine) override;
-    void Departing(PresentationSystem& layer, const Object& object) override;
-    void DrawUnder(PresentationSystem& layer, Engine& engine, RenderFrame& frame) override;
-    void DrawOver(PresentationSystem& layer, Engine& engine, RenderFrame& frame) override;
+    void Observe(PresentationLayer& layer, GameContext& game) override;
+    void Departing(PresentationLayer& layer, const Object& object) override;
+    void DrawUnder(PresentationLayer& layer, GameContext& game, RenderFrame& frame) override;
+    void DrawOver(PresentationLayer& layer, GameContext& game, RenderFrame& frame) override;
     void Reset() override;
 
     /// The clip of the low-life heartbeat (assets/sounds), played by this layer alone.
@@ -43,7 +43,7 @@ public:
         Vec2 direction;     // towards the turret, a unit vector (y up)
         bool soon = false;  // about to fire: the mark pulses
     };
-    std::vector<EdgeMark> EdgeMarks(Engine& engine, const RenderCamera& camera) const;
+    std::vector<EdgeMark> EdgeMarks(GameContext& game, const RenderCamera& camera) const;
 
     /// What the layer shows now (for tests and tools).
     float Shake() const { return trauma_; }
@@ -63,11 +63,11 @@ private:
         Vec3 at, origin;
     };
 
-    void Hit(PresentationSystem& layer, Engine& engine, const Object& her);
+    void Hit(PresentationLayer& layer, GameContext& game, const Object& her);
     void ShakeView(RenderCamera& camera) const;
-    void TurretMarkers(Engine& engine, RenderFrame& frame) const;
-    void HitMarkers(Engine& engine, RenderFrame& frame) const;
-    void RestyleScore(PresentationSystem& layer, Engine& engine, RenderFrame& frame) const;
+    void TurretMarkers(GameContext& game, RenderFrame& frame) const;
+    void HitMarkers(GameContext& game, RenderFrame& frame) const;
+    void RestyleScore(PresentationLayer& layer, GameContext& game, RenderFrame& frame) const;
 
     WorldEffects effects_;
     std::vector<Gone> kills_, breaks_;      // as they went this tick
@@ -90,6 +90,6 @@ private:
 };
 
 /// Adds the game's presenters to the layer.
-void AddGamePresenters(PresentationSystem& layer);
+void AddGamePresenters(PresentationLayer& layer);
 
 }  // namespace zorvi::present

@@ -16,16 +16,16 @@ int BitOf(const std::string& use) {
     return 0;
 }
 
-int Seen() {
-    const int stored = Prefs::GetInt(kKey, 0);
+int Seen(GameContext& game) {
+    const int stored = Prefs::Of(game).GetInt(kKey, 0);
     if (stored >= 0 && stored <= kAll) return stored;
-    Log::Warning(std::string("stored \"") + kKey + "\" = " + std::to_string(stored) +
-                 " is not a set of coach marks; showing them all");
+    game.Log().Warning(std::string("stored \"") + kKey + "\" = " + std::to_string(stored) +
+                       " is not a set of coach marks; showing them all");
     return 0;
 }
 
-void Forget() {
-    Prefs::SetInt(kKey, 0);
+void Forget(GameContext& game) {
+    Prefs::Of(game).SetInt(kKey, 0);
 }
 }  // namespace coach
 
@@ -72,7 +72,7 @@ Vec2 Centre(const PixelRect& r) {
 void PutCentre(Object& o, Vec2 centre) {
     const UiRect* rect = o.GetComponent<UiRect>();
     if (!rect) return;
-    const Screen& screen = o.GetEngine().screen();
+    const Screen& screen = o.Game().Screen();
     const Vec2 size = rect->Size();
     const float right = std::max(size.x / 2, float(screen.width) - size.x / 2);
     const float top = std::max(size.y / 2, float(screen.height) - size.y / 2);
@@ -92,12 +92,12 @@ Vec2 SizeOf(const ObjectRef& ref) {
 
 void CoachMarks::Awake() {
     // The marks already seen never show, not even in the scene's first frame.
-    seen = coach::Seen();
+    seen = coach::Seen(Game());
     for (const CoachMark& mark : marks) {
         const int bit = coach::BitOf(mark.use);
         if (!bit)
-            Log::Warning("coach mark \"" + mark.use +
-                         "\" names no control; it shows for the first seconds of play");
+            Game().Log().Warning("coach mark \"" + mark.use +
+                                 "\" names no control; it shows for the first seconds of play");
         if (seen & bit) Show(mark, false);
     }
 }
@@ -108,15 +108,15 @@ void CoachMarks::Start() {
 }
 
 void CoachMarks::Update() {
-    clock += Time::RealDeltaTime();
+    clock += Time().RealDeltaTime();
     // The countdown and the pause stand still in game time, so only play counts.
-    played += Time::DeltaTime();
+    played += Time().DeltaTime();
     int gone = seen;
     for (const CoachMark& mark : marks)
         if (Used(mark) || played >= playSeconds) gone |= coach::BitOf(mark.use);
     if (gone != seen) {
         seen = gone;
-        Prefs::SetInt(coach::kKey, seen);
+        Prefs::Of(Game()).SetInt(coach::kKey, seen);
     }
     bool covered = false;
     for (const ObjectRef& panel : hideWith)
@@ -229,12 +229,12 @@ void CoachMarksButton::Describe(TypeBuilder<CoachMarksButton>& t) {
 }
 
 void CoachMarksButton::Awake() {
-    if (coach::Seen() == coach::kAll) return;
+    if (coach::Seen(Game()) == coach::kAll) return;
     if (Text* t = label.Get()) t->text = armedText;
 }
 
 void CoachMarksButton::ShowAgain() {
-    coach::Forget();
+    coach::Forget(Game());
     if (Text* t = label.Get()) t->text = armedText;
     if (AudioManager* a = FindObjectOfType<AudioManager>()) a->Play("clickSound");
 }

@@ -19,9 +19,9 @@ inline constexpr int kMove = 1, kLook = 2, kShoot = 4, kKick = 8;
 inline constexpr int kAll = kMove | kLook | kShoot | kKick;
 /// The bit of a mark's `use`; 0 for a name that is none of them.
 int BitOf(const std::string& use);
-int Seen();
+int Seen(GameContext& game);
 /// Shows them all again on the next play. The high score stays.
-void Forget();
+void Forget(GameContext& game);
 }  // namespace coach
 
 /// One mark, as the scene lays it out: what ends it and the parts that point at its controls.

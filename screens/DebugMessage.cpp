@@ -5,7 +5,12 @@
 
 namespace zorvi {
 
-RunInstance<DebugMessage> DebugMessage::instance;
+namespace {
+// The engine's first overlay, which stays for the run.
+struct FirstOverlay {
+    Ref<DebugMessage> first;
+};
+}  // namespace
 
 ZORVI_DEFINE_COMPONENT(DebugMessage)
 void DebugMessage::Describe(TypeBuilder<DebugMessage>& t) {
@@ -20,28 +25,29 @@ void DebugMessage::OnEnable() {
     // The log holds this component only by a weak reference, so a message that arrives while
     // the object is going finds nothing and is dropped.
     std::weak_ptr<Component> self = weak_from_this();
-    listener = GetObject().GetEngine().log().AddListener([self](const zorvi::LogMessage& m) {
+    listener = Game().Log().AddListener([self](const zorvi::LogMessage& m) {
         if (auto c = self.lock())
             static_cast<DebugMessage*>(c.get())->LogMessage(m.message, m.stackTrace, m.kind);
     });
 }
 
 void DebugMessage::OnDisable() {
-    if (listener) GetObject().GetEngine().log().RemoveListener(listener);
+    if (listener) Game().Log().RemoveListener(listener);
     listener = 0;
 }
 
 void DebugMessage::Start() {
-    if (DebugMessage* first = instance.Get(); first && first != this) {
+    Ref<DebugMessage>& live = Game().Local<FirstOverlay>().first;
+    if (DebugMessage* first = live.Get(); first && first != this) {
         Destroy(&GetObject());
         return;
     }
-    instance = this;
-    GetObject().GetEngine().DontDestroyOnLoad(&GetObject());
+    live = this;
+    Game().DontDestroyOnLoad(&GetObject());
 }
 
 void DebugMessage::Update() {
-    if (GetObject().GetEngine().input().GetKeyDown("f3"))
+    if (Game().Input().GetKeyDown("f3"))
         if (Object* o = debugMessage.Get()) o->SetActive(!o->ActiveSelf());
 }
 

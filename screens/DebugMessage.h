@@ -11,7 +11,6 @@ namespace zorvi {
 class DebugMessage : public Component {
     ZORVI_COMPONENT(DebugMessage)
 public:
-    static RunInstance<DebugMessage> instance;
     /// Only the message is shown; the stack trace and the kind never are.
     void LogMessage(const std::string& message, const std::string& stackTrace, LogKind type);
 

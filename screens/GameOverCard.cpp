@@ -26,20 +26,20 @@ void Show(Text* text, int value) {
 }
 
 // A damaged store's negative best reads as none.
-int StoredBest() {
-    return std::max(0, Prefs::GetInt(settings::kHighScore, 0));
+int StoredBest(GameContext& game) {
+    return std::max(0, Prefs::Of(game).GetInt(settings::kHighScore, 0));
 }
 }  // namespace
 
 void GameOverCard::Awake() {
-    bestAtLoad = StoredBest();
+    bestAtLoad = StoredBest(Game());
 }
 
 void GameOverCard::Update() {
     const ScoreBar* bar = scoreBar.Get();
     const int run = bar ? bar->score : 0;
     Show(score.Get(), run);
-    Show(best.Get(), StoredBest());
+    Show(best.Get(), StoredBest(Game()));
     if (Object* badge = newBest.Get(); badge && badge->ActiveSelf() != (run > bestAtLoad))
         badge->SetActive(run > bestAtLoad);
 }

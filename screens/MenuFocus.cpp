@@ -41,7 +41,7 @@ std::vector<Selectable*> MenuFocus::Controls() const {
 }
 
 void MenuFocus::Update() {
-    const Input& input = GetObject().GetEngine().input();
+    const Input& input = Game().Input();
     const std::vector<Selectable*> controls = Controls();
     Selectable* current = Focused();
     if (current && std::find(controls.begin(), controls.end(), current) == controls.end())

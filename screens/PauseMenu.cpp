@@ -41,7 +41,7 @@ using fades::Shown;
 
 void PauseMenu::Awake() {
     // Nothing moves during the fade-in and the countdown.
-    Time::SetTimeScale(0);
+    Time().SetTimeScale(0);
     fadeIn = GetObject().Find("SceneFadeInOut/FadeIn");
     fadeOut = GetObject().Find("SceneFadeInOut/FadeOut");
     pauseMenu = GetObject().Find("PauseMenu");
@@ -63,8 +63,8 @@ Sequence PauseMenu::FadeInTime() {
 Sequence PauseMenu::FadeOutTime(std::string name) {
     SetShown(fadeOut, true);
     co_await WaitForRealSeconds(0.5);
-    Time::SetTimeScale(1);
-    GetObject().GetEngine().LoadScene(name);
+    Time().SetTimeScale(1);
+    Game().LoadScene(name);
 }
 
 void PauseMenu::LoadEverything() {
@@ -95,13 +95,13 @@ bool PauseMenu::PauseMenuShown() const {
 
 void PauseMenu::Update() {
     if (PlayerLife() == 0) return;
-    const bool escape = GetObject().GetEngine().input().GetKeyDown("escape");
+    const bool escape = Game().Input().GetKeyDown("escape");
     const UIButtonsManager* buttons = uIButtonsManager.Get();
     const bool button = buttons && buttons->pauseMenuButtonPressed;
     if (!escape && !button) return;
-    if (Time::TimeScale() == 0 && PauseMenuShown())
+    if (Time().TimeScale() == 0 && PauseMenuShown())
         Resume();
-    else if (Time::TimeScale() != 0 && !PauseMenuShown())
+    else if (Time().TimeScale() != 0 && !PauseMenuShown())
         Pause();
 }
 
@@ -109,13 +109,13 @@ void PauseMenu::Update() {
 // fades and a death go on as they were.
 void PauseMenu::OnApplicationPause(bool paused) {
     if (paused || PlayerLife() == 0) return;
-    if (Time::TimeScale() != 0 && !PauseMenuShown()) Pause();
+    if (Time().TimeScale() != 0 && !PauseMenuShown()) Pause();
 }
 
 void PauseMenu::Pause() {
     SetShown(pauseMenu, true);
     SetShown(menu, true);
-    Time::SetTimeScale(0);
+    Time().SetTimeScale(0);
     if (AudioManager* a = audioManager.Get()) a->AdjustSoundVolume("themeSong", 0.7f);
     PlaySound("openMenuSound");
 }
@@ -125,7 +125,7 @@ void PauseMenu::Resume() {
                                &systemSetting, &pauseMenu})
         SetShown(*o, false);
     PlaySound("cancelSound");
-    Time::SetTimeScale(1);
+    Time().SetTimeScale(1);
     if (AudioManager* a = audioManager.Get()) a->AdjustSoundVolumeBack("themeSong");
 }
 
@@ -143,7 +143,7 @@ void PauseMenu::BackToMenu() {
 }
 
 void PauseMenu::Retry() {
-    StartSequence(FadeOutTime(GetObject().GetEngine().ActiveSceneName()));
+    StartSequence(FadeOutTime(Game().ActiveSceneName()));
 }
 
 void PauseMenu::QuitGame() {
@@ -164,13 +164,13 @@ T* On(const ObjectRef& o) {
 
 void PauseMenu::AfterChange(const char* key, float value) {
     if (!PauseMenuShown()) return;
-    Prefs::SetFloat(key, value);
-    Prefs::SetInt(settings::kHighScore, 0);
+    Prefs::Of(Game()).SetFloat(key, value);
+    Prefs::Of(Game()).SetInt(settings::kHighScore, 0);
 }
 
 void PauseMenu::SetEnemyBulletFireRate(float r) {
     using settings::OneDivideBy;
-    const float now = Time::GameTime();
+    const float now = Time().GameTime();
     if (EnemyCtrl* e = On<EnemyCtrl>(enemy)) {
         e->timeOkToFire = now + OneDivideBy(r);
         e->fireRate = r;
@@ -179,7 +179,7 @@ void PauseMenu::SetEnemyBulletFireRate(float r) {
         e->timeOkToFire = now + OneDivideBy(3 * r);
         e->fireRate = 3 * r;
     }
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemy)) {
+    for (Object* o : Game().FindAllWithTag(tags::kEnemy)) {
         EnemyCtrl* e = o->GetComponent<EnemyCtrl>();
         if (!e) continue;
         const float rate = o->Name().find("EnemyExtraGun") != std::string::npos ? 3 * r : r;
@@ -196,7 +196,7 @@ void PauseMenu::SetEnemyBulletSpeed(float s) {
 
 void PauseMenu::SetEnemyBulletPower(float p) {
     if (ProjectileMove* b = On<ProjectileMove>(enemyBullet)) b->damagePower = p;
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemyBullet))
+    for (Object* o : Game().FindAllWithTag(tags::kEnemyBullet))
         if (ProjectileMove* b = o->GetComponent<ProjectileMove>()) b->damagePower = p;
     AfterChange(settings::kBulletPower, p);
 }
@@ -205,7 +205,7 @@ void PauseMenu::SetEnemyAimSpeed(float a) {
     const float m = settings::AimSpeedMath(a);
     if (EnemyCtrl* e = On<EnemyCtrl>(enemy)) e->aimSpeed = m;
     if (EnemyCtrl* e = On<EnemyCtrl>(enemyExtraGun)) e->aimSpeed = m;
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemy))
+    for (Object* o : Game().FindAllWithTag(tags::kEnemy))
         if (EnemyCtrl* e = o->GetComponent<EnemyCtrl>()) e->aimSpeed = m;
     AfterChange(settings::kAimSpeed, a);
 }
@@ -213,7 +213,7 @@ void PauseMenu::SetEnemyAimSpeed(float a) {
 void PauseMenu::SetSpawnRate(float s) {
     if (EnemySpawn* spawn = On<EnemySpawn>(spawnEnemyGround)) {
         spawn->spawnRate = s;
-        spawn->timeOkToSpawn = Time::GameTime() + settings::OneDivideBy(s);
+        spawn->timeOkToSpawn = Time().GameTime() + settings::OneDivideBy(s);
     }
     AfterChange(settings::kSpawnRate, s);
 }
@@ -230,13 +230,13 @@ void PauseMenu::SetMaxNumber(float n) {
 
 void PauseMenu::SetShootType(int type) {
     if (ZorviCtrl* z = On<ZorviCtrl>(player)) z->shootType = settings::ShotTypeName(type);
-    Prefs::SetInt(settings::kShootType, type);
-    if (PauseMenuShown()) Prefs::SetInt(settings::kHighScore, 0);
+    Prefs::Of(Game()).SetInt(settings::kShootType, type);
+    if (PauseMenuShown()) Prefs::Of(Game()).SetInt(settings::kHighScore, 0);
 }
 
 void PauseMenu::SetVolume(float volume) {
-    AudioListener::SetVolume(volume);
-    Prefs::SetFloat(settings::kVolume, volume);
+    AudioListener::SetVolume(Game(), volume);
+    Prefs::Of(Game()).SetFloat(settings::kVolume, volume);
 }
 
 }  // namespace zorvi

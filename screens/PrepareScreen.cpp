@@ -50,8 +50,8 @@ void PrepareScreen::Start() {
 
 void PrepareScreen::Update() {
     // The game clock has started and the fade-in is gone.
-    if (Time::GameTime() > 0 && !fades::Shown(fadeIn)) {
-        count -= Time::RealDeltaTime();
+    if (Time().GameTime() > 0 && !fades::Shown(fadeIn)) {
+        count -= Time().RealDeltaTime();
         if (okToStartCount) {
             okToStartCount = false;
             Play("countSound");
@@ -61,7 +61,7 @@ void PrepareScreen::Update() {
     const int c = CeilToInt(count);
     if (c < 0) {
         SetRealTime(player, false);
-        Time::SetTimeScale(1);
+        Time().SetTimeScale(1);
         Play("startVoice");
         GetObject().SetActive(false);
     } else if (c < countInt) {

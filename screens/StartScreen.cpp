@@ -88,18 +88,18 @@ void StartScreen::Start() {
 
     SetToPreferenceValueAtSceneLoad();
     StartSequence(FadeInTime());
-    timeOKToReload = Time::GameTime() + ThemeLength() - 2;
+    timeOKToReload = Time().GameTime() + ThemeLength() - 2;
     if (Object* bar = self.Find("HighScoreBar")) highScoreBar = bar->GetComponent<Text>();
-    if (Text* bar = highScoreBar.Get()) bar->text = math::FormatDigits(ReadHighScore(), 20);
+    if (Text* bar = highScoreBar.Get()) bar->text = math::FormatDigits(ReadHighScore(Game()), 20);
     if (Object* m = manualScreen.Get())
         if (Object* area = m->Find("TextWindow/AreaToType"))
             areaToType = area->GetComponent<Text>();
-    Log::Info("Start screen...");
+    Game().Log().Info("Start screen...");
 }
 
 void StartScreen::Update() {
     ManualTyping();
-    const float now = Time::GameTime();
+    const float now = Time().GameTime();
     if (now > timeOKToReload) {
         if (Shown(startScreen)) {
             if (!leaving) {
@@ -124,7 +124,7 @@ Sequence StartScreen::FadeInTime() {
 Sequence StartScreen::FadeOutTime(std::string name) {
     SetShown(fadeOut, true);
     co_await WaitForSeconds(0.5);
-    GetObject().GetEngine().LoadScene(name);
+    Game().LoadScene(name);
 }
 
 void StartScreen::StartGame() {
@@ -141,20 +141,20 @@ void StartScreen::OpenSetting() {
 void StartScreen::OpenManual() {
     SetShown(startScreen, false);
     SetShown(manualScreen, true);
-    timeOkToType = Time::GameTime() + 0.5f;
+    timeOkToType = Time().GameTime() + 0.5f;
     PlaySound("clickSound");
     textToType = instructionText1;
 }
 
 void StartScreen::ExitGame() {
     PlaySound("cancelSound");
-    GetObject().GetEngine().Quit();
+    Game().Quit();
 }
 
 void StartScreen::SetTextToType(int t) {
     textToType = t == 0 ? instructionText1 : creditText;
     ShowTyped("/");
-    timeOkToType = Time::GameTime() + 0.5f;
+    timeOkToType = Time().GameTime() + 0.5f;
     PlaySound("clickSound");
     typeN = 1;
 }
@@ -181,11 +181,11 @@ void StartScreen::ShowTyped(const std::string& s) {
 
 void StartScreen::ManualTyping() {
     if (!Shown(manualScreen)) return;
-    const float now = Time::GameTime();
+    const float now = Time().GameTime();
     const int length = text::Utf16Length(textToType);
     const bool hasNext = textToType.find(">>") != std::string::npos;
     const bool hasPrevious = textToType.find("<<") != std::string::npos;
-    if (GetObject().GetEngine().input().AnyKey()) {
+    if (Game().Input().AnyKey()) {
         if (typeN != 1 && typeN < length) {
             PlaySound("clickSound");
             typeN = length + 1;
@@ -229,46 +229,46 @@ bool StartScreen::SettingsShown() const {
 
 void StartScreen::ResetHighScore() {
     if (!SettingsShown()) return;
-    Prefs::SetInt(settings::kHighScore, 0);
+    Prefs::Of(Game()).SetInt(settings::kHighScore, 0);
     if (Text* bar = highScoreBar.Get()) bar->text = math::FormatDigits(0, 20);
 }
 
 void StartScreen::SetEnemyBulletFireRate(float r) {
-    const float now = Time::GameTime();
-    for (Object* o : GetObject().GetEngine().FindAllWithTag(tags::kEnemyStartScreen)) {
+    const float now = Time().GameTime();
+    for (Object* o : Game().FindAllWithTag(tags::kEnemyStartScreen)) {
         if (auto* turret = o->GetComponent<EnemyCtrlStartScreen>()) {
             turret->fireRate = r;
             turret->timeOkToFire = now + settings::OneDivideBy(r);
         }
     }
-    Prefs::SetFloat(settings::kFireRate, r);
+    Prefs::Of(Game()).SetFloat(settings::kFireRate, r);
     ResetHighScore();
 }
 
 void StartScreen::SetEnemyBulletSpeed(float s) {
     if (enemyBullet)
         if (ProjectileMove* p = enemyBullet->GetComponent<ProjectileMove>()) p->speed = s;
-    Prefs::SetFloat(settings::kBulletSpeed, s);
+    Prefs::Of(Game()).SetFloat(settings::kBulletSpeed, s);
     ResetHighScore();
 }
 
 void StartScreen::SetEnemyBulletPower(float p) {
-    Prefs::SetFloat(settings::kBulletPower, p);
+    Prefs::Of(Game()).SetFloat(settings::kBulletPower, p);
     ResetHighScore();
 }
 
 void StartScreen::SetEnemyAimSpeed(float a) {
-    Prefs::SetFloat(settings::kAimSpeed, a);
+    Prefs::Of(Game()).SetFloat(settings::kAimSpeed, a);
     ResetHighScore();
 }
 
 void StartScreen::SetSpawnRate(float s) {
-    Prefs::SetFloat(settings::kSpawnRate, s);
+    Prefs::Of(Game()).SetFloat(settings::kSpawnRate, s);
     ResetHighScore();
 }
 
 void StartScreen::SetMaxNumber(float n) {
-    Prefs::SetFloat(settings::kMaxNumber, n);
+    Prefs::Of(Game()).SetFloat(settings::kMaxNumber, n);
     ResetHighScore();
 }
 
@@ -276,13 +276,13 @@ void StartScreen::SetShootType(int type) {
     if (Object* o = playerStartScreen.Get())
         if (auto* demo = o->GetComponent<ZorviCtrlStartScreen>())
             demo->shootType = settings::ShotTypeName(type);
-    Prefs::SetInt(settings::kShootType, type);
+    Prefs::Of(Game()).SetInt(settings::kShootType, type);
     ResetHighScore();
 }
 
 void StartScreen::SetVolume(float volume) {
-    AudioListener::SetVolume(volume);
-    Prefs::SetFloat(settings::kVolume, volume);
+    AudioListener::SetVolume(Game(), volume);
+    Prefs::Of(Game()).SetFloat(settings::kVolume, volume);
 }
 
 }  // namespace zorvi

@@ -9,8 +9,6 @@ namespace zorvi {
 class SystemSetting : public Component {
     ZORVI_COMPONENT(SystemSetting)
 public:
-    static RunInstance<SystemSetting> instance;
-
 protected:
     void Start() override;
 

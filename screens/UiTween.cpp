@@ -23,7 +23,7 @@ void UiTween::OnEnable() {
 
 void UiTween::Update() {
     // Real time: the fades and the countdown run while game time stands still.
-    elapsed += Time::RealDeltaTime();
+    elapsed += Time().RealDeltaTime();
     const float d = duration > 0 && std::isfinite(duration) ? duration : 0.0f;
     float t = d > 0 ? elapsed / d : 1.0f;
     if (loop && d > 0) t = std::fmod(elapsed, d) / d;

@@ -19,15 +19,15 @@ void WaitScreen::Describe(TypeBuilder<WaitScreen>& t) {
 }
 
 void WaitScreen::Start() {
-    Log::Info("Wait Screen...");
+    Game().Log().Info("Wait Screen...");
     if (Object* t = GetObject().Find("Text")) textMesh = t->GetComponent<Text>();
     fadeIn = GetObject().Find("SceneFadeInOut/FadeIn");
     fadeOut = GetObject().Find("SceneFadeInOut/FadeOut");
-    timeOkToType = Time::GameTime() + 0.2f;
+    timeOkToType = Time().GameTime() + 0.2f;
 }
 
 void WaitScreen::Update() {
-    const float now = Time::GameTime();
+    const float now = Time().GameTime();
     if (!(now > timeOkToType)) return;
     const int length = text::Utf16Length(textToInput);
     Text* shown = textMesh.Get();
@@ -48,7 +48,7 @@ void WaitScreen::Update() {
 Sequence WaitScreen::FadeOutTime(std::string name) {
     fades::SetShown(fadeOut, true);
     co_await WaitForSeconds(0.5);
-    GetObject().GetEngine().LoadScene(name);
+    Game().LoadScene(name);
 }
 
 }  // namespace zorvi

@@ -7,8 +7,11 @@
 set -euo pipefail
 build="$1"
 root="${2:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-python3 - "$build/game-layers.txt" "$root" <<'PY'
-import os, re, sys
+tools="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+PYTHONPATH="$tools" PYTHONDONTWRITEBYTECODE=1 python3 - "$build/game-layers.txt" "$root" <<'PY'
+import os, sys
+
+from game_sources import INCLUDE as include, source_lines, target_of
 
 layers_file, root = sys.argv[1], os.path.realpath(sys.argv[2])
 allowed = {}
@@ -21,40 +24,26 @@ with open(layers_file) as f:
 if not allowed:
     sys.exit(f"check-game-layers: {layers_file} lists no game folder")
 
-include = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 faults = []
 for folder in sorted(allowed):
-    base = os.path.join(root, folder)
-    for dirpath, dirnames, filenames in os.walk(base):
-        dirnames.sort()
-        for name in sorted(filenames):
-            if not name.endswith((".h", ".cpp")):
+    for dirpath, where, number, text in source_lines(root, folder):
+        m = include.match(text)
+        if not m:
+            continue
+        target = target_of(root, dirpath, m.group(1))
+        top = target.split("/", 1)[0]
+        if "/" not in target or top in (folder, "game", "platform"):
+            continue
+        if top in allowed:
+            if top in allowed[folder]:
                 continue
-            path = os.path.join(dirpath, name)
-            with open(path, errors="replace") as f:
-                for number, text in enumerate(f, 1):
-                    m = include.match(text)
-                    if not m:
-                        continue
-                    target = m.group(1)
-                    # Relative spellings are taken from the including file's folder.
-                    if target.startswith("."):
-                        target = os.path.relpath(
-                            os.path.realpath(os.path.join(dirpath, target)), root)
-                    top = target.split("/", 1)[0]
-                    if "/" not in target or top in (folder, "game", "platform"):
-                        continue
-                    where = os.path.relpath(path, root)
-                    if top in allowed:
-                        if top in allowed[folder]:
-                            continue
-                        faults.append(f"{where}:{number}: includes {m.group(1)}, but {folder}/ "
-                                      f"does not link {top}/ (it links: "
-                                      f"{' '.join(sorted(allowed[folder])) or 'no game folder'})")
-                    elif os.path.isdir(os.path.join(root, top)):
-                        # The hosts, tools and tests link the game, never the other way.
-                        faults.append(f"{where}:{number}: includes {m.group(1)}, but game code "
-                                      f"includes nothing from {top}/")
+            faults.append(f"{where}:{number}: includes {m.group(1)}, but {folder}/ does not "
+                          f"link {top}/ (it links: "
+                          f"{' '.join(sorted(allowed[folder])) or 'no game folder'})")
+        elif os.path.isdir(os.path.join(root, top)):
+            # The hosts, tools and tests link the game, never the other way.
+            faults.append(f"{where}:{number}: includes {m.group(1)}, but game code includes "
+                          f"nothing from {top}/")
 if faults:
     print("check-game-layers: game folders include only what they link:", file=sys.stderr)
     print("\n".join(faults), file=sys.stderr)

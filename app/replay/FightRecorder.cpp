@@ -34,7 +34,7 @@ std::optional<std::string> LineOf(std::int64_t tick, InputEvent event) {
 FightRecorder::FightRecorder(Engine& engine, PreferenceStore& store,
                              std::unique_ptr<ReplayStorage> kept, std::string assetsDir)
     : engine_(engine), store_(&store), kept_(std::move(kept)), assetsDir_(std::move(assetsDir)) {
-    engine_.input().SetQueueListener([this](const InputEvent& e) { Heard(e); });
+    engine_.Input().SetQueueListener([this](const InputEvent& e) { Heard(e); });
 }
 
 FightRecorder::FightRecorder(Engine& engine, std::shared_ptr<const Replay> replay)
@@ -47,7 +47,7 @@ FightRecorder::~FightRecorder() = default;
 void FightRecorder::Heard(const InputEvent& event) {
     if (!inFight_ || replaying_) return;
     // Whatever is queued now is taken by the next tick's input phase.
-    const std::int64_t tick = engine_.clock().tick + 1 - startTick_;
+    const std::int64_t tick = engine_.Clock().tick + 1 - startTick_;
     if (tick < 1 || tick > Replay::kMaxTicks || overflow_) return;
     if (auto line = LineOf(tick, event)) Append(*line);
 }
@@ -65,11 +65,11 @@ void FightRecorder::Append(const std::string& line) {
 
 void FightRecorder::InputPhase(Engine& engine) {
     if (!inFight_ || replaying_) return;
-    const Screen& screen = engine.screen();
+    const Screen& screen = engine.Screen();
     if (screen.width == width_ && screen.height == height_) return;
     width_ = screen.width;
     height_ = screen.height;
-    Append(std::to_string(engine.clock().tick - startTick_) + " size " + std::to_string(width_) +
+    Append(std::to_string(engine.Clock().tick - startTick_) + " size " + std::to_string(width_) +
            ' ' + std::to_string(height_) + '\n');
 }
 
@@ -95,15 +95,15 @@ void FightRecorder::Begin(Engine& engine) {
     player_ = nullptr;
     scoreBar_ = nullptr;
     lookedUp_ = false;
-    startTick_ = engine.clock().tick;
+    startTick_ = engine.Clock().tick;
     if (replaying_) return;
     recording_ = Replay{};
     overflow_ = false;
     recording_.gameVersion = replays::kGameVersion;
     recording_.seed = engine.Config().seed;
     recording_.scene = replays::kFightScene;
-    recording_.width = width_ = engine.screen().width;
-    recording_.height = height_ = engine.screen().height;
+    recording_.width = width_ = engine.Screen().width;
+    recording_.height = height_ = engine.Screen().height;
     recording_.start = engine.SaveRunState();
     recording_.settings = replays::SettingsOf(*store_);
 }
@@ -121,7 +121,7 @@ void FightRecorder::Watch(Engine& engine) {
 void FightRecorder::EndOfTick(Engine& engine) {
     if (!inFight_) return;
     Watch(engine);
-    tally_.ticks = engine.clock().tick - startTick_;
+    tally_.ticks = engine.Clock().tick - startTick_;
     const ZorviCtrl* player = player_.Get();
     const Object* card = player ? player->gameOverScreen.Get() : nullptr;
     if (card && card->ActiveInHierarchy()) {
@@ -146,7 +146,7 @@ void FightRecorder::ObjectDestroyed(Object& object) {
 void FightRecorder::End(Engine& engine, FightEnd how) {
     inFight_ = false;
     tally_.ended = how;
-    tally_.ticks = engine.clock().tick - startTick_;
+    tally_.ticks = engine.Clock().tick - startTick_;
     if (replaying_) {
         engine.Quit();
         return;
@@ -176,7 +176,7 @@ void FightRecorder::Keep(Engine& engine) {
     auto say = [&](const std::string& message) {
         lastReplayFault_ = message;
         if (keeping)
-            engine.log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + message);
+            engine.Log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + message);
     };
     std::string error;
     const auto rules = replays::RulesFor(assetsDir_, &error);
@@ -197,11 +197,11 @@ void FightRecorder::Keep(Engine& engine) {
     lastReplay_ = std::move(bytes);
     if (!keeping) return;
     if (!Keeper(&error)) {
-        engine.log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + error);
+        engine.Log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + error);
         return;
     }
     if (!keeper_->Keep(lastReplay_, tally_.score, &lastKept_, &error))
-        engine.log().Write(LogKind::Warning, kLogSource,
+        engine.Log().Write(LogKind::Warning, kLogSource,
                            "this fight is not kept: cannot write it in " +
                                keeper_->Storage().Describe() + ": " + error);
 }

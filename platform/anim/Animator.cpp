@@ -2,7 +2,9 @@
 
 #include <map>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/core/SceneBuilder.h"
 
 namespace zorvi {
 
@@ -27,13 +29,19 @@ void Animator::Describe(TypeBuilder<Animator>& t) {
 }
 
 namespace {
-// Clip sets are read-only once loaded, so every character of a run shares each file's copy.
-std::shared_ptr<const ClipSet> LoadShared(const std::string& path) {
-    static std::map<std::string, ClipSetLoadResult> cache;
+// Clip sets are read-only once loaded, so every character of a run shares each file's copy. The
+// copies are the engine's: another engine (a test that rewrites a file) reads the file afresh.
+struct ClipSetFiles {
+    std::map<std::string, ClipSetLoadResult> byPath;
+};
+
+std::shared_ptr<const ClipSet> LoadShared(Engine& engine, const std::string& path) {
+    std::map<std::string, ClipSetLoadResult>& cache = engine.Local<ClipSetFiles>().byPath;
+    Log& log = engine.Log();
     auto it = cache.find(path);
     if (it == cache.end()) {
         it = cache.emplace(path, ClipSet::LoadFile(path)).first;
-        if (!it->second.Ok()) Log::Error("animations not loaded: " + it->second.error);
+        if (!it->second.Ok()) log.Error("animations not loaded: " + it->second.error);
     }
     return it->second.clipSet;
 }
@@ -44,11 +52,12 @@ void Animator::Awake() {
     const std::string path = GetObject().GetEngine().DataPath("animations", clips);
     if (path.empty()) {
         // Optional: the figure stands still, but the fault is not silent.
-        Log::Error("animations not loaded: \"" + clips +
-                   "\" is not a name of letters, digits, '_', '-', ' ' or '.'");
+        GetObject().GetEngine().Log().Error(
+            "animations not loaded: \"" + clips +
+            "\" is not a name of letters, digits, '_', '-', ' ' or '.'");
         return;
     }
-    auto set = LoadShared(path);
+    auto set = LoadShared(GetObject().GetEngine(), path);
     if (!set) return;
     player_.SetClipSet(set);
     for (const std::string& jointPath : set->JointPaths())
@@ -58,7 +67,7 @@ void Animator::Awake() {
 void Animator::Update() {
     if (!player_.GetClipSet()) return;
     const float dt =
-        GetUpdateMode() == UpdateMode::RealTime ? Time::RealDeltaTime() : Time::DeltaTime();
+        GetUpdateMode() == UpdateMode::RealTime ? Time().RealDeltaTime() : Time().DeltaTime();
     player_.Update(dt);
     clip = std::string(player_.CurrentClipName());
     const Pose& pose = player_.Sample();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/anim/AnimationPlayer.h"
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 
 namespace zorvi {
 

@@ -13,8 +13,13 @@ namespace zorvi {
 // Where the audio layer sends its messages; the engine forwards them to its log.
 using AudioLogFn = std::function<void(const std::string&)>;
 
-/// `log`, or the run's one log (as "audio" warnings) when it is empty.
-AudioLogFn OrRunLog(AudioLogFn log);
+class Log;
+
+/// Writes the audio layer's messages to `log` as "audio" warnings (to standard error without
+/// one).
+AudioLogFn AudioLogTo(Log* log);
+/// `log`, or standard error (as "audio" warnings) when it is empty.
+AudioLogFn OrStandardError(AudioLogFn log);
 
 // What a device needs to render one voice, already worked out by the audio system.
 // The loudest a voice may be: a quiet clip can be lifted by up to 24 dB to stand with the loud
@@ -35,8 +40,12 @@ class AudioDevice {
 public:
     virtual ~AudioDevice() = default;
 
-    // Opens OpenAL's default device, or returns a silent device after one log message.
+    // The build's best output, or a silent device after one log message. Chosen at link time,
+    // as the runners are: OpenAL's default device where the build has OpenAL
+    // (platform/backends/openal), the silent device otherwise (SilentOutput.cpp).
     static std::unique_ptr<AudioDevice> OpenBest(const AudioLogFn& log, int voiceSlots);
+    // The silent device, after saying once why there is no sound.
+    static std::unique_ptr<AudioDevice> WithoutSound(const AudioLogFn& log, const std::string& why);
 
     // Short name for logs and state dumps, e.g. "OpenAL (Null Output)" or "null".
     virtual std::string Name() const = 0;

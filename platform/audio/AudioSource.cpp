@@ -1,4 +1,6 @@
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioService.h"
+#include "platform/core/Engine.h"
 
 namespace zorvi {
 
@@ -18,15 +20,11 @@ void FieldTraits<AudioClipRef>::Load(AudioClipRef& ref, const Json& v, LoadConte
 
 AudioService::AudioService(Engine& engine)
     : AudioService(engine, AudioDevice::OpenBest(
-                               {}, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
+                               AudioLogTo(&engine.Log()),
+                               AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices)) {}
 
 AudioService::AudioService(Engine& engine, std::unique_ptr<AudioDevice> device) : engine_(engine) {
-    system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogFn{});
-}
-
-AudioService* AudioService::Current() {
-    Engine* e = Engine::TryCurrent();
-    return e ? e->GetSubsystem<AudioService>() : nullptr;
+    system_ = std::make_unique<AudioSystem>(std::move(device), AudioLogTo(&engine.Log()));
 }
 
 std::vector<std::string> AudioService::FilesOf(const std::string& name) const {
@@ -42,7 +40,7 @@ std::vector<std::string> AudioService::FilesOf(const std::string& name) const {
 std::shared_ptr<const AudioClip> AudioService::LoadClip(const std::string& name) {
     std::string fault;
     std::shared_ptr<const AudioClip> clip = LoadClipQuietly(name, &fault);
-    if (!fault.empty()) engine_.log().Write(LogKind::Error, fault);
+    if (!fault.empty()) engine_.Log().Write(LogKind::Error, fault);
     return clip;
 }
 
@@ -83,21 +81,22 @@ void AudioService::RecordSound(const std::string& name) {
         sounds_.pop_front();
         ++droppedSounds_;
     }
-    sounds_.push_back({engine_.clock().tick, name});
+    sounds_.push_back({engine_.Clock().tick, name});
 }
 
 void AudioService::EndOfTick(Engine& engine) {
     if (Object* listener = engine.FindWithTag("MainCamera"))
         system_->SetListenerPose(listener->Position(), listener->Rotation());
-    system_->Advance(engine.clock().realDeltaTime);
+    system_->Advance(engine.Clock().realDeltaTime);
 }
 
-void AudioListener::SetVolume(float volume) {
-    if (AudioService* a = AudioService::Current()) a->System().SetListenerVolume(volume);
+void AudioListener::SetVolume(GameContext& game, float volume) {
+    if (auto* a = EngineOf(game).GetSubsystem<AudioService>())
+        a->System().SetListenerVolume(volume);
 }
 
-float AudioListener::Volume() {
-    AudioService* a = AudioService::Current();
+float AudioListener::Volume(GameContext& game) {
+    AudioService* a = EngineOf(game).GetSubsystem<AudioService>();
     return a ? a->System().ListenerVolume() : 1.0f;
 }
 

@@ -22,13 +22,13 @@ float Clean(float value, float fallback, float lo, float hi) {
 }  // namespace
 
 AudioSystem::AudioSystem(AudioLogFn log, int maxVoices)
-    : AudioSystem(
-          AudioDevice::OpenBest(OrRunLog(log), std::clamp(maxVoices, 1, 1024) + kAsideVoices), log,
-          maxVoices) {}
+    : AudioSystem(AudioDevice::OpenBest(OrStandardError(log),
+                                        std::clamp(maxVoices, 1, 1024) + kAsideVoices),
+                  log, maxVoices) {}
 
 AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device, AudioLogFn log, int maxVoices)
     : device(device ? std::move(device) : std::make_unique<NullDevice>()),
-      log(OrRunLog(std::move(log))),
+      log(OrStandardError(std::move(log))),
       slots(static_cast<std::size_t>(std::clamp(maxVoices, 1, 1024) + kAsideVoices)),
       gameSlots(std::clamp(maxVoices, 1, 1024)) {
     this->device->SetMasterGain(listenerVolume);

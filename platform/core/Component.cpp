@@ -11,8 +11,8 @@ void Component::SetEnabled(bool enabled) {
         object_->engine_->OnComponentEnabledChanged(*this, enabled);
 }
 
-bool Component::IsActiveAndEnabled() const {
-    return enabled_ && !gone_ && object_ && object_->ActiveInHierarchy();
+GameContext& Component::Game() const {
+    return *object_->engine_;
 }
 
 void Component::StartSequence(Sequence sequence) {

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Ref.h"
 #include "platform/core/Sequence.h"
@@ -12,6 +13,8 @@
 namespace zorvi {
 
 class Object;
+class GameClock;
+class GameContext;
 struct Collision;
 
 /// A component attached to one object; the engine drives its steps (see docs/architecture.md).
@@ -24,6 +27,8 @@ public:
 
     /// The object this component is attached to.
     Object& GetObject() const { return *object_; }
+    /// The engine that runs it, as game code sees it.
+    GameContext& Game() const;
 
     /// Whether the component takes part in the frame (its enable switch).
     bool Enabled() const { return enabled_; }
@@ -38,6 +43,9 @@ public:
     template <class T>
     T* GetComponent() const;
 
+    /// Its engine's clocks.
+    GameClock Time() const;
+
     /// Whether its start step has run (until then it gets no contacts and no events).
     bool HasStarted() const { return started_; }
 
@@ -45,6 +53,16 @@ public:
     uint64_t Serial() const { return serial_; }
 
 protected:
+    // Short forms of its engine's operations (GameContext.h defines them).
+    Object* Instantiate(const Object& original, Object* parent = nullptr) const;
+    Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
+                        Object* parent = nullptr) const;
+    void Destroy(Object* object, double delay = 0) const;
+    void Destroy(Component* component, double delay = 0) const;
+    Object* FindWithTag(std::string_view tag) const;
+    template <class T>
+    T* FindObjectOfType() const;
+
     friend class Engine;
     friend class Object;
     friend class SceneBuilder;
@@ -75,7 +93,8 @@ private:
     bool started_ = false;
     bool destroyRequested_ = false;
     bool gone_ = false;
-    uint64_t serial_ = 0;  // creation order across the run
+    std::uint8_t steps_ = kStepAll;  // the steps its type has code for (TypeInfo::StepsOf)
+    uint64_t serial_ = 0;            // creation order across the run
 };
 
 }  // namespace zorvi

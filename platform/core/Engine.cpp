@@ -1,4 +1,4 @@
-// The engine object: made and ended, the current one, its screen and time scale, and the
+// The engine object: made and ended, its screen and time scale, and the
 // guarded calls hosts and services make into components.
 #include "platform/core/Engine.h"
 
@@ -9,15 +9,8 @@
 
 namespace zorvi {
 
-namespace {
-Engine* g_current = nullptr;
-}  // namespace
-
 Engine::Engine(EngineConfig config) : config_(std::move(config)), random_(config_.seed) {
     clock_.fixedRealDelta = config_.realFrameTime;
-    previous_ = g_current;
-    g_current = this;
-    previousLog_ = Log::Install(&log_);
 }
 
 Engine::~Engine() {
@@ -25,29 +18,22 @@ Engine::~Engine() {
     for (RunningSequence& s : sequences_)
         if (s.handle) s.handle.destroy();
     sequences_.clear();
+    updaters_.clear();
+    toStart_.clear();
     components_.clear();
+    tagged_.clear();
     objects_.clear();
     templateNodes_.clear();
     templates_.clear();
-    if (g_current == this) g_current = previous_;
-    if (&Log::Current() == &log_) Log::Install(previousLog_);
+    locals_.clear();
 }
 
-Engine& Engine::Current() {
-    return *g_current;
-}
-Engine* Engine::TryCurrent() {
-    return g_current;
+std::shared_ptr<void>& Engine::LocalSlot(const std::type_info& type) {
+    return locals_[std::type_index(type)];
 }
 
-Engine::CurrentScope::CurrentScope(Engine& engine)
-    : outer_(g_current), outerLog_(Log::Install(&engine.log_)) {
-    g_current = &engine;
-}
-
-Engine::CurrentScope::~CurrentScope() {
-    g_current = outer_;
-    Log::Install(outerLog_);
+Engine& EngineOf(GameContext& game) {
+    return static_cast<Engine&>(game);
 }
 
 void Engine::SetHostAction(const std::string& action, std::function<void()> handler) {

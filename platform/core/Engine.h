@@ -1,15 +1,23 @@
 // The engine: owns every object, runs the frame in the fixed order, loads scenes and templates.
 #pragma once
 
+// Game code sees the engine only as a GameContext: the game libraries are built with this set.
+#ifdef ZORVI_GAME_CODE
+#error "game code reaches the engine through platform/GameApi.h, never platform/core/Engine.h"
+#endif
+
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Collision.h"
+#include "platform/core/GameContext.h"
 #include "platform/core/Object.h"
 #include "platform/core/Sequence.h"
 #include "platform/core/Type.h"
@@ -50,34 +58,6 @@ public:
     virtual bool CapturePicture(Engine&, const std::string&) { return false; }
 };
 
-/// How far in from each edge of the screen, in pixels, a notch or a rounded corner reaches.
-struct SafeInsets {
-    float left = 0;
-    float right = 0;
-    float top = 0;
-    float bottom = 0;
-    bool operator==(const SafeInsets&) const = default;
-};
-
-/// The screen (window or canvas) size in pixels.
-struct Screen {
-    int width = 1280;
-    int height = 720;
-    /// The part of the screen that controls and text may use; the 3D view fills all of it.
-    SafeInsets safe;
-};
-
-/// The clocks, all kept in double precision; the game reads them as floats through Time.
-struct Clock {
-    double gameTime = 0;
-    double realTime = 0;
-    double deltaTime = 0;
-    double realDeltaTime = 0;
-    float timeScale = 1;
-    double fixedRealDelta = 1.0 / 60.0;
-    int64_t tick = -1;  // -1 before the boot tick, then 0, 1, ...
-};
-
 /// What a run's future depends on besides its objects and their data: the clocks (with the
 /// rounding their sums owe) and the random generator. A replay of a fight that began mid-run
 /// restores it. (The length of a tick stays the engine's.)
@@ -101,29 +81,35 @@ struct EngineConfig {
 #endif
 };
 
-class Engine {
+/// Game code sees it as a GameContext (platform/GameApi.h); hosts set it up and run it.
+class Engine;
+/// The engine behind a game context, for the engine's own modules (the engine is the only
+/// implementation of GameContext).
+Engine& EngineOf(GameContext& game);
+
+class Engine final : public GameContext {
 public:
     explicit Engine(EngineConfig config = {});
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    /// The running engine (the most recently made one that is still alive).
-    static Engine& Current();
-    static Engine* TryCurrent();
-
+    // The type names are spelt out where an accessor of the same name would hide them.
     TypeRegistry& Types() { return types_; }
-    Log& log() { return log_; }
-    Random& random() { return random_; }
+    zorvi::Log& Log() override { return log_; }
+    zorvi::Random& Random() override { return random_; }
     /// This tick's touches, keys and axes; back ends queue raw events into it.
-    Input& input() { return input_; }
-    const Clock& clock() const { return clock_; }
+    zorvi::Input& Input() { return input_; }
+    const zorvi::Input& Input() const override { return input_; }
+    void SetCursorLockMode(CursorLockMode mode) override { input_.SetCursorLockMode(mode); }
+    void SetCursorVisible(bool visible) override { input_.SetCursorVisible(visible); }
+    const zorvi::Clock& Clock() const override { return clock_; }
     const EngineConfig& Config() const { return config_; }
     /// The clocks and the random generator now, and putting them back (see RunState).
     RunState SaveRunState() const;
     void RestoreRunState(const RunState& state);
-    void SetTimeScale(float scale);
-    const Screen& screen() const { return screen_; }
+    void SetTimeScale(float scale) override;
+    const zorvi::Screen& Screen() const override { return screen_; }
     void SetScreenSize(int width, int height);
     /// Bad numbers read as 0; each pair of opposite insets leaves at least half the screen.
     void SetSafeInsets(const SafeInsets& insets);
@@ -140,7 +126,7 @@ public:
     bool InUiEventsPhase() const { return inUiEvents_; }
     /// The game's quit: the run ends, unless the host has said what quitting means where it
     /// cannot end the run (a page cannot close itself).
-    void Quit() {
+    void Quit() override {
         if (quitHandler_)
             quitHandler_();
         else
@@ -154,15 +140,6 @@ public:
     void SetHostAction(const std::string& action, std::function<void()> handler);
     /// Asks the host for `action`; false when the host has none (a headless run).
     bool AskHost(const std::string& action);
-    /// This engine's own value for `key`, made on first use: what a class-wide static of the
-    /// game is, one per run (RunInstance), so that two runs in one process (a fight watched
-    /// again beside the game it came from) never share one.
-    template <class T>
-    T& RunLocal(const void* key) {
-        std::shared_ptr<void>& slot = runLocals_[key];
-        if (!slot) slot = std::make_shared<T>();
-        return *static_cast<T*>(slot.get());
-    }
     /// The host's own quit: the run ends, whatever the quit handler says.
     void EndRun() { quitRequested_ = true; }
     /// Whether the run is to end: the runner stops (a page starts over).
@@ -175,8 +152,8 @@ public:
 
     // Scenes.
     /// Replaces the scene at the end of this frame.
-    void LoadScene(const std::string& name);
-    const std::string& ActiveSceneName() const { return activeScene_; }
+    void LoadScene(const std::string& name) override;
+    const std::string& ActiveSceneName() const override { return activeScene_; }
     /// Scenes loaded so far, a reload of the same scene included.
     int64_t SceneLoads() const { return sceneLoads_; }
     /// Loads a scene at once, outside the frame (tests and tools); false if its file is faulty.
@@ -186,41 +163,26 @@ public:
     /// A new empty active object, created at once.
     Object* CreateObject(std::string name, Object* parent = nullptr);
     /// A copy of a template or scene object keeping its local transform, under `parent`.
-    Object* Instantiate(const Object& original, Object* parent = nullptr);
+    Object* Instantiate(const Object& original, Object* parent = nullptr) override;
     /// A copy of a template or scene object placed at a world position and rotation.
     Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
-                        Object* parent = nullptr);
+                        Object* parent = nullptr) override;
     /// Destroys at the end of the frame, or after `delay` seconds of game time.
-    void Destroy(Object* object, double delay = 0);
-    void Destroy(Component* component, double delay = 0);
+    void Destroy(Object* object, double delay = 0) override;
+    void Destroy(Component* component, double delay = 0) override;
     /// Keeps the object's tree alive across scene loads.
-    void DontDestroyOnLoad(Object* object);
+    void DontDestroyOnLoad(Object* object) override;
 
     /// The earliest created active object with that tag, or null.
-    Object* FindWithTag(std::string_view tag) const;
-    std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+    Object* FindWithTag(std::string_view tag) const override;
+    std::vector<Object*> FindAllWithTag(std::string_view tag) const override;
     /// How many objects FindAllWithTag would find, without building the list.
-    size_t CountWithTag(std::string_view tag) const;
-    /// The earliest created component of type T on an active object, or null.
-    template <class T>
-    T* FindObjectOfType() const {
-        for (Component* c : components_)
-            if (!c->gone_ && c->object_->ActiveInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) return t;
-        return nullptr;
-    }
-    template <class T>
-    std::vector<T*> FindObjectsOfType() const {
-        std::vector<T*> found;
-        for (Component* c : components_)
-            if (!c->gone_ && c->object_->ActiveInHierarchy())
-                if (auto* t = dynamic_cast<T*>(c)) found.push_back(t);
-        return found;
-    }
+    size_t CountWithTag(std::string_view tag) const override;
+    const std::vector<Object*>& TaggedObjects(std::string_view tag) const override;
     /// The live object at "/Root/Child/..." (inactive ones included), or null.
-    Object* FindByPath(std::string_view path) const;
+    Object* FindByPath(std::string_view path) const override;
     /// Every live object (scene and kept-alive ones), in creation order.
-    const std::vector<std::shared_ptr<Object>>& Objects() const { return objects_; }
+    const std::vector<std::shared_ptr<Object>>& Objects() const override { return objects_; }
 
     // Templates.
     /// The template of that name, loaded on first use and kept for the run. Throws DataError.
@@ -239,12 +201,23 @@ public:
     void Guard(Component& component, const char* step, const std::function<void()>& f);
 
     // Services.
-    void AddSubsystem(Subsystem* subsystem) { subsystems_.push_back(subsystem); }
+    void AddSubsystem(Subsystem* subsystem) {
+        subsystems_.push_back(subsystem);
+        foundServices_.clear();
+    }
+    /// The first service that is a T, or null; found by cast once, then kept until services are
+    /// added (sounds and colliders ask on every play and every switch).
     template <class T>
     T* GetSubsystem() const {
+        const std::uint32_t slot = detail::LookupSlot<T>();
+        if (slot < foundServices_.size() && foundServices_[slot].known)
+            return static_cast<T*>(foundServices_[slot].service);
+        T* found = nullptr;
         for (Subsystem* s : subsystems_)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s))) break;
+        if (foundServices_.size() <= slot) foundServices_.resize(slot + 1);
+        foundServices_[slot] = {true, found};
+        return found;
     }
     const std::vector<Subsystem*>& Subsystems() const { return subsystems_; }
 
@@ -256,8 +229,12 @@ public:
 private:
     friend class Object;
     friend class Component;
+
+    Component* FindComponent(Match match) const override;
+    void FindComponents(Match match, std::vector<Component*>& found) const override;
+    std::shared_ptr<void>& LocalSlot(const std::type_info& type) override;
     friend class SceneBuilder;
-    friend void detail::BeginWait(Wait&, Wait::Kind, double);
+    friend void detail::BeginWait(Sequence::promise_type&, Wait::Kind, double);
 
     struct DelayedDestroy {
         ObjectRef object;                    // either an object...
@@ -281,9 +258,12 @@ private:
     // Takes freshly built nodes (tree order) into play and runs their creation steps.
     void Adopt(const std::vector<std::shared_ptr<Object>>& nodes);
     void AdoptComponent(Component& component);
+    // Gives a component its creation number and puts it on the frame's lists.
+    void Enlist(Component& component);
     void ActivateComponent(Component& component);
     void OnHierarchyActiveChanged(Object& object, bool nowActive);
     void OnComponentEnabledChanged(Component& component, bool enabled);
+    void OnTagChanged(Object& object, const std::string& oldTag);
     std::vector<std::shared_ptr<Object>> CloneTree(const Object& original);
 
     // What was freed lately (with checkDeparted), by address, so that a call on it can be
@@ -303,29 +283,29 @@ private:
     void Call(Component& component, const char* step, F&& f);
     static LogContext StepContext(const Component& component, const char* step);
 
-    // Makes this engine (and its log) the current one for the lifetime of the guard.
-    class CurrentScope {
-    public:
-        explicit CurrentScope(Engine& engine);
-        ~CurrentScope();
-        CurrentScope(const CurrentScope&) = delete;
-        CurrentScope& operator=(const CurrentScope&) = delete;
-
-    private:
-        Engine* outer_;
-        Log* outerLog_;
-    };
-
     EngineConfig config_;
-    Clock clock_;
+    zorvi::Clock clock_;
     double realTimeCarry_ = 0, gameTimeCarry_ = 0;  // the clocks' rounding, owed back
     TypeRegistry types_;
-    Log log_;
-    Random random_;
-    Input input_;
-    Screen screen_;
+    zorvi::Log log_;
+    zorvi::Random random_;
+    zorvi::Input input_;
+    zorvi::Screen screen_;
     std::vector<std::shared_ptr<Object>> objects_;
     std::vector<Component*> components_;
+    // The frame's own lists, in creation order: the components whose type has a per-frame
+    // step, and those whose start step has not run. A destroy inside a walk of them (a scene
+    // loaded at once from a step) leaves a null in place of what went; the next destroys outside
+    // a walk take the nulls out.
+    std::vector<Component*> updaters_;
+    std::vector<Component*> toStart_;
+    bool walkingLists_ = false;
+    // The live objects by tag, each list in creation order (FindWithTag, CountWithTag).
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<Object*>, TagHash, std::equal_to<>> tagged_;
     std::vector<ObjectRef> pendingDestroys_;
     std::vector<std::weak_ptr<Component>> pendingComponentDestroys_;
     std::vector<ObjectRef> destroyWalk_;  // scratch of RunDeferredDestroys
@@ -339,6 +319,12 @@ private:
     std::vector<std::shared_ptr<Object>> templateNodes_;
     std::vector<std::string> templatesLoading_;
     std::vector<Subsystem*> subsystems_;
+    struct FoundService {
+        bool known = false;
+        void* service = nullptr;  // the T itself, by lookup slot
+    };
+    mutable std::vector<FoundService> foundServices_;
+    std::map<std::type_index, std::shared_ptr<void>> locals_;  // Local<T>(), by type
     std::string activeScene_;
     int64_t sceneLoads_ = 0;
     std::string pendingScene_;
@@ -347,74 +333,11 @@ private:
     bool quitRequested_ = false;
     std::function<void()> quitHandler_;
     std::map<std::string, std::function<void()>> hostActions_;
-    std::map<const void*, std::shared_ptr<void>> runLocals_;
     bool applicationPaused_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t nextObjectId_ = 1;
-    Engine* previous_ = nullptr;
-    Log* previousLog_ = nullptr;
     std::vector<Departed> departed_;  // a ring of the latest kDepartedKept
     uint64_t departures_ = 0;
 };
-
-/// A component's class-wide instance ("the first one wins"), kept by each run for itself: it
-/// reads as the running engine's, or a process-wide one when no engine is running.
-template <class T>
-class RunInstance {
-public:
-    T* Get() const { return Slot().Get(); }
-    T* operator->() const { return Get(); }
-    explicit operator bool() const { return Get() != nullptr; }
-    RunInstance& operator=(T* target) {
-        Slot() = Ref<T>(target);
-        return *this;
-    }
-
-private:
-    Ref<T>& Slot() const {
-        Engine* engine = Engine::TryCurrent();
-        return engine ? engine->RunLocal<Ref<T>>(this) : outside_;
-    }
-    mutable Ref<T> outside_;
-};
-
-/// The game's clocks (read as 32-bit floats, as the game specifies them).
-class Time {
-public:
-    /// Game time: the sum of frame times; stands still while the time scale is 0.
-    static float GameTime() { return float(Engine::Current().clock().gameTime); }
-    /// Scaled duration of this frame.
-    static float DeltaTime() { return float(Engine::Current().clock().deltaTime); }
-    /// Unscaled duration of this frame.
-    static float RealDeltaTime() { return float(Engine::Current().clock().realDeltaTime); }
-    /// Real time since the start of the run.
-    static float RealTime() { return float(Engine::Current().clock().realTime); }
-    static float TimeScale() { return Engine::Current().clock().timeScale; }
-    static void SetTimeScale(float scale) { Engine::Current().SetTimeScale(scale); }
-    /// Ticks since the boot tick (which is tick 0).
-    static int64_t TickCount() { return Engine::Current().clock().tick; }
-};
-
-// Short forms for game code, acting on the running engine.
-inline Object* Instantiate(const Object& original, Object* parent = nullptr) {
-    return Engine::Current().Instantiate(original, parent);
-}
-inline Object* Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
-                           Object* parent = nullptr) {
-    return Engine::Current().Instantiate(original, position, rotation, parent);
-}
-inline void Destroy(Object* object, double delay = 0) {
-    Engine::Current().Destroy(object, delay);
-}
-inline void Destroy(Component* component, double delay = 0) {
-    Engine::Current().Destroy(component, delay);
-}
-inline Object* FindWithTag(std::string_view tag) {
-    return Engine::Current().FindWithTag(tag);
-}
-template <class T>
-T* FindObjectOfType() {
-    return Engine::Current().FindObjectOfType<T>();
-}
 
 }  // namespace zorvi

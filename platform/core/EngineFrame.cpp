@@ -26,7 +26,6 @@ void Engine::AdvanceClocks() {
 }
 
 void Engine::Tick() {
-    CurrentScope current(*this);
     AdvanceClocks();
     input_.BeginTick(clock_.realDeltaTime);
     for (Subsystem* s : subsystems_) s->InputPhase(*this);
@@ -49,23 +48,35 @@ void Engine::Tick() {
 }
 
 void Engine::RunStartPhase() {
-    // Only what existed when the phase began: later arrivals start next frame.
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c->started_ || c->gone_ || !c->awoken_ || !c->IsActiveAndEnabled()) continue;
+    // Only what existed when the phase began: later arrivals start next frame. Those still
+    // waiting (not awake, or switched off) keep their places, in creation order.
+    walkingLists_ = true;
+    const size_t count = toStart_.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = toStart_[i];
+        if (!c || c->started_ || c->gone_) continue;
+        if (!c->awoken_ || !c->IsActiveAndEnabled()) {
+            toStart_[kept++] = c;
+            continue;
+        }
         c->started_ = true;
-        Call(*c, "Start", [c] { c->Start(); });
+        if (c->steps_ & kStepStart) Call(*c, "Start", [c] { c->Start(); });
     }
+    toStart_.erase(toStart_.begin() + std::ptrdiff_t(kept),
+                   toStart_.begin() + std::ptrdiff_t(count));
+    walkingLists_ = false;
 }
 
 void Engine::RunUpdatePhase() {
-    const size_t count = components_.size();
-    for (size_t i = 0; i < count && i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (!c->started_ || c->gone_ || !c->IsActiveAndEnabled()) continue;
+    walkingLists_ = true;
+    const size_t count = updaters_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = updaters_[i];
+        if (!c || !c->started_ || c->gone_ || !c->IsActiveAndEnabled()) continue;
         Call(*c, "Update", [c] { c->Update(); });
     }
+    walkingLists_ = false;
 }
 
 void Engine::SendCollision(Component& c, const Collision& collision, bool begin) {

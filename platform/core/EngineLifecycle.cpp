@@ -15,11 +15,12 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
         node->registered_ = true;
         node->serial_ = nextSerial_++;
         node->id_ = nextObjectId_++;
+        node->activeInHierarchy_ = node->ActiveUpwards();
         objects_.push_back(node);
+        tagged_[node->tag_].push_back(node.get());
         for (const auto& c : node->components_) {
             c->object_ = node.get();
-            c->serial_ = nextSerial_++;
-            components_.push_back(c.get());
+            Enlist(*c);
         }
     }
     // Creation steps in tree order, inside the call that made the objects.
@@ -30,9 +31,16 @@ void Engine::Adopt(const std::vector<std::shared_ptr<Object>>& nodes) {
     }
 }
 
+void Engine::Enlist(Component& c) {
+    c.serial_ = nextSerial_++;
+    c.steps_ = c.Type().StepsOf(c);
+    components_.push_back(&c);
+    if (c.steps_ & kStepUpdate) updaters_.push_back(&c);
+    toStart_.push_back(&c);
+}
+
 void Engine::AdoptComponent(Component& component) {
-    component.serial_ = nextSerial_++;
-    components_.push_back(&component);
+    Enlist(component);
     if (component.object_->ActiveInHierarchy()) ActivateComponent(component);
 }
 
@@ -164,6 +172,7 @@ void Engine::DestroyTree(Object* root) {
     }
     if (root->parent_) std::erase(root->parent_->children_, root);
     root->parent_ = nullptr;
+    root->RefreshActiveInHierarchy();
 }
 
 void Engine::RunDeferredDestroys() {
@@ -205,8 +214,18 @@ void Engine::RunDeferredDestroys() {
                 if (c->gone_) NoteDeparted(c.get(), *o, c.get());
         }
     std::erase_if(components_, [](Component* c) { return c->gone_; });
+    if (walkingLists_) {
+        for (std::vector<Component*>* list : {&updaters_, &toStart_})
+            for (Component*& c : *list)
+                if (c && c->gone_) c = nullptr;
+    } else {
+        const auto goneOrNull = [](Component* c) { return !c || c->gone_; };
+        std::erase_if(updaters_, goneOrNull);
+        std::erase_if(toStart_, goneOrNull);
+    }
     for (const auto& o : objects_)
         std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
+    for (auto& [tag, list] : tagged_) std::erase_if(list, [](Object* o) { return o->gone_; });
     std::erase_if(objects_, [](const auto& o) { return o->gone_; });
 }
 

@@ -38,7 +38,6 @@ void Engine::RunSceneLoad() {
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-    CurrentScope current(*this);
     std::vector<std::shared_ptr<Object>> nodes;
     try {
         nodes = SceneBuilder(*this).BuildScene(name);

@@ -7,8 +7,9 @@
 
 namespace zorvi {
 
-void detail::BeginWait(Wait& wait, Wait::Kind kind, double seconds) {
-    Engine& e = Engine::Current();
+void detail::BeginWait(Sequence::promise_type& sequence, Wait::Kind kind, double seconds) {
+    Engine& e = *sequence.engine;
+    Wait& wait = sequence.wait;
     wait.kind = kind;
     if (!std::isfinite(seconds) || seconds < 0) seconds = std::isnan(seconds) ? 0 : seconds;
     switch (kind) {
@@ -38,7 +39,7 @@ void Sequence::promise_type::unhandled_exception() {
         why = e.what();
     } catch (...) {
     }
-    Log::Error("a timed sequence failed and was ended: " + why);
+    if (engine) engine->Log().Error("a timed sequence failed and was ended: " + why);
     wait.kind = Wait::Kind::None;
 }
 
@@ -46,6 +47,7 @@ void Engine::StartSequence(Component& owner, Sequence sequence) {
     CheckNotDeparted(&owner, "Engine::StartSequence");
     Sequence::Handle h = sequence.Release();
     if (!h) return;
+    h.promise().engine = this;
     h.resume();
     if (h.done()) {
         h.destroy();

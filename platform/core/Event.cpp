@@ -1,4 +1,5 @@
 #include "platform/core/Event.h"
+#include "platform/core/Engine.h"
 
 namespace zorvi {
 
@@ -12,8 +13,9 @@ void Event::Invoke(const EventArg& arg) const {
         Component* component = type ? target->GetComponent(*type) : nullptr;
         const MethodInfo* method = type ? type->FindMethod(call.method) : nullptr;
         if (!component || !method) {
-            LogTo("core", LogKind::Error,
-                  "event: " + target->Path() + " has no " + call.component + "." + call.method);
+            target->GetEngine().Log().Write(
+                LogKind::Error, "core",
+                "event: " + target->Path() + " has no " + call.component + "." + call.method);
             continue;
         }
         Engine& engine = target->GetEngine();

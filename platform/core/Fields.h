@@ -8,9 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 #include "platform/core/Object.h"
-#include "platform/core/SceneBuilder.h"
 #include "platform/core/Type.h"
 #include "platform/math/Math.h"
 
@@ -234,14 +233,8 @@ struct FieldTraits<Ref<T>> {
 /// Templates are named by their name; loading one loads that template (once per run).
 template <>
 struct FieldTraits<TemplateRef> : PlainClone<TemplateRef> {
-    static void Load(TemplateRef& ref, const Json& v, LoadContext& ctx) {
-        if (v.is_null()) {
-            ref.root.Reset();
-            return;
-        }
-        if (!v.is_string()) ctx.Fail("a template name, or null");
-        ref.root = &SceneBuilder::TemplateFor(ctx, v.get<std::string>());
-    }
+    /// Loads the template on first use (SceneBuilder.cpp).
+    static void Load(TemplateRef& ref, const Json& v, LoadContext& ctx);
     static Json Dump(const TemplateRef& ref, const DumpContext&) {
         Object* o = ref.Get();
         return o ? Json(o->TemplateName()) : Json(nullptr);

@@ -1,5 +1,7 @@
 #include "platform/core/Object.h"
 
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/Engine.h"
@@ -8,17 +10,33 @@ namespace zorvi {
 
 Object::~Object() = default;
 
-bool Object::ActiveInHierarchy() const {
+GameContext& Object::Game() const {
+    return *engine_;
+}
+
+bool Object::ActiveUpwards() const {
     for (const Object* o = this; o; o = o->parent_)
         if (!o->active_) return false;
     return true;
+}
+
+void Object::RefreshActiveInHierarchy() {
+    activeInHierarchy_ = active_ && (!parent_ || parent_->ActiveInHierarchy());
+    for (Object* child : children_) child->RefreshActiveInHierarchy();
 }
 
 void Object::SetActive(bool active) {
     if (active_ == active) return;
     const bool parentsActive = !parent_ || parent_->ActiveInHierarchy();
     active_ = active;
+    RefreshActiveInHierarchy();
     if (registered_ && parentsActive) engine_->OnHierarchyActiveChanged(*this, active);
+}
+
+void Object::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string old = std::exchange(tag_, std::move(tag));
+    if (registered_ && !gone_) engine_->OnTagChanged(*this, old);
 }
 
 Mat4 Object::LocalToWorld() const {
@@ -65,6 +83,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    RefreshActiveInHierarchy();
     if (keepWorld) {
         SetPosition(position);
         SetRotation(rotation);
@@ -120,6 +139,12 @@ Component* Object::GetComponent(const TypeInfo& type) const {
     for (const auto& c : components_)
         if (!c->gone_ && &c->Type() == &type) return c.get();
     return nullptr;
+}
+
+bool Object::HasContactSteps() const {
+    for (const auto& c : components_)
+        if (!c->gone_ && (c->steps_ & kStepContact)) return true;
+    return false;
 }
 
 void Object::Attach(std::shared_ptr<Component> component) {

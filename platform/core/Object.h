@@ -13,6 +13,7 @@
 namespace zorvi {
 
 class Engine;
+class GameContext;
 
 /// A node of a scene or template tree. Owned by the engine; hold it through ObjectRef.
 class Object : public std::enable_shared_from_this<Object> {
@@ -22,13 +23,13 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
     /// The object's own active flag.
     bool ActiveSelf() const { return active_; }
     /// Active itself and all its parents.
-    bool ActiveInHierarchy() const;
+    bool ActiveInHierarchy() const { return registered_ ? activeInHierarchy_ : ActiveUpwards(); }
     /// Switches the object on or off, running the enable or disable steps below it.
     void SetActive(bool active);
 
@@ -80,7 +81,7 @@ public:
     T* GetComponent() const {
         for (const auto& c : components_)
             if (!c->gone_)
-                if (auto* t = dynamic_cast<T*>(c.get())) return t;
+                if (auto* t = c->Type().template Cast<T>(*c)) return t;
         return nullptr;
     }
     template <class T>
@@ -88,7 +89,7 @@ public:
         std::vector<T*> found;
         for (const auto& c : components_)
             if (!c->gone_)
-                if (auto* t = dynamic_cast<T*>(c.get())) found.push_back(t);
+                if (auto* t = c->Type().template Cast<T>(*c)) found.push_back(t);
         return found;
     }
     /// The first component of type T on this object or below it (active ones unless asked).
@@ -101,6 +102,8 @@ public:
         return nullptr;
     }
     Component* GetComponent(const TypeInfo& type) const;
+    /// Whether a component here has a contact step (OnCollisionBegin or OnCollisionEnd).
+    bool HasContactSteps() const;
     const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
 
     /// Adds a component at run time; it is created (and enabled) at once if the object is active.
@@ -127,6 +130,9 @@ public:
     /// paths repeat once templates are copied. 0 until the object is in play or a template.
     uint64_t Id() const { return id_; }
 
+    /// The engine that owns it, as game code sees it.
+    GameContext& Game() const;
+    /// The engine that owns it (hosts and engine modules).
     Engine& GetEngine() const { return *engine_; }
 
 private:
@@ -136,6 +142,10 @@ private:
     Object() = default;
 
     void SetActiveInHierarchyRecursive(bool nowActive);
+    // The walk up the parents, for objects not yet in play.
+    bool ActiveUpwards() const;
+    // Sets the kept flag of this object and everything below it from their own flags.
+    void RefreshActiveInHierarchy();
 
     Engine* engine_ = nullptr;
     std::string name_;
@@ -147,6 +157,9 @@ private:
     bool destroyRequested_ = false;
     bool gone_ = false;
     bool registered_ = false;  // in the engine's live lists (not a template, not being built)
+    // ActiveInHierarchy of a registered object, kept as SetActive and SetParent change it: the
+    // frame asks it of every component it walks.
+    bool activeInHierarchy_ = false;
     std::string templateName_;
     uint64_t serial_ = 0;
     uint64_t id_ = 0;
@@ -157,6 +170,10 @@ private:
     std::vector<Object*> children_;
     std::vector<std::shared_ptr<Component>> components_;
 };
+
+inline bool Component::IsActiveAndEnabled() const {
+    return enabled_ && !gone_ && object_ && object_->ActiveInHierarchy();
+}
 
 template <class T>
 T* Component::GetComponent() const {

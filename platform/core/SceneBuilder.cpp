@@ -9,6 +9,15 @@
 
 namespace zorvi {
 
+void FieldTraits<TemplateRef>::Load(TemplateRef& ref, const Json& v, LoadContext& ctx) {
+    if (v.is_null()) {
+        ref.root.Reset();
+        return;
+    }
+    if (!v.is_string()) ctx.Fail("a template name, or null");
+    ref.root = &SceneBuilder::TemplateFor(ctx, v.get<std::string>());
+}
+
 namespace {
 constexpr size_t kMaxDataFileBytes = 16u << 20;
 constexpr int kMaxDepth = 64;

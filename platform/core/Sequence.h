@@ -27,6 +27,8 @@ using std::experimental::suspend_always;
 
 namespace zorvi {
 
+class Engine;
+
 /// What a suspended sequence waits for.
 struct Wait {
     enum class Kind { None, GameSeconds, RealSeconds, EndOfFrame, NextFrame };
@@ -40,6 +42,7 @@ class Sequence {
 public:
     struct promise_type {
         Wait wait;
+        Engine* engine = nullptr;  // the engine that runs it, set as it starts
         Sequence get_return_object() {
             return Sequence(coro::coroutine_handle<promise_type>::from_promise(*this));
         }
@@ -72,14 +75,15 @@ private:
 };
 
 namespace detail {
-/// Fills in the wait from the running engine's clocks; defined by the scheduler.
-void BeginWait(Wait& wait, Wait::Kind kind, double seconds);
+/// Fills in the wait from the clocks of the engine that runs the sequence; defined by the
+/// scheduler.
+void BeginWait(Sequence::promise_type& sequence, Wait::Kind kind, double seconds);
 
 struct WaitAwaiter {
     Wait::Kind kind;
     double seconds;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Sequence::Handle h) { BeginWait(h.promise().wait, kind, seconds); }
+    void await_suspend(Sequence::Handle h) { BeginWait(h.promise(), kind, seconds); }
     void await_resume() const noexcept {}
 };
 }  // namespace detail

@@ -29,7 +29,7 @@ Json DumpObject(const Object& object) {
 }
 
 Json BuildStateDump(Engine& engine) {
-    const Clock& clock = engine.clock();
+    const Clock& clock = engine.Clock();
     Json dump = Json::object();
     dump["tick"] = clock.tick;
     dump["time"] = float(clock.gameTime);
@@ -53,10 +53,10 @@ Json BuildStateDump(Engine& engine) {
     dump["prefs"] = Json::object();
 
     Json log = Json::array();
-    for (const LogMessage& m : engine.log().History())
+    for (const LogMessage& m : engine.Log().History())
         log.push_back({{"kind", ToString(m.kind)}, {"source", m.source}, {"message", m.message}});
     dump["log"] = log;
-    dump["logDropped"] = engine.log().Dropped();
+    dump["logDropped"] = engine.Log().Dropped();
     dump["sounds"] = Json::array();  // the audio service's part, when there is one
 
     for (Subsystem* s : engine.Subsystems()) s->AddToDump(engine, dump);

@@ -59,6 +59,17 @@ const MethodInfo* TypeInfo::FindMethod(const std::string& methodName) const {
     return nullptr;
 }
 
+bool TypeInfo::Describes(const Component& c) const {
+    return cppType && typeid(c) == *cppType;
+}
+
+namespace detail {
+std::uint32_t NextLookupSlot() {
+    static std::uint32_t next = 0;
+    return next++;
+}
+}  // namespace detail
+
 void TypeRegistry::Add(const TypeInfo& type) {
     if (!type.create) throw std::logic_error("a shared base type is not registered: " + type.name);
     types_[type.name] = &type;

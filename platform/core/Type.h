@@ -2,11 +2,14 @@
 // templates (with references remapped) and the state dump; nothing is written per component.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -19,6 +22,7 @@ using Json = nlohmann::ordered_json;
 class Component;
 class Engine;
 class Object;
+struct Collision;
 
 /// A fault in a data file: the file, the place in it (a JSON pointer) and what was expected.
 class DataError : public std::runtime_error {
@@ -119,6 +123,24 @@ struct MethodInfo {
     bool takesArgument = false;
 };
 
+/// Which of the engine's steps a type has its own code for, so that the frame walks only the
+/// components that have something to do.
+inline constexpr std::uint8_t kStepUpdate = 1;
+inline constexpr std::uint8_t kStepStart = 2;
+inline constexpr std::uint8_t kStepContact = 4;  // OnCollisionBegin or OnCollisionEnd
+inline constexpr std::uint8_t kStepAll = kStepUpdate | kStepStart | kStepContact;
+
+namespace detail {
+// A small number for each type a component is looked up as (GetComponent<T>), handed out on
+// first use.
+std::uint32_t NextLookupSlot();
+template <class T>
+std::uint32_t LookupSlot() {
+    static const std::uint32_t slot = NextLookupSlot();
+    return slot;
+}
+}  // namespace detail
+
 /// Everything the engine knows about a component type.
 struct TypeInfo {
     std::string name;
@@ -126,9 +148,49 @@ struct TypeInfo {
     std::function<void*(Component&)> self;  // the component as its own most-derived type
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
+    /// The class described; a component whose own class is another (a subclass that did not
+    /// describe itself) is looked up by cast and walked through every step.
+    const std::type_info* cppType = nullptr;
+    std::uint8_t steps = kStepAll;
 
     const FieldInfo* FindField(const std::string& fieldName) const;
     const MethodInfo* FindMethod(const std::string& methodName) const;
+
+    /// Whether `c` (whose Type() this is) is exactly the class described.
+    bool Describes(const Component& c) const;
+    /// The steps `c` (whose Type() this is) may have code for.
+    std::uint8_t StepsOf(const Component& c) const { return Describes(c) ? steps : kStepAll; }
+
+    /// `c` (whose Type() this is) as a T, or null: a dynamic_cast once per type and T, then the
+    /// offset it found. The cast compares type names, which cost 40 % of a busy tick.
+    template <class T>
+    T* Cast(Component& c) const {
+        const std::uint32_t slot = detail::LookupSlot<T>();
+        // What was learnt holds for the described class only, not for a subclass of it.
+        // Component as a type that depends on T, so that typeid waits for it to be complete.
+        using Base = std::conditional_t<sizeof(T*) != 0, Component, T>;
+        const Base* self = &c;
+        const bool described = cppType && typeid(*self) == *cppType;
+        if (described && slot < casts_.size() && casts_[slot] != kUnknown)
+            return casts_[slot] == kNotA
+                       ? nullptr
+                       : reinterpret_cast<T*>(reinterpret_cast<char*>(&c) + casts_[slot]);
+        T* t = dynamic_cast<T*>(&c);
+        if (described) {
+            if (casts_.size() <= slot) casts_.resize(slot + 1, kUnknown);
+            casts_[slot] = t ? std::ptrdiff_t(reinterpret_cast<const char*>(t) -
+                                              reinterpret_cast<const char*>(&c))
+                             : kNotA;
+        }
+        return t;
+    }
+
+private:
+    static constexpr std::ptrdiff_t kUnknown = PTRDIFF_MIN;
+    static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN + 1;
+    // By lookup slot: where a T sits from the component's start, kNotA, or kUnknown. The same
+    // for every component of one class, so it is learnt once.
+    mutable std::vector<std::ptrdiff_t> casts_;
 };
 
 namespace detail {
@@ -233,12 +295,26 @@ public:
         // A shared base (one with pure operations) lists fields for Inherit but makes no objects.
         if constexpr (!std::is_abstract_v<C>) info.create = [] { return std::make_shared<C>(); };
         info.self = [](Component& c) -> void* { return static_cast<C*>(&c); };
+        info.cppType = &typeid(C);
+        info.steps = StepsOfClass();
         TypeBuilder builder(info);
         C::Describe(builder);
         return info;
     }
 
 private:
+    // A step is the class's own when it (or a base between it and Component) declares it.
+    static constexpr std::uint8_t StepsOfClass() {
+        std::uint8_t steps = 0;
+        if (!std::is_same_v<decltype(&C::Update), void (Component::*)()>) steps |= kStepUpdate;
+        if (!std::is_same_v<decltype(&C::Start), void (Component::*)()>) steps |= kStepStart;
+        using Contact = void (Component::*)(const Collision&);
+        if (!std::is_same_v<decltype(&C::OnCollisionBegin), Contact> ||
+            !std::is_same_v<decltype(&C::OnCollisionEnd), Contact>)
+            steps |= kStepContact;
+        return steps;
+    }
+
     void Add(FieldInfo f) {
         for (const FieldInfo& existing : info_.fields)
             if (existing.name == f.name) throw std::logic_error("field declared twice: " + f.name);
@@ -295,6 +371,8 @@ private:
 
 /// In a component's class body: declares its type information.
 #define ZORVI_COMPONENT(Cls)                         \
+    friend class ::zorvi::TypeBuilder<Cls>;          \
+                                                     \
 public:                                              \
     using Self = Cls;                                \
     static const ::zorvi::TypeInfo& StaticType();    \

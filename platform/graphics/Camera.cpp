@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/math/Math.h"
 
@@ -12,13 +13,13 @@ void Camera::Describe(TypeBuilder<Camera>& t) {
     t.Public(ZF(fieldOfView)).Public(ZF(nearClipPlane)).Public(ZF(farClipPlane));
 }
 
-Camera* Camera::Main() {
-    Object* o = Engine::Current().FindWithTag("MainCamera");
+Camera* Camera::Main(const GameContext& game) {
+    Object* o = game.FindWithTag("MainCamera");
     return o ? o->GetComponent<Camera>() : nullptr;
 }
 
 float Camera::Aspect() const {
-    const Screen& s = GetObject().GetEngine().screen();
+    const Screen& s = GetObject().GetEngine().Screen();
     return float(s.width) / float(s.height);
 }
 

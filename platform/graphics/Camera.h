@@ -1,7 +1,7 @@
 // The camera service: a perspective lens on an object, and world-to-viewport conversion.
 #pragma once
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 
 namespace zorvi {
 
@@ -14,8 +14,8 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
 
-    /// The camera of the active object tagged "MainCamera", or null.
-    static Camera* Main();
+    /// The camera of that engine's active object tagged "MainCamera", or null.
+    static Camera* Main(const GameContext& game);
 
     /// A world point in viewport coordinates: x and y from 0 to 1 across the view from the
     /// bottom-left, z the depth in front of the camera in units (negative behind it).

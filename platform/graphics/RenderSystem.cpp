@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/core/SceneBuilder.h"
 #include "platform/graphics/Camera.h"
@@ -37,7 +38,7 @@ MeshData LoadMeshFile(Engine& engine, const std::string& name) {
         if (const std::string_view problem = mesh.Problem(); !problem.empty())
             throw DataError(path, "", "a drawable mesh (" + std::string(problem) + ")");
     } catch (const DataError& e) {
-        engine.log().Write(LogKind::Error, "mesh \"" + name + "\" not loaded: " + e.what());
+        engine.Log().Write(LogKind::Error, "mesh \"" + name + "\" not loaded: " + e.what());
         return {};
     }
     return mesh;
@@ -122,10 +123,10 @@ MeshHandle RenderSystem::BuiltInMesh(Engine& engine, const std::string& name) {
 
 void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
     frame.ClearDraws();
-    const Screen& screen = engine.screen();
+    const Screen& screen = engine.Screen();
     frame.camera.viewportWidth = screen.width;
     frame.camera.viewportHeight = screen.height;
-    if (Camera* camera = Camera::Main()) {
+    if (Camera* camera = Camera::Main(engine)) {
         frame.camera.position = camera->GetObject().Position();
         frame.camera.rotation = camera->GetObject().Rotation();
         frame.camera.fieldOfView = camera->fieldOfView;
@@ -179,19 +180,19 @@ void RenderSystem::DrawPhase(Engine& engine) {
     BuildFrame(engine, frame_);
     if (!renderer_) return;
     renderer_->Draw(frame_);
-    drawnTick_ = engine.clock().tick;
+    drawnTick_ = engine.Clock().tick;
 }
 
 bool RenderSystem::CapturePicture(Engine& engine, const std::string& file) {
     if (!renderer_ && factory_) SetRenderer(factory_());
     if (!renderer_) return false;
     // The picture is of this tick: draw it now unless the draw step already did.
-    if (drawnTick_ != engine.clock().tick) DrawPhase(engine);
-    const int w = engine.screen().width, h = engine.screen().height;
+    if (drawnTick_ != engine.Clock().tick) DrawPhase(engine);
+    const int w = engine.Screen().width, h = engine.Screen().height;
     const std::vector<uint8_t> pixels = renderer_->ReadPixels(w, h);
     std::string error;
     if (!SavePng(file, w, h, pixels, &error)) {
-        engine.log().Write(LogKind::Error, "cannot write the picture " + file + ": " + error);
+        engine.Log().Write(LogKind::Error, "cannot write the picture " + file + ": " + error);
         return true;  // handled, though it failed; the log says why
     }
     return true;

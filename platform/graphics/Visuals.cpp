@@ -1,6 +1,8 @@
 #include "platform/graphics/Visuals.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/core/SceneBuilder.h"
 #include "platform/graphics/Camera.h"
 
 namespace zorvi {
@@ -79,7 +81,7 @@ void ParticleBurst::Play() {
 }
 
 void ParticleBurst::Update() {
-    const float dt = Time::DeltaTime();
+    const float dt = Time().DeltaTime();
     alive = 0;
     for (Particle& p : particles_) {
         p.age += dt;

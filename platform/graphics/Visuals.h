@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 #include "platform/math/Random.h"
 
 namespace zorvi {

@@ -5,19 +5,6 @@
 
 namespace zorvi {
 
-namespace {
-Log*& Installed() {
-    static Log* installed = nullptr;
-    return installed;
-}
-// Logs that still exist: a host restoring an outer log that has gone meanwhile must not leave a
-// dangling one installed.
-std::vector<const Log*>& Living() {
-    static std::vector<const Log*> living;
-    return living;
-}
-}  // namespace
-
 const char* ToString(LogKind kind) {
     switch (kind) {
         case LogKind::Info:
@@ -30,14 +17,8 @@ const char* ToString(LogKind kind) {
     return "Log";
 }
 
-Log::Log() {
-    Living().push_back(this);
-}
-
-Log::~Log() {
-    std::erase(Living(), this);
-    if (Installed() == this) Installed() = nullptr;
-}
+Log::Log() = default;
+Log::~Log() = default;
 
 void Log::Write(LogKind kind, std::string_view source, const std::string& message) {
     LogMessage entry;
@@ -80,18 +61,12 @@ void Log::RemoveListener(int handle) {
     std::erase_if(listeners_, [handle](const auto& entry) { return entry.first == handle; });
 }
 
-Log& Log::Current() {
-    if (Log* log = Installed()) return *log;
-    static Log fallback;
-    return fallback;
-}
-
-Log* Log::Install(Log* log) {
-    Log* previous = Installed();
-    const auto& living = Living();
-    Installed() =
-        log && std::find(living.begin(), living.end(), log) != living.end() ? log : nullptr;
-    return previous;
+void WriteTo(Log* log, LogKind kind, std::string_view module, const std::string& message) {
+    if (log)
+        log->Write(kind, module, message);
+    else
+        std::fprintf(stderr, "[%s] %.*s: %s\n", ToString(kind), int(module.size()), module.data(),
+                     message.c_str());
 }
 
 }  // namespace zorvi

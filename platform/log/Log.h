@@ -1,5 +1,5 @@
-// The one log of the run: every module writes here; the engine installs its own log once.
-// Depends on nothing, so physics, rendering, audio and storage can write without the engine.
+// The log of a run: each engine owns one, and every module of that run writes there, given it by
+// its host (physics, rendering, audio and storage know nothing of the engine). Depends on nothing.
 #pragma once
 
 #include <cstddef>
@@ -87,15 +87,9 @@ public:
     /// Whether to echo messages to standard error (tests may turn it off).
     void SetEcho(bool echo) { echo_ = echo; }
 
-    /// The installed log, or a process-wide one before any is installed.
-    static Log& Current();
-    /// Makes `log` the current one (null, or a log that no longer exists: the process-wide one);
-    /// returns the previous one.
-    static Log* Install(Log* log);
-
-    static void Info(const std::string& message) { Current().Write(LogKind::Info, message); }
-    static void Warning(const std::string& message) { Current().Write(LogKind::Warning, message); }
-    static void Error(const std::string& message) { Current().Write(LogKind::Error, message); }
+    void Info(const std::string& message) { Write(LogKind::Info, message); }
+    void Warning(const std::string& message) { Write(LogKind::Warning, message); }
+    void Error(const std::string& message) { Write(LogKind::Error, message); }
 
 private:
     std::deque<LogMessage> history_;
@@ -108,9 +102,8 @@ private:
     bool delivering_ = false;
 };
 
-/// Writes to the current log on behalf of a module.
-inline void LogTo(std::string_view module, LogKind kind, const std::string& message) {
-    Log::Current().Write(kind, module, message);
-}
+/// Writes to `log` on behalf of a module, or, for a module that was given no log (used on its
+/// own, as in its unit tests), to standard error in the log's own format.
+void WriteTo(Log* log, LogKind kind, std::string_view module, const std::string& message);
 
 }  // namespace zorvi

@@ -1,12 +1,15 @@
 #include "platform/physics/PhysicsComponents.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
+#include "platform/physics/PhysicsSystem.h"
 
 namespace zorvi {
 
-PhysicsSystem* PhysicsSystem::Current() {
-    Engine* engine = Engine::TryCurrent();
-    return engine ? engine->GetSubsystem<PhysicsSystem>() : nullptr;
+PhysicsSystem* PhysicsSystem::Of(Engine& engine) {
+    PhysicsSystem* physics = engine.GetSubsystem<PhysicsSystem>();
+    if (physics) physics->world_.SetLog(&engine.Log());
+    return physics;
 }
 
 Collider* PhysicsSystem::ColliderOf(const physics::ContactSide& side) const {
@@ -33,12 +36,21 @@ void PhysicsSystem::Deliver(Collider* self, Collider* other, const physics::Cont
     components_.clear();
 }
 
-void PhysicsSystem::PhysicsPhase(Engine&) {
+void PhysicsSystem::PhysicsPhase(Engine& engine) {
+    world_.SetLog(&engine.Log());
     // Bodies follow their objects as the last frame left them.
-    for (const Slot& slot : colliders_) {
+    for (Slot& slot : colliders_) {
         if (!slot.raw || slot.collider.Weak().expired()) continue;
         Collider* c = slot.raw;
-        if (c->body_.IsSet()) world_.SetPose(c->body_, c->WorldPose());
+        if (!c->body_.IsSet()) continue;
+        world_.SetPose(c->body_, c->WorldPose());
+        // Contacts reach the components of the collider's own object: one with no contact
+        // step among them has no use for its body's pairs with others like it.
+        const bool listening = c->GetObject().HasContactSteps();
+        if (listening != slot.listening) {
+            world_.SetListening(c->body_, listening);
+            slot.listening = listening;
+        }
     }
     const physics::StepEvents& events = world_.Step();
     // Copies: a contact step may create or destroy colliders.
@@ -63,7 +75,7 @@ physics::Pose Collider::WorldPose() const {
 }
 
 void Collider::OnEnable() {
-    PhysicsSystem* physics = PhysicsSystem::Current();
+    PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine());
     if (!physics) return;
     physics::BodyDesc desc;
     desc.shape = LocalShape();
@@ -83,12 +95,12 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-    if (PhysicsSystem* physics = PhysicsSystem::Current())
+    if (PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine()))
         if (body_.IsSet()) physics->World().SetEnabled(body_, false);
 }
 
 void Collider::OnDestroy() {
-    if (PhysicsSystem* physics = PhysicsSystem::Current())
+    if (PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine()))
         if (body_.IsSet()) physics->World().Remove(body_);
     body_ = {};
 }
@@ -127,7 +139,7 @@ void CharacterController::Describe(TypeBuilder<CharacterController>& t) {
 }
 
 void CharacterController::Awake() {
-    PhysicsSystem* physics = PhysicsSystem::Current();
+    PhysicsSystem* physics = PhysicsSystem::Of(GetObject().GetEngine());
     if (!physics) return;
     physics::ControllerSettings s;
     s.radius = radius;
@@ -154,7 +166,7 @@ bool CharacterController::SimpleMove(const Vec3& velocity) {
     Object& o = GetObject();
     // Game code may have moved the object since; start from where it is now.
     controller_->SetPose({o.Position(), o.Rotation(), o.LossyScale()});
-    isGrounded = controller_->SimpleMove(velocity, Time::DeltaTime());
+    isGrounded = controller_->SimpleMove(velocity, Time().DeltaTime());
     verticalSpeed = controller_->VerticalSpeed();
     o.SetPosition(controller_->Position());
     return isGrounded;

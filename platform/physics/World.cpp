@@ -46,8 +46,8 @@ World::World(const WorldSettings& settings) : settings_(settings) {
 }
 
 // Nothing here throws to the caller; faults go to the run's one log.
-void World::Log(const std::string& message) const {
-    LogTo("physics", LogKind::Error, message);
+void World::Report(const std::string& message) const {
+    WriteTo(log_, LogKind::Error, "physics", message);
 }
 
 World::Body* World::Find(BodyId id) {
@@ -72,8 +72,8 @@ void World::Place(Body& body) {
     }
     if (!body.finite && !body.warnedBadPose) {
         body.warnedBadPose = true;
-        Log("body with key " + std::to_string(body.desc.key) +
-            " has a pose that is not finite; it is left out until it gets a good one");
+        Report("body with key " + std::to_string(body.desc.key) +
+               " has a pose that is not finite; it is left out until it gets a good one");
     }
 }
 
@@ -182,6 +182,13 @@ bool World::SetStatic(BodyId id, bool isStatic) {
     return true;
 }
 
+bool World::SetListening(BodyId id, bool listening) {
+    Body* b = Find(id);
+    if (!b) return false;
+    b->desc.listening = listening;
+    return true;
+}
+
 std::optional<BodyDesc> World::Describe(BodyId id) const {
     const Body* b = Find(id);
     if (!b) return std::nullopt;
@@ -198,11 +205,11 @@ const StepEvents& World::Step() {
     try {
         StepImpl();
     } catch (const std::exception& e) {
-        Log(std::string("step failed: ") + e.what());
+        Report(std::string("step failed: ") + e.what());
         events_.begins.clear();
         events_.ends.clear();
     } catch (...) {
-        Log("step failed");
+        Report("step failed");
         events_.begins.clear();
         events_.ends.clear();
     }
@@ -277,6 +284,7 @@ void World::StepImpl() {
         const Body& bj = bodies_[j];
         if (bi.desc.isStatic && bj.desc.isStatic) continue;
         if (bi.desc.owner == bj.desc.owner && bi.desc.owner != kNoOwner) continue;
+        if (!bi.desc.listening && !bj.desc.listening) continue;
 
         const Separation s = Separate(bi.placed, bj.placed);
         // The path of i relative to j, from where the last Step saw them.
@@ -392,7 +400,7 @@ bool World::Raycast(const glm::vec3& origin, const glm::vec3& direction, float m
         if (found && hit) *hit = best;
         return found;
     } catch (const std::exception& e) {
-        Log(std::string("raycast failed: ") + e.what());
+        Report(std::string("raycast failed: ") + e.what());
         return false;
     }
 }
@@ -414,7 +422,7 @@ std::vector<QueryHit> World::OverlapShape(const WorldShape& shape,
             return std::tie(a.key, a.body.index) < std::tie(b.key, b.body.index);
         });
     } catch (const std::exception& e) {
-        Log(std::string("overlap query failed: ") + e.what());
+        Report(std::string("overlap query failed: ") + e.what());
         out.clear();
     }
     return out;
@@ -449,7 +457,7 @@ bool World::SweepShape(const WorldShape& shape, const glm::vec3& direction, floa
         if (found && hit) *hit = best;
         return found;
     } catch (const std::exception& e) {
-        Log(std::string("sweep query failed: ") + e.what());
+        Report(std::string("sweep query failed: ") + e.what());
         return false;
     }
 }

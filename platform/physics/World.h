@@ -12,6 +12,10 @@
 #include "platform/physics/Collide.h"
 #include "platform/physics/Shape.h"
 
+namespace zorvi {
+class Log;
+}
+
 namespace zorvi::physics {
 
 /// Handle of a body; stays unique even after its slot is reused.
@@ -36,6 +40,9 @@ struct BodyDesc {
     bool isStatic = false;           // two static bodies never touch
     bool enabled = true;             // a disabled body takes no part in anything
     bool solid = true;               // solid bodies block character controllers and solid queries
+    /// Whether anyone wants this body's contacts. A pair of two bodies that nobody listens to
+    /// is never tested, and so never begins or ends; queries see every body alike.
+    bool listening = true;
 };
 
 /// One side of a contact, as that side sees it.
@@ -90,6 +97,9 @@ class World {
 public:
     /// An empty world.
     explicit World(const WorldSettings& settings = {});
+    /// Where its faults go (never thrown to the caller): the run's log; without one, standard
+    /// error.
+    void SetLog(zorvi::Log* log) { log_ = log; }
 
     /// Adds a body. It takes part in contacts from the next Step on, which tests it where it
     /// stands, with no path behind it.
@@ -113,6 +123,10 @@ public:
     bool SetSolid(BodyId id, bool solid);
     /// Marks the body static or not.
     bool SetStatic(BodyId id, bool isStatic);
+    /// Says whether anyone wants the body's contacts (BodyDesc::listening). A pair that stops
+    /// being tested ends at the next Step; one that starts being tested while its bodies already
+    /// touch begins there.
+    bool SetListening(BodyId id, bool listening);
 
     /// The body's description as last set, or nothing for an unknown handle.
     std::optional<BodyDesc> Describe(BodyId id) const;
@@ -200,11 +214,12 @@ private:
             for (std::uint32_t i = 0; i < bodies_.size(); ++i) visit(i);
         }
     }
-    void Log(const std::string& message) const;
+    void Report(const std::string& message) const;
     void StepImpl();
     void Touch(std::uint32_t i, std::uint32_t j, const Separation& s);
 
     WorldSettings settings_;
+    zorvi::Log* log_ = nullptr;
     std::vector<Body> bodies_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<std::uint32_t> pendingFree_;

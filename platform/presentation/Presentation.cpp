@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioService.h"
 #include "platform/graphics/RenderSystem.h"
 
 namespace zorvi {
@@ -21,6 +21,7 @@ void PresentationSystem::SetEnabled(bool enabled) {
 
 void PresentationSystem::EndOfTick(Engine& engine) {
     if (!enabled_) return;
+    engine_ = &engine;
     if (engine.SceneLoads() != sceneLoads_) {
         sceneLoads_ = engine.SceneLoads();
         for (auto& p : presenters_) p->Reset();
@@ -35,16 +36,18 @@ void PresentationSystem::ObjectDestroyed(Object& object) {
 
 void PresentationSystem::DrawUnder(Engine& engine, RenderFrame& frame) {
     if (!enabled_) return;
+    engine_ = &engine;
     for (auto& p : presenters_) p->DrawUnder(*this, engine, frame);
 }
 
 void PresentationSystem::DrawOver(Engine& engine, RenderFrame& frame) {
     if (!enabled_) return;
+    engine_ = &engine;
     for (auto& p : presenters_) p->DrawOver(*this, engine, frame);
 }
 
-MeshHandle PresentationSystem::Mesh(Engine& engine, const std::string& name) {
-    return render_ ? render_->BuiltInMesh(engine, name) : 0;
+MeshHandle PresentationSystem::Mesh(const std::string& name) {
+    return render_ && engine_ ? render_->BuiltInMesh(*engine_, name) : 0;
 }
 
 void PresentationSystem::Vibrate(float seconds, float strength) {
@@ -57,8 +60,8 @@ Vec2 PresentationSystem::MeasureText(const std::string& text, float fontSize, bo
     return measure_ ? measure_(text, fontSize, bold) : Vec2(0.0f);
 }
 
-std::shared_ptr<const AudioClip> PresentationSystem::Clip(Engine& engine, const std::string& name) {
-    AudioService* audio = engine.GetSubsystem<AudioService>();
+std::shared_ptr<const AudioClip> PresentationSystem::Clip(const std::string& name) {
+    AudioService* audio = engine_ ? engine_->GetSubsystem<AudioService>() : nullptr;
     if (!audio) return nullptr;
     std::string fault;
     std::shared_ptr<const AudioClip> clip = audio->LoadClipQuietly(name, &fault);
@@ -67,18 +70,18 @@ std::shared_ptr<const AudioClip> PresentationSystem::Clip(Engine& engine, const 
     return clip;
 }
 
-void PresentationSystem::PreloadSound(Engine& engine, const std::string& clip) {
-    if (enabled_) Clip(engine, clip);
+void PresentationSystem::PreloadSound(const std::string& clip) {
+    if (enabled_) Clip(clip);
 }
 
-bool PresentationSystem::PlaySound(Engine& engine, const std::string& clip, float volume) {
+bool PresentationSystem::PlaySound(const std::string& clip, float volume) {
     if (!enabled_) return false;
-    std::shared_ptr<const AudioClip> c = Clip(engine, clip);
+    std::shared_ptr<const AudioClip> c = Clip(clip);
     if (!c) return false;
     PlayParams params;
     params.volume = volume;
     params.priority = AudioSystem::kLowestPriority;
-    return engine.GetSubsystem<AudioService>()->System().PlayAside(c, params) != kNoVoice;
+    return engine_->GetSubsystem<AudioService>()->System().PlayAside(c, params) != kNoVoice;
 }
 
 }  // namespace zorvi

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
-#include "platform/math/Random.h"
-#include "platform/render/RenderFrame.h"
+#include "platform/presentation/Presenter.h"
 
 namespace zorvi {
 
@@ -25,41 +24,13 @@ public:
     virtual void Vibrate(float seconds, float strength) = 0;
 };
 
-class PresentationSystem;
-
-/// One kind of feedback. It reads objects and their components' fields and draws or plays
-/// through the PresentationSystem; it never changes an object, a component or the run's
-/// random generator.
-class Presenter {
-public:
-    virtual ~Presenter() = default;
-    /// After every tick, with the state it left.
-    virtual void Observe(PresentationSystem& layer, Engine& engine) = 0;
-    /// An object is going at the end of a tick; its components can still be read.
-    virtual void Departing(PresentationSystem&, const Object&) {}
-    /// A drawing tick, before the user interface: world effects, the view's offset, screen
-    /// items under the controls.
-    virtual void DrawUnder(PresentationSystem&, Engine&, RenderFrame&) {}
-    /// A drawing tick, after the user interface: screen items over it.
-    virtual void DrawOver(PresentationSystem&, Engine&, RenderFrame&) {}
-    /// A new scene, or the layer switched off: forget everything under way.
-    virtual void Reset() {}
-};
-
 /// Runs the presenters: observes after each tick and draws on drawing ticks (the host adds
 /// DrawUnder and DrawOver to the draw step around the user interface).
-class PresentationSystem : public Subsystem {
+class PresentationSystem final : public Subsystem, public PresentationLayer {
 public:
     explicit PresentationSystem(uint64_t seed = 1) : random_(seed) {}
 
-    void Add(std::unique_ptr<Presenter> presenter);
-    /// The first presenter of type T, or null.
-    template <class T>
-    T* Find() const {
-        for (const auto& p : presenters_)
-            if (auto* t = dynamic_cast<T*>(p.get())) return t;
-        return nullptr;
-    }
+    void Add(std::unique_ptr<Presenter> presenter) override;
     /// Off: nothing is observed, drawn, played or vibrated (`--no-presentation`).
     void SetEnabled(bool enabled);
     bool Enabled() const { return enabled_; }
@@ -77,27 +48,25 @@ public:
     void DrawOver(Engine& engine, RenderFrame& frame);
 
     // For presenters.
-    /// Its own stream: the run's generator is never drawn from.
-    Random& random() { return random_; }
-    /// A built-in mesh ("box", "sphere", "cylinder", ...), 0 when nothing draws.
-    MeshHandle Mesh(Engine& engine, const std::string& name);
-    void Vibrate(float seconds, float strength);
-    /// The text's size in pixels; zero when no fonts are known.
-    Vec2 MeasureText(const std::string& text, float fontSize, bool bold) const;
-    /// Plays a clip of assets/sounds on the audio service's aside voices (never recorded as one
-    /// of the game's sounds); false when it cannot.
-    bool PlaySound(Engine& engine, const std::string& clip, float volume);
-    /// Loads that clip now, so that its first play does not wait for it (and a missing one is
-    /// said at once, on stderr).
-    void PreloadSound(Engine& engine, const std::string& clip);
+    zorvi::Random& Random() override { return random_; }
+    MeshHandle Mesh(const std::string& name) override;
+    void Vibrate(float seconds, float strength) override;
+    Vec2 MeasureText(const std::string& text, float fontSize, bool bold) const override;
+    bool PlaySound(const std::string& clip, float volume) override;
+    void PreloadSound(const std::string& clip) override;
 
 private:
     std::vector<std::unique_ptr<Presenter>> presenters_;
-    Random random_;
+    zorvi::Random random_;
     Haptics* haptics_ = nullptr;
     RenderSystem* render_ = nullptr;
     TextMeasure measure_;
-    std::shared_ptr<const AudioClip> Clip(Engine& engine, const std::string& name);
+    // The engine of the hook under way: presenters' sounds and meshes are its.
+    Engine* engine_ = nullptr;
+    const std::vector<std::unique_ptr<Presenter>>& Presenters() const override {
+        return presenters_;
+    }
+    std::shared_ptr<const AudioClip> Clip(const std::string& name);
     bool enabled_ = true;
     int64_t sceneLoads_ = -1;
 };

@@ -11,6 +11,8 @@ struct stbtt_fontinfo;
 
 namespace zorvi {
 
+class Log;
+
 // Vertical metrics at one size, in pixels (ascent > 0, descent < 0).
 struct FontMetrics {
     float ascent = 0.0f;      // baseline to the top of tall glyphs
@@ -71,7 +73,9 @@ struct AtlasGlyph {
 class GlyphAtlas {
 public:
     // Atlas for the face at an integer em size; the font must outlive it.
-    GlyphAtlas(const Font& font, int pixelSize);
+    GlyphAtlas(const Font& font, int pixelSize, Log* log = nullptr);
+    // Where a full atlas is reported (null: standard error).
+    void SetLog(Log* log) { log_ = log; }
 
     // The glyph of a code point, rasterising it now if new (blank if the atlas is full).
     const AtlasGlyph& Get(char32_t cp);
@@ -96,6 +100,7 @@ private:
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_;
     bool reportedFull_ = false;
+    Log* log_ = nullptr;
     std::unordered_map<char32_t, AtlasGlyph> glyphs_;  // lookup only
 };
 
@@ -114,6 +119,9 @@ public:
     GlyphAtlas* GetAtlas(bool bold, float fontSize);
     // Message of the last failed load, empty if none failed.
     const std::string& LastError() const { return lastError_; }
+    // Where load faults and full atlases are reported: the log of the run that draws with it
+    // (null: standard error).
+    void SetLog(Log* log);
 
     // Pixel sizes are clamped to this range to bound atlas memory.
     static constexpr int kMinPixelSize = 4;
@@ -131,6 +139,7 @@ private:
     Face faces_[2];
     std::map<std::pair<int, int>, std::unique_ptr<GlyphAtlas>> atlases_;
     std::string lastError_;
+    Log* log_ = nullptr;
 };
 
 }  // namespace zorvi

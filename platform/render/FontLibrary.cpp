@@ -27,6 +27,11 @@ void FontLibrary::SetFontPaths(std::string regular, std::string bold) {
     lastError_.clear();
 }
 
+void FontLibrary::SetLog(Log* log) {
+    log_ = log;
+    for (auto& [size, atlas] : atlases_) atlas->SetLog(log);
+}
+
 const Font* FontLibrary::Load(Face& face) {
     if (!face.tried) {
         face.tried = true;
@@ -36,7 +41,7 @@ const Font* FontLibrary::Load(Face& face) {
             face.font = std::move(font);
         } else {
             lastError_ = error;
-            RenderLogError(error + "; text in this face will not be drawn");
+            RenderLogError(log_, error + "; text in this face will not be drawn");
         }
     }
     return face.font.get();
@@ -57,7 +62,7 @@ GlyphAtlas* FontLibrary::GetAtlas(bool bold, float fontSize) {
     // Key by the face actually used, so a missing bold shares the regular atlases.
     const int faceKey = font == faces_[1].font.get() ? 1 : 0;
     auto& slot = atlases_[{faceKey, px}];
-    if (!slot) slot = std::make_unique<GlyphAtlas>(*font, px);
+    if (!slot) slot = std::make_unique<GlyphAtlas>(*font, px, log_);
     return slot.get();
 }
 

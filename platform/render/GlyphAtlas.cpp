@@ -24,11 +24,12 @@ std::uint64_t NextAtlasVersion() {
 }
 }  // namespace
 
-GlyphAtlas::GlyphAtlas(const Font& font, int pixelSize)
+GlyphAtlas::GlyphAtlas(const Font& font, int pixelSize, Log* log)
     : font_(font),
       pixelSize_(std::clamp(pixelSize, FontLibrary::kMinPixelSize, FontLibrary::kMaxPixelSize)),
       pixels_(static_cast<std::size_t>(width_ * height_), 0),
-      version_(NextAtlasVersion()) {}
+      version_(NextAtlasVersion()),
+      log_(log) {}
 
 bool GlyphAtlas::Reserve(int w, int h, int& outX, int& outY) {
     if (w + 2 > width_) return false;
@@ -69,8 +70,8 @@ const AtlasGlyph& GlyphAtlas::Get(char32_t cp) {
                 version_ = NextAtlasVersion();
             } else if (!reportedFull_) {
                 reportedFull_ = true;
-                RenderLogError("glyph atlas full at " + std::to_string(pixelSize_) +
-                               " px; further new glyphs are left blank");
+                RenderLogError(log_, "glyph atlas full at " + std::to_string(pixelSize_) +
+                                         " px; further new glyphs are left blank");
             }
         }
     }

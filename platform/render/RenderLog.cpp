@@ -4,8 +4,8 @@
 
 namespace zorvi {
 
-void RenderLogError(const std::string& message) {
-    LogTo("render", LogKind::Error, message);
+void RenderLogError(Log* log, const std::string& message) {
+    WriteTo(log, LogKind::Error, "render", message);
 }
 
 }  // namespace zorvi

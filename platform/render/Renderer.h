@@ -8,6 +8,8 @@
 
 namespace zorvi {
 
+class Log;
+
 // What the engine needs from a graphics back end. Every call is safe with bad input: invalid
 // meshes or textures give handle 0, unknown handles are skipped when drawing.
 class Renderer {
@@ -28,6 +30,9 @@ public:
     // RGBA bytes of the last drawn frame, rows TOP-DOWN (PNG order), width * height * 4 bytes;
     // the area is taken from the bottom-left corner and clipped to what was drawn (zeros outside).
     virtual std::vector<std::uint8_t> ReadPixels(int width, int height) = 0;
+    // Where its errors go: the log of the run it draws for (null: standard error). The host
+    // points it at each game it attaches the renderer to, and away again before that game ends.
+    virtual void SetLog(Log*) {}
 };
 
 }  // namespace zorvi

@@ -117,7 +117,7 @@ bool ReadValue(const std::string& key, const Json& entry, PreferenceValue* out, 
 PreferenceStore::PreferenceStore(std::unique_ptr<StorageBackend> backend, StorageLogFn log)
     : backend(std::move(backend)), log(std::move(log)) {
     if (!this->log) {
-        this->log = [](const std::string& m) { LogTo("storage", LogKind::Warning, m); };
+        this->log = [](const std::string& m) { WriteTo(nullptr, LogKind::Warning, "storage", m); };
     }
     Load();
 }

@@ -45,7 +45,7 @@ public:
     static constexpr std::size_t kMaxKeyBytes = 1024;           // longer keys are refused
     static constexpr int kMaxNesting = 16;                      // deeper documents are unreadable
 
-    // Loads from the backend now; problems go to log (stderr when empty).
+    // Loads from the backend now; problems go to log (standard error when empty).
     PreferenceStore(std::unique_ptr<StorageBackend> backend, StorageLogFn log = {});
     // Same with a file at path, e.g. the headless runner's --prefs FILE.
     explicit PreferenceStore(const std::string& path, StorageLogFn log = {});

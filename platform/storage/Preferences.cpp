@@ -1,4 +1,5 @@
 #include "platform/storage/Preferences.h"
+#include "platform/core/Engine.h"
 
 #include <variant>
 
@@ -15,40 +16,34 @@ void Preferences::AddToDump(Engine&, Json& dump) {
     dump["prefs"] = prefs;
 }
 
-namespace {
-PreferenceStore* CurrentStore() {
-    Engine* engine = Engine::TryCurrent();
-    Preferences* prefs = engine ? engine->GetSubsystem<Preferences>() : nullptr;
-    return prefs ? &prefs->Store() : nullptr;
+Prefs Prefs::Of(GameContext& game) {
+    Preferences* prefs = EngineOf(game).GetSubsystem<Preferences>();
+    return Prefs(prefs ? &prefs->Store() : nullptr);
 }
-}  // namespace
 
-float Prefs::GetFloat(const std::string& key, float fallback) {
-    PreferenceStore* s = CurrentStore();
-    return s ? s->GetFloat(key, fallback) : fallback;
+float Prefs::GetFloat(const std::string& key, float fallback) const {
+    return store_ ? store_->GetFloat(key, fallback) : fallback;
 }
-int Prefs::GetInt(const std::string& key, int fallback) {
-    PreferenceStore* s = CurrentStore();
-    return s ? s->GetInt(key, fallback) : fallback;
+int Prefs::GetInt(const std::string& key, int fallback) const {
+    return store_ ? store_->GetInt(key, fallback) : fallback;
 }
-bool Prefs::HasKey(const std::string& key) {
-    PreferenceStore* s = CurrentStore();
-    return s && s->HasKey(key);
+bool Prefs::HasKey(const std::string& key) const {
+    return store_ && store_->HasKey(key);
 }
-void Prefs::SetFloat(const std::string& key, float value) {
-    if (PreferenceStore* s = CurrentStore()) s->SetFloat(key, value);
+void Prefs::SetFloat(const std::string& key, float value) const {
+    if (store_) store_->SetFloat(key, value);
 }
-void Prefs::SetInt(const std::string& key, int value) {
-    if (PreferenceStore* s = CurrentStore()) s->SetInt(key, value);
+void Prefs::SetInt(const std::string& key, int value) const {
+    if (store_) store_->SetInt(key, value);
 }
-void Prefs::RaiseInt(const std::string& key, int value) {
-    if (PreferenceStore* s = CurrentStore()) s->RaiseInt(key, value);
+void Prefs::RaiseInt(const std::string& key, int value) const {
+    if (store_) store_->RaiseInt(key, value);
 }
-void Prefs::DeleteKey(const std::string& key) {
-    if (PreferenceStore* s = CurrentStore()) s->DeleteKey(key);
+void Prefs::DeleteKey(const std::string& key) const {
+    if (store_) store_->DeleteKey(key);
 }
-void Prefs::DeleteAll() {
-    if (PreferenceStore* s = CurrentStore()) s->DeleteAll();
+void Prefs::DeleteAll() const {
+    if (store_) store_->DeleteAll();
 }
 
 }  // namespace zorvi

@@ -1,5 +1,6 @@
 #include "platform/testing/Spinner.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/testing/Breaker.h"
 #include "platform/testing/Readout.h"
@@ -25,10 +26,10 @@ void Spinner::Start() {
 void Spinner::Update() {
     Object& self = GetObject();
     Vec3 e = self.EulerAngles();
-    e.y += degreesPerSecond * Time::DeltaTime();
+    e.y += degreesPerSecond * Time().DeltaTime();
     self.SetEulerAngles(e);
 
-    Input& input = GetObject().GetEngine().input();
+    Input& input = GetObject().GetEngine().Input();
     for (const Touch& t : input.Touches())
         if (t.phase == TouchPhase::Began) {
             ++taps;
@@ -36,7 +37,7 @@ void Spinner::Update() {
         }
     if (input.GetKeyDown(pauseKey)) {
         ++keyPresses;
-        Time::SetTimeScale(Time::TimeScale() == 0.0f ? 1.0f : 0.0f);
+        Time().SetTimeScale(Time().TimeScale() == 0.0f ? 1.0f : 0.0f);
     }
 }
 

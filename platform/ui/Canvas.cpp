@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/math/Math.h"
 #include "platform/ui/UiSystem.h"
@@ -31,7 +32,7 @@ float CanvasScaleFor(Vec2 screen, Vec2 reference, float match) {
 
 float Canvas::ScaleFactor() const {
     if (scaleMode != CanvasScaleMode::ScaleWithScreenSize) return 1.0f;
-    const Screen& s = GetObject().GetEngine().screen();
+    const Screen& s = GetObject().GetEngine().Screen();
     return CanvasScaleFor(Vec2(float(s.width), float(s.height)), referenceResolution,
                           matchWidthOrHeight);
 }

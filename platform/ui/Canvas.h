@@ -1,7 +1,7 @@
 // The root of a screen-space layer of the user interface.
 #pragma once
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 #include "platform/ui/UiEnums.h"
 
 namespace zorvi {

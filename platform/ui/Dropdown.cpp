@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/UiSystem.h"

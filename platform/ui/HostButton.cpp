@@ -1,5 +1,6 @@
 #include "platform/ui/HostButton.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 
 namespace zorvi {
@@ -11,7 +12,7 @@ void HostButton::Describe(TypeBuilder<HostButton>& t) {
 
 void HostButton::Press() {
     // The host acts between ticks; here it only takes note.
-    Engine::Current().AskHost(action);
+    GetObject().GetEngine().AskHost(action);
 }
 
 }  // namespace zorvi

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 
 namespace zorvi {
 

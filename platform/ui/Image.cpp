@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/ui/TextureCache.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 #include "platform/ui/Theme.h"
 #include "platform/ui/UiEnums.h"
 

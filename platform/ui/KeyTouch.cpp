@@ -1,5 +1,6 @@
 #include "platform/ui/KeyTouch.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/ui/UiSystem.h"
 
@@ -22,7 +23,7 @@ int KeyTouch::Finger() const {
 }
 
 void KeyTouch::Send(const InputEvent& event) {
-    GetObject().GetEngine().input().Queue(event.AsKeyFinger());
+    GetObject().GetEngine().Input().Queue(event.AsKeyFinger());
 }
 
 void KeyTouch::OnEnable() {
@@ -37,7 +38,7 @@ void KeyTouch::OnDisable() {
 
 void KeyTouch::Step(UiSystem& ui) {
     Engine& engine = GetObject().GetEngine();
-    const Input& input = engine.input();
+    const Input& input = engine.Input();
 
     bool wanted = false;
     Vec2 direction(0, 0);

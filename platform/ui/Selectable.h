@@ -1,8 +1,8 @@
 // What Button, Slider and Dropdown share: the interactable switch and the fingers holding them.
 #pragma once
 
-#include "platform/core/Engine.h"
 #include "platform/core/Event.h"
+#include "platform/core/GameContext.h"
 
 namespace zorvi {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
@@ -103,7 +104,7 @@ void UiSystem::DrawImage(DrawContext& ctx, const Image& image, const PixelRect& 
     UiQuad& q = ctx.frame.AddQuad(rect, colour, radius);
     q.circle = image.shape == ImageShape::Circle;
     if (!image.texture.empty())
-        q.texture = textures_.Handle(ctx.textureFolder, image.texture, renderer_, ctx.engine.log());
+        q.texture = textures_.Handle(ctx.textureFolder, image.texture, renderer_, ctx.engine.Log());
 }
 
 void UiSystem::DrawText(DrawContext& ctx, const Text& text, const PixelRect& rect) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Engine.h"
 #include "platform/ui/Canvas.h"
 
 namespace zorvi {
@@ -22,13 +23,13 @@ void UiRect::Describe(TypeBuilder<UiRect>& t) {
 
 namespace {
 PixelRect ScreenRect(const Object& object) {
-    const Screen& s = object.GetEngine().screen();
+    const Screen& s = object.GetEngine().Screen();
     return {0.0f, 0.0f, float(s.width), float(s.height)};
 }
 
 // The screen less its notches and rounded corners: where a canvas lays out what it holds.
 PixelRect SafeRect(const Object& object) {
-    const Screen& s = object.GetEngine().screen();
+    const Screen& s = object.GetEngine().Screen();
     const SafeInsets& in = s.safe;
     return {in.left, in.bottom, std::max(1.0f, float(s.width) - in.left - in.right),
             std::max(1.0f, float(s.height) - in.top - in.bottom)};
@@ -89,7 +90,7 @@ Vec2 UiRect::LayoutPoint() const {
 
 void UiRect::Layout() {
     Object& self = GetObject();
-    const Screen& s = self.GetEngine().screen();
+    const Screen& s = self.GetEngine().Screen();
     laidOutFor_ = Vec2(float(s.width), float(s.height));
     if (self.GetComponent<Canvas>()) return;  // the canvas is the screen; it does not move
     const Vec2 p = LayoutPoint();

@@ -1,7 +1,7 @@
 // The rectangle of a user-interface element.
 #pragma once
 
-#include "platform/core/Engine.h"
+#include "platform/core/GameContext.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/ui/UiEnums.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/Engine.h"
 #include "platform/render/Font.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -132,7 +133,7 @@ void UiSystem::Untrack(Canvas& canvas) {
 Object* UiSystem::TopmostAt(const std::vector<Canvas*>& canvases, Vec2 point) const {
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
         const Canvas& canvas = **it;
-        const Screen& s = canvas.GetObject().GetEngine().screen();
+        const Screen& s = canvas.GetObject().GetEngine().Screen();
         const PixelRect screen{0.0f, 0.0f, float(s.width), float(s.height)};
         const HitWalk walk{point, canvas.ScaleFactor(), screen};
         if (Object* hit = TopmostIn(canvas.GetObject(), screen, walk)) return hit;
@@ -180,7 +181,7 @@ void UiSystem::UiEventsPhase(Engine& engine) {
     CloseListIfGone();
     // A copy: handlers run in between and must not change what this tick's fingers did. Keys'
     // virtual fingers press controls too.
-    const std::vector<Touch> touches = engine.input().Pointers();
+    const std::vector<Touch> touches = engine.Input().Pointers();
     // A finger that left the list without ending lets go of what it held.
     for (size_t i = 0; i < presses_.size();) {
         const int id = presses_[i].fingerId;
@@ -355,7 +356,7 @@ UiSystem::ListGeometry UiSystem::ListOf(const Dropdown& dropdown) {
     ListGeometry g;
     const UiRect* rect = dropdown.GetComponent<UiRect>();
     const PixelRect c = rect ? rect->Rect() : PixelRect{};
-    const float screenHeight = float(dropdown.GetObject().GetEngine().screen().height);
+    const float screenHeight = float(dropdown.GetObject().GetEngine().Screen().height);
     // Canvas units, like the field: a row is as easy to hit as the field that opened it.
     const float s = rect ? rect->Scale() : 1.0f;
     const float gap = 4.0f * s, pad = 6.0f * s;
@@ -390,7 +391,7 @@ int UiSystem::ListRowAt(const Dropdown& dropdown, Vec2 point) {
 // Layout and the per-tick tidy-up
 
 void UiSystem::UpdateLayout(Engine& engine) {
-    const Screen& s = engine.screen();
+    const Screen& s = engine.Screen();
     if (s.width == layoutWidth_ && s.height == layoutHeight_ && s.safe == layoutSafe_) return;
     // New insets on the same screen move everything already shown.
     const bool insetsMoved = !(s.safe == layoutSafe_);
@@ -455,7 +456,7 @@ bool UiSystem::ScreenPointOf(const Object& object, Vec2& point) const {
     // A resize not yet followed by a tick: catch the layout up first, as the next tick would.
     // (The hook is const; the layout it updates belongs to the objects, not to this service.)
     const_cast<UiSystem*>(this)->UpdateLayout(engine);
-    const Screen& s = engine.screen();
+    const Screen& s = engine.Screen();
     if (object.GetComponent<Canvas>()) {
         point = Vec2(float(s.width), float(s.height)) * 0.5f;
         return true;

@@ -36,29 +36,29 @@ std::string Number(double v) {
 }
 }  // namespace
 
-float ReadFloat(const std::string& key, float fallback, const Slider* slider) {
+float ReadFloat(GameContext& game, const std::string& key, float fallback, const Slider* slider) {
     if (!slider) {
         const float any = std::numeric_limits<float>::max();
-        return ReadFloat(key, fallback, -any, any);
+        return ReadFloat(game, key, fallback, -any, any);
     }
-    return ReadFloat(key, fallback, slider->minValue, slider->maxValue);
+    return ReadFloat(game, key, fallback, slider->minValue, slider->maxValue);
 }
 
-float ReadFloat(const std::string& key, float fallback, float low, float high) {
-    const float stored = Prefs::GetFloat(key, fallback);
+float ReadFloat(GameContext& game, const std::string& key, float fallback, float low, float high) {
+    const float stored = Prefs::Of(game).GetFloat(key, fallback);
     const float lo = std::fmin(low, high), hi = std::fmax(low, high);
     if (std::isfinite(stored) && stored >= lo && stored <= hi) return stored;
-    Log::Warning("stored setting \"" + key + "\" = " + Number(stored) + " is outside " +
-                 Number(lo) + " to " + Number(hi) + "; using " + Number(fallback));
+    game.Log().Warning("stored setting \"" + key + "\" = " + Number(stored) + " is outside " +
+                       Number(lo) + " to " + Number(hi) + "; using " + Number(fallback));
     return fallback;
 }
 
-int ReadInt(const std::string& key, int fallback, const Dropdown* dropdown) {
-    const int stored = Prefs::GetInt(key, fallback);
+int ReadInt(GameContext& game, const std::string& key, int fallback, const Dropdown* dropdown) {
+    const int stored = Prefs::Of(game).GetInt(key, fallback);
     const int count = dropdown ? int(dropdown->options.size()) : std::numeric_limits<int>::max();
     if (stored >= 0 && stored < count) return stored;
-    Log::Warning("stored setting \"" + key + "\" = " + std::to_string(stored) +
-                 " is not one of the choices; using " + std::to_string(fallback));
+    game.Log().Warning("stored setting \"" + key + "\" = " + std::to_string(stored) +
+                       " is not one of the choices; using " + std::to_string(fallback));
     return fallback;
 }
 
@@ -122,17 +122,17 @@ void SettingsHost::SetToPreferenceValueAtSceneLoad() {
     // setter get the default.
     for (const Entry& e : entries) {
         Slider* slider = Control<Slider>(e.page, e.slider);
-        const float value = ReadFloat(e.key, e.fallback, slider);
+        const float value = ReadFloat(Game(), e.key, e.fallback, slider);
         if (slider) slider->value = value;
         (this->*e.setter)(value);
     }
     // The listener volume stays as SystemSetting set it; only the slider shows the value.
     Slider* volume = Control<Slider>(systemSetting, "VolumeSlider");
-    const float v = ReadFloat(kVolume, 0.0f, volume);
+    const float v = ReadFloat(Game(), kVolume, 0.0f, volume);
     if (volume) volume->value = v;
 
     Dropdown* shot = Control<Dropdown>(playerSetting, "ShootTypeDropdown");
-    const int type = ReadInt(kShootType, 0, shot);
+    const int type = ReadInt(Game(), kShootType, 0, shot);
     if (shot) shot->value = type;
     SetShootType(type);
 
@@ -142,17 +142,17 @@ void SettingsHost::SetToPreferenceValueAtSceneLoad() {
          {std::tuple{"ReduceMotionDropdown", feel::kReduceMotionKey, feel::kDefaultReduceMotion},
           std::tuple{"VibrationDropdown", feel::kVibrationKey, feel::kDefaultVibration}}) {
         Dropdown* choice = Control<Dropdown>(systemSetting, name);
-        const int stored = ReadInt(key, fallback, choice);
+        const int stored = ReadInt(Game(), key, fallback, choice);
         if (choice) choice->value = stored;
     }
 }
 
 void SettingsHost::SetReduceMotion(int on) {
-    Prefs::SetInt(feel::kReduceMotionKey, on == 1 ? 1 : 0);
+    Prefs::Of(Game()).SetInt(feel::kReduceMotionKey, on == 1 ? 1 : 0);
 }
 
 void SettingsHost::SetVibration(int on) {
-    Prefs::SetInt(feel::kVibrationKey, on == 1 ? 1 : 0);
+    Prefs::Of(Game()).SetInt(feel::kVibrationKey, on == 1 ? 1 : 0);
 }
 
 void SettingsHost::ShowPage(const ObjectRef& page) {

@@ -43,11 +43,11 @@ const char* ShotTypeName(int index);
 
 /// A stored float, or `fallback` when the stored one is not finite or lies outside the slider's
 /// range (a damaged store must not make the game unplayable). Such a value is logged.
-float ReadFloat(const std::string& key, float fallback, const Slider* slider);
+float ReadFloat(GameContext& game, const std::string& key, float fallback, const Slider* slider);
 /// The same with the range given (either order).
-float ReadFloat(const std::string& key, float fallback, float low, float high);
+float ReadFloat(GameContext& game, const std::string& key, float fallback, float low, float high);
 /// A stored integer, or `fallback` when it is not one of the drop-down's options.
-int ReadInt(const std::string& key, int fallback, const Dropdown* dropdown);
+int ReadInt(GameContext& game, const std::string& key, int fallback, const Dropdown* dropdown);
 
 }  // namespace settings
 

@@ -77,7 +77,7 @@ TEST_F(AssetNames, AMisspelledAssetOfEachKindIsALoadFault) {
         options.assetsDir = root.string();
         options.prefsFile = (root / "prefs.json").string();
         Game game(options);
-        game.GetEngine().log().SetEcho(false);
+        game.GetEngine().Log().SetEcho(false);
         EXPECT_EQ(Load(game.GetEngine(), c.right), "");
         EXPECT_EQ(Load(game.GetEngine(), c.misspelled), c.fault);
     }
@@ -90,12 +90,12 @@ TEST_F(AssetNames, AMisspelledSoundIsLoggedAndStaysSilent) {
     options.prefsFile = (root / "prefs.json").string();
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     EXPECT_EQ(Load(engine, R"({"type": "AudioSource", "clip": "hitFlash"})"), "");
-    const size_t logged = engine.log().History().size();
+    const size_t logged = engine.Log().History().size();
     EXPECT_EQ(Load(engine, R"({"type": "AudioSource", "clip": "hitFlsh"})"), "");
-    ASSERT_EQ(engine.log().History().size(), logged + 1);
-    const LogMessage& entry = engine.log().History().back();
+    ASSERT_EQ(engine.Log().History().size(), logged + 1);
+    const LogMessage& entry = engine.Log().History().back();
     EXPECT_EQ(entry.kind, LogKind::Error);
     EXPECT_NE(entry.message.find("sound \"hitFlsh\" not loaded"), std::string::npos)
         << entry.message;

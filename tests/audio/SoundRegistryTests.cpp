@@ -9,7 +9,9 @@
 
 #include "audio/AudioManager.h"
 #include "audio/SoundRegistryTypes.h"
+#include "platform/audio/AudioService.h"
 #include "platform/audio/NullDevice.h"
+#include "platform/core/Engine.h"
 
 using namespace zorvi;
 namespace fs = std::filesystem;
@@ -77,7 +79,7 @@ struct Registry : testing::Test {
         config.assetsDir = folder.string();
         config.seed = seed;
         engine = std::make_unique<Engine>(config);
-        engine->log().SetEcho(false);
+        engine->Log().SetEcho(false);
         audio = std::make_unique<AudioService>(*engine, std::make_unique<NullDevice>());
         engine->AddSubsystem(audio.get());
         RegisterAudioSourceTypes(engine->Types());
@@ -94,7 +96,7 @@ struct Registry : testing::Test {
         engine->LoadScene(scene);
         engine->Tick();
     }
-    AudioManager& Live() { return *AudioManager::instance.Get(); }
+    AudioManager& Live() { return *AudioManager::Instance(*engine); }
     bool Playing(size_t entry) { return Live().sounds[entry].source->IsPlaying(); }
     void StopAll() {
         for (Sound& s : Live().sounds) s.source->Stop();
@@ -107,7 +109,7 @@ TEST_F(Registry, VoiceVariantsAreDrawnAndOnlyBaseNamesAreSubstituted) {
     int first = 0, second = 0;
     for (int i = 0; i < 200; ++i) {
         StopAll();
-        Random predicted = engine->random();
+        Random predicted = engine->Random();
         const bool expectFirst = predicted.Range(-10.0f, 10.0f) > 0;
         Live().Play("damageVoice");
         EXPECT_FALSE(Playing(2)) << "the entry named after the base is never played";
@@ -120,11 +122,11 @@ TEST_F(Registry, VoiceVariantsAreDrawnAndOnlyBaseNamesAreSubstituted) {
 
     // A numbered name plays directly and draws nothing.
     StopAll();
-    Random before = engine->random();
+    Random before = engine->Random();
     Live().Play("beamAttackVoice1");
     EXPECT_TRUE(Playing(5));
     EXPECT_FALSE(Playing(6));
-    EXPECT_EQ(before.Next(), engine->random().Next());
+    EXPECT_EQ(before.Next(), engine->Random().Next());
 }
 
 TEST_F(Registry, TheSameSeedDrawsTheSameVariants) {
@@ -168,18 +170,18 @@ TEST_F(Registry, LookupTakesTheFirstOfAName) {
     EXPECT_FALSE(firstClick.IsPlaying());
 
     // Unknown names do nothing, say nothing.
-    const size_t logged = engine->log().History().size();
+    const size_t logged = engine->Log().History().size();
     r.Play("nothing");
     r.StopSound("nothing");
     r.AdjustSoundVolume("nothing", 0.1f);
     r.AdjustSoundVolumeBack("nothing");
-    EXPECT_EQ(engine->log().History().size(), logged);
+    EXPECT_EQ(engine->Log().History().size(), logged);
 }
 
 TEST_F(Registry, OneRegistrySurvivesSceneLoadsAndTheThemeFollowsTheScene) {
     enum { kTheme = 0, kStartTheme = 1 };
     Load("StartScreen");
-    AudioManager* first = AudioManager::instance.Get();
+    AudioManager* first = AudioManager::Instance(*engine);
     ASSERT_NE(first, nullptr);
     engine->Tick();
     EXPECT_TRUE(Playing(kStartTheme));
@@ -191,14 +193,14 @@ TEST_F(Registry, OneRegistrySurvivesSceneLoadsAndTheThemeFollowsTheScene) {
     EXPECT_TRUE(Playing(kTheme));
     EXPECT_TRUE(Playing(kStartTheme));  // until the watch sees the new scene
     engine->Tick();
-    EXPECT_EQ(AudioManager::instance.Get(), first);
+    EXPECT_EQ(AudioManager::Instance(*engine), first);
     EXPECT_EQ(engine->FindObjectsOfType<AudioManager>().size(), 1u);
     EXPECT_TRUE(Playing(kTheme));
     EXPECT_FALSE(Playing(kStartTheme));
 
     Load("WaitScreen");
     engine->Tick();
-    EXPECT_EQ(AudioManager::instance.Get(), first);
+    EXPECT_EQ(AudioManager::Instance(*engine), first);
     EXPECT_FALSE(Playing(kTheme));
     EXPECT_FALSE(Playing(kStartTheme));
 }
@@ -207,7 +209,7 @@ TEST_F(Registry, AMissingOrDamagedClipLogsOnceAndThatNameStaysSilent) {
     Load("Damaged");
     ASSERT_EQ(engine->ActiveSceneName(), "Damaged");
     std::vector<std::string> errors;
-    for (const LogMessage& m : engine->log().History())
+    for (const LogMessage& m : engine->Log().History())
         if (m.kind == LogKind::Error) errors.push_back(m.message);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("\"nothere\""), std::string::npos);

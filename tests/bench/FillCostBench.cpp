@@ -44,7 +44,7 @@ void PlayFrame(benchmark::State& state) {
         return;
     }
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     game.AttachRenderer(renderer.get());
     engine.LoadScene("GamePlay");
     for (int i = 0; i < 120; ++i) engine.Tick();  // past the fade, turrets rising

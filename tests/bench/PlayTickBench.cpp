@@ -47,7 +47,7 @@ void PlayTick(benchmark::State& state) {
     options.prefsFile = prefs.string();
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.LoadScene("GamePlay");
     engine.Tick();
     engine.FindByPath("/Enemy Spawner")->GetComponent<EnemySpawn>()->SetEnabled(false);
@@ -82,7 +82,7 @@ void PlayTick(benchmark::State& state) {
     between();
     int untimed = 0;
     auto untilPlay = [&] {
-        while (Time::TimeScale() != 1 && untimed < 100000) {
+        while (engine.Clock().timeScale != 1 && untimed < 100000) {
             engine.Tick();
             between();
             ++untimed;

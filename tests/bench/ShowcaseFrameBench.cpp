@@ -20,7 +20,7 @@ void ShowcaseFrame(benchmark::State& state) {
                             .string();
     zorvi::Game game(options);
     zorvi::Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.LoadScene("Showcase");
     engine.Tick();
     engine.Tick();

@@ -1,4 +1,5 @@
 // The camera rig: yaw in real time, pitch in game time, the +-90 clamp and the ground block.
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "tests/support/PlayFixture.h"
 
@@ -31,7 +32,7 @@ struct CameraRig : PlayFixture {
 }  // namespace
 
 TEST_F(CameraRig, PausedTheCameraStillTurnsButDoesNotTilt) {
-    engine().SetTimeScale(0);
+    GetEngine().SetTimeScale(0);
     Hold(1, {100, 100});  // both outputs about 0.71
     const float yaw = At(kPivot).EulerAngles().y;
     Ticks(30);

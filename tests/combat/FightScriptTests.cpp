@@ -65,7 +65,7 @@ Options Headless(const std::filesystem::path& folder, const char* prefs) {
 
 int TurretPoints(const std::filesystem::path& folder) {
     Game game(Headless(folder, "template-prefs.json"));
-    game.GetEngine().log().SetEcho(false);
+    game.GetEngine().Log().SetEcho(false);
     const auto* turret = game.GetEngine().LoadTemplate("Turret").GetComponent<EnemyCtrl>();
     return turret ? turret->point : 0;
 }
@@ -75,12 +75,12 @@ int TurretPoints(const std::filesystem::path& folder) {
 int64_t StartOfPlay(const std::filesystem::path& folder) {
     Game game(Headless(folder, "start-prefs.json"));
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.LoadScene("GamePlay");
     engine.Tick();
     for (int64_t tick = 1; tick <= kEnd; ++tick) {
         engine.Tick();
-        if (Time::TimeScale() == 1) return tick;
+        if (engine.Time().TimeScale() == 1) return tick;
     }
     return -1;
 }
@@ -181,8 +181,8 @@ TEST(FightScript, AStoreThatFailedToOpenAtStartUpStillSavesTheFightsHighScore) {
     const int code = MakeHeadlessRunner()->Run(
         [&](const Options& o) {
             auto game = std::make_unique<Game>(o, std::make_unique<FirstOpenFails>(prefs));
-            game->GetEngine().log().SetEcho(false);
-            for (const LogMessage& m : game->GetEngine().log().History()) said.push_back(m.message);
+            game->GetEngine().Log().SetEcho(false);
+            for (const LogMessage& m : game->GetEngine().Log().History()) said.push_back(m.message);
             return game;
         },
         options);

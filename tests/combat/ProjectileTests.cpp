@@ -8,7 +8,9 @@
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
 #include "player/ZorviCtrl.h"
 #include "tests/support/PlayFixture.h"
@@ -39,11 +41,11 @@ struct Bullets : PlayFixture {
     // A copy that has run its start step (contacts reach only started components), made in a
     // frozen frame so that nothing else moves meanwhile.
     Object* Make(const std::string& templ, Vec3 at, Quat rotation = Quat(1, 0, 0, 0)) {
-        Object* made = engine().Instantiate(engine().LoadTemplate(templ), at, rotation);
-        const float scale = engine().clock().timeScale;
-        engine().SetTimeScale(0);
+        Object* made = GetEngine().Instantiate(GetEngine().LoadTemplate(templ), at, rotation);
+        const float scale = GetEngine().Clock().timeScale;
+        GetEngine().SetTimeScale(0);
         Ticks(1);
-        engine().SetTimeScale(scale);
+        GetEngine().SetTimeScale(scale);
         return made;
     }
     ProjectileMove& Move(Object* bullet) { return *bullet->GetComponent<ProjectileMove>(); }
@@ -51,10 +53,10 @@ struct Bullets : PlayFixture {
         Collision c;
         c.other = other;
         c.contacts.push_back({point, normal});
-        engine().SendCollision(Move(bullet), c, true);
+        GetEngine().SendCollision(Move(bullet), c, true);
     }
     Object* Dummy(const std::string& tag) {
-        Object* o = engine().CreateObject("Dummy " + tag);
+        Object* o = GetEngine().CreateObject("Dummy " + tag);
         o->SetTag(tag);
         o->SetPosition(Vec3(30, 5, 30));
         return o;
@@ -63,7 +65,7 @@ struct Bullets : PlayFixture {
     int Flashes(const std::string& name) { return int(FlashObjects(name).size()); }
     std::vector<Object*> FlashObjects(const std::string& name) {
         std::vector<Object*> found;
-        for (const auto& o : engine().Objects())
+        for (const auto& o : GetEngine().Objects())
             if (o->Name() == name && !o->Parent()) found.push_back(o.get());
         return found;
     }
@@ -178,8 +180,8 @@ TEST_F(Bullets, EachTagTouchedDoesWhatItsRuleSays) {
         // real one in the physics step): only references say whether they are still there.
         const ObjectRef otherRef = other, bulletRef = bullet;
         Ticks(1);
-        if (tag != "Player") engine().Destroy(otherRef.Get());
-        if (c.outcome != Ends) engine().Destroy(bulletRef.Get());
+        if (tag != "Player") GetEngine().Destroy(otherRef.Get());
+        if (c.outcome != Ends) GetEngine().Destroy(bulletRef.Get());
         Ticks(1);
         player->invincible = false;
     }
@@ -198,9 +200,9 @@ TEST_F(Bullets, AKillingHitScoresOnceAndSoDoesAPlateLeftAtExactlyZero) {
     Touch(second, turret, turret->Position(), Vec3(0, 0, -1));  // same frame, already dying
     Touch(first, turret, turret->Position(), Vec3(0, 0, -1));   // an exploded bullet is spent
     EXPECT_EQ(Score(), points);
-    EXPECT_EQ(engine().CountWithTag("Enemy"), 1u);  // gone only at the end of the frame
+    EXPECT_EQ(GetEngine().CountWithTag("Enemy"), 1u);  // gone only at the end of the frame
     Ticks(1);
-    EXPECT_EQ(engine().CountWithTag("Enemy"), 0u);
+    EXPECT_EQ(GetEngine().CountWithTag("Enemy"), 0u);
 
     // Plates do not clamp: 200 by 50 four times lands on 0 and scores; by 70 thrice it does not.
     for (float hit : {50.0f, 70.0f}) {
@@ -227,10 +229,10 @@ TEST_F(Bullets, FlightFollowsGameTimeAndEndsAfterTenSeconds) {
     ObjectRef ref = bullet;
     Ticks(60);
     EXPECT_NEAR(bullet->Position().x, speed, 1e-2f);
-    Time::SetTimeScale(0);
+    GetEngine().Time().SetTimeScale(0);
     Ticks(30);
     EXPECT_NEAR(bullet->Position().x, speed, 1e-2f);
-    Time::SetTimeScale(1);
+    GetEngine().Time().SetTimeScale(1);
     Ticks(60 * 9 - 2);
     EXPECT_TRUE(ref);
     Ticks(3);
@@ -248,7 +250,7 @@ TEST_F(Bullets, RealShotsThroughThePhysicsStep) {
     for (int i = 0; i < 60 && turretRef; ++i) Ticks(1);
     EXPECT_FALSE(turretRef);
     EXPECT_EQ(Score(), points);
-    EXPECT_EQ(Prefs::GetInt("HighScore"), points);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), points);
 
     const Vec3 her = At("/Player").Position();
     Object* shot = Make("EnemyBullet", her + Vec3(0, 1, 4), math::Euler(0, 180, 0));
@@ -256,11 +258,11 @@ TEST_F(Bullets, RealShotsThroughThePhysicsStep) {
     // A clip on the flash, so that its play is recorded and it lives a few frames.
     AudioClipRef boom{
         AudioClip::FromSamples("boom", 1, 1000, std::vector<int16_t>(100, 0), nullptr), "boom"};
-    engine().LoadTemplate("EnemyHitFlash").GetComponent<AudioSource>()->SetClip(boom);
+    GetEngine().LoadTemplate("EnemyHitFlash").GetComponent<AudioSource>()->SetClip(boom);
     for (int i = 0; i < 120 && shotRef; ++i) Ticks(1);
     EXPECT_FALSE(shotRef);
     int booms = 0;
-    for (const SoundRecord& s : engine().GetSubsystem<AudioService>()->PlayedSounds())
+    for (const SoundRecord& s : GetEngine().GetSubsystem<AudioService>()->PlayedSounds())
         booms += s.name == "boom";
     EXPECT_EQ(booms, 1);
     const std::vector<Object*> flashes = FlashObjects("EnemyHitFlash");
@@ -272,16 +274,16 @@ TEST_F(Bullets, TheScoreShowsTwentyDigitsAndTheHighScoreIsWrittenOnlyWhenBeaten)
     auto* bar = At("/Score Canvas/Score Bar").GetComponent<ScoreBar>();
     auto text = [&] { return Field("/Score Canvas/Score Bar", "Text", "text").get<std::string>(); };
     EXPECT_EQ(text(), std::string(20, '0'));
-    EXPECT_FALSE(Prefs::HasKey("HighScore"));
+    EXPECT_FALSE(Prefs::Of(GetEngine()).HasKey("HighScore"));
     bar->SetScore(150);
     EXPECT_EQ(text(), "00000000000000000150");
-    EXPECT_EQ(Prefs::GetInt("HighScore"), 150);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), 150);
 
     // A stored best of 400 stays until the running score passes it.
-    Prefs::SetInt("HighScore", 400);
+    Prefs::Of(GetEngine()).SetInt("HighScore", 400);
     bar->SetScore(250);
-    EXPECT_EQ(Prefs::GetInt("HighScore"), 400);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), 400);
     bar->SetScore(1);
-    EXPECT_EQ(Prefs::GetInt("HighScore"), 401);
+    EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore"), 401);
     EXPECT_EQ(text(), "00000000000000000401");
 }

@@ -7,6 +7,7 @@
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/core/Engine.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;
@@ -22,7 +23,7 @@ struct Steering : PlayFixture {
         Ticks(2);
     }
     Object* Make(const std::string& templ, Vec3 at, Quat rotation = Quat(1, 0, 0, 0)) {
-        return engine().Instantiate(engine().LoadTemplate(templ), at, rotation);
+        return GetEngine().Instantiate(GetEngine().LoadTemplate(templ), at, rotation);
     }
     Object* StandingTurret(Vec3 at) {
         Object* t = Make("Turret", at);
@@ -30,7 +31,7 @@ struct Steering : PlayFixture {
         return t;
     }
     Component& Part(Object* o, const char* type) {
-        return *o->GetComponent(*engine().Types().Find(type));
+        return *o->GetComponent(*GetEngine().Types().Find(type));
     }
     Object* Homing(Vec3 at) {
         Object* b = Make("PlayerBullet", at);  // heading +z, the way the camera looks
@@ -39,7 +40,7 @@ struct Steering : PlayFixture {
     }
     // Bullets share one name, so their fields are read from the object itself, not by path.
     Json Homed(Object* bullet, const char* field) {
-        const TypeInfo& type = *engine().Types().Find("HomingProjectile");
+        const TypeInfo& type = *GetEngine().Types().Find("HomingProjectile");
         return type.FindField(field)->dump(type.self(*bullet->GetComponent(type)), DumpContext{});
     }
     float AngleTo(Object* bullet, Vec3 point) {
@@ -80,7 +81,7 @@ TEST_F(Steering, HomingWithNothingInViewFliesStraightAndStopsTurningAfterItsLast
     // Destroying the target ends the homing of bullets aimed at it.
     Object* late = Homing(Vec3(0, 1.25f, 0.6f));
     Ticks(1);
-    engine().Destroy(target);
+    GetEngine().Destroy(target);
     const Vec3 heading = late->Forward();
     Ticks(5);
     EXPECT_NEAR(glm::length(late->Forward() - heading), 0.0f, 1e-5f);
@@ -109,10 +110,10 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
     // Switched on and started in a frozen frame, as a kick leaves it: contacts reach only
     // started components.
     At(kKickArea).SetActive(true);
-    engine().SetTimeScale(0);
+    GetEngine().SetTimeScale(0);
     Ticks(1);
-    engine().SetTimeScale(1);
-    const Object& bullet = engine().LoadTemplate("PlayerBullet");
+    GetEngine().SetTimeScale(1);
+    const Object& bullet = GetEngine().LoadTemplate("PlayerBullet");
     const float baseDamage = bullet.GetComponent<ProjectileMove>()->damagePower;
     const float baseSpeed = bullet.GetComponent<ProjectileMove>()->speed;
     struct Case {
@@ -129,7 +130,7 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
     };
     auto count = [&](const char* tagOrName, bool byName) {
         int n = 0;
-        for (const auto& o : engine().Objects())
+        for (const auto& o : GetEngine().Objects())
             if ((byName ? o->Name() : o->Tag()) == tagOrName && !o->Parent()) ++n;
         return n;
     };
@@ -137,7 +138,7 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
         Collision c;
         c.other = other;
         c.contacts.push_back({other->Position() + Vec3(0, 1, -0.5f), Vec3(0, 0, -1)});
-        engine().SendCollision(kick, c, true);
+        GetEngine().SendCollision(kick, c, true);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attackType) + (c.killed ? " kill" : " hit"));
@@ -152,7 +153,7 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
         EXPECT_EQ(turret->DestroyRequested(), c.killed);
         EXPECT_EQ(Score() - score, c.killed ? enemy->point : 0);
         std::vector<Object*> fountain;
-        for (Object* b : engine().FindAllWithTag("PlayerBullet")) fountain.push_back(b);
+        for (Object* b : GetEngine().FindAllWithTag("PlayerBullet")) fountain.push_back(b);
         ASSERT_EQ(int(fountain.size()) - bulletsBefore, c.bullets);
         for (int i = bulletsBefore; i < int(fountain.size()); ++i) {
             const auto& move = *fountain[i]->GetComponent<ProjectileMove>();
@@ -167,8 +168,8 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
             EXPECT_EQ(Score() - score, enemy->point);
         }
         Ticks(1);
-        if (!c.killed) engine().Destroy(turret);
-        for (Object* b : engine().FindAllWithTag("PlayerBullet")) engine().Destroy(b);
+        if (!c.killed) GetEngine().Destroy(turret);
+        for (Object* b : GetEngine().FindAllWithTag("PlayerBullet")) GetEngine().Destroy(b);
         Ticks(1);
     }
 
@@ -182,7 +183,7 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
     EXPECT_EQ(count("PlayerBullet", false), 0);
     const int flashes = count("HitFlash", true);
     for (const char* tag : {"Ground", "EnemyStartScreen", "EnemyBullet"}) {
-        Object* other = engine().CreateObject("Other");
+        Object* other = GetEngine().CreateObject("Other");
         other->SetTag(tag);
         touch(other);
     }

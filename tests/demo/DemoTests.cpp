@@ -8,7 +8,9 @@
 #include "demo/EnemyCtrlStartScreen.h"
 #include "demo/ZorviCtrlStartScreen.h"
 #include "game/Tags.h"
+#include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/Engine.h"
 #include "screens/StartScreen.h"
 #include "tests/support/PlayFixture.h"
 
@@ -36,7 +38,7 @@ struct Demo : PlayFixture {
     std::string AttackType() {
         return Field(kKickArea, "HitScript", "attackType").get<std::string>();
     }
-    int64_t Now() { return engine().clock().tick; }
+    int64_t Now() { return GetEngine().Clock().tick; }
     void RunTo(int64_t tick) { Ticks(int(tick - Now())); }
     /// Puts `n` fingers down for one tick; returns the tick in which they counted.
     int64_t Tap(int n) {
@@ -48,14 +50,14 @@ struct Demo : PlayFixture {
     float Tuning(const char* field) { return Of(field).get<float>(); }
     float PivotYaw() { return At(kPivot).EulerAngles().y; }
     std::vector<EnemyCtrlStartScreen*> Turrets() {
-        return engine().FindObjectsOfType<EnemyCtrlStartScreen>();
+        return GetEngine().FindObjectsOfType<EnemyCtrlStartScreen>();
     }
     // Keeps the turrets' bullets out of tests about her own input.
     void SilenceTurrets() {
         for (EnemyCtrlStartScreen* t : Turrets()) t->SetEnabled(false);
     }
     void Key(const char* name, bool down) {
-        engine().input().Queue(down ? InputEvent::KeyDown(name) : InputEvent::KeyUp(name));
+        GetEngine().Input().Queue(down ? InputEvent::KeyDown(name) : InputEvent::KeyUp(name));
     }
     void Fingers(int n, bool down) {
         for (int i = 0; i < n; ++i) {
@@ -67,8 +69,8 @@ struct Demo : PlayFixture {
     }
     // A bullet made from `templateName` at `from`, flying at `point`.
     void ShootAt(const std::string& templateName, Vec3 point, Vec3 from) {
-        Object& bullet = engine().LoadTemplate(templateName);
-        engine().Instantiate(bullet, from, math::LookRotation(point - from));
+        Object& bullet = GetEngine().LoadTemplate(templateName);
+        GetEngine().Instantiate(bullet, from, math::LookRotation(point - from));
     }
 };
 }  // namespace
@@ -264,12 +266,12 @@ TEST_F(Demo, HerHomingShotsSteerNearADemoTurretAndLastOneSecond) {
     Ctrl().fireRate = 2;  // 2.5 s between shots: one shot in this test
     Fingers(1, true);
     int guard = 0;
-    while (engine().CountWithTag(tags::kPlayerBullet) == 0 && guard++ < 60) Ticks(1);
-    const std::vector<Object*> fired = engine().FindAllWithTag(tags::kPlayerBullet);
+    while (GetEngine().CountWithTag(tags::kPlayerBullet) == 0 && guard++ < 60) Ticks(1);
+    const std::vector<Object*> fired = GetEngine().FindAllWithTag(tags::kPlayerBullet);
     ASSERT_EQ(fired.size(), 4u);
     std::set<std::string> turrets;
     for (EnemyCtrlStartScreen* t : Turrets()) turrets.insert(t->GetObject().Path());
-    const TypeInfo& homing = *engine().Types().Find("HomingProjectile");
+    const TypeInfo& homing = *GetEngine().Types().Find("HomingProjectile");
     std::vector<ObjectRef> bullets;
     for (Object* b : fired) {
         EXPECT_TRUE(b->GetComponent(homing)->Enabled());
@@ -294,20 +296,20 @@ TEST_F(Demo, AHeldFingerFiresFastSilentLasersFrom0Point6Seconds) {
     Fingers(1, true);
     Ticks(1);
     ASSERT_EQ(State(), 14);
-    const double start = engine().clock().gameTime;
+    const double start = GetEngine().Clock().gameTime;
     int shotTick = -1;
     for (int i = 0; i < 120; ++i) {
         Ticks(1);
-        if (shotTick < 0 && engine().CountWithTag(tags::kPlayerBullet) > 0) shotTick = i;
+        if (shotTick < 0 && GetEngine().CountWithTag(tags::kPlayerBullet) > 0) shotTick = i;
     }
     // The first frame after 0.6 s of pose, and the pose lasts while the finger stays.
     const double firstShot = start + (shotTick + 1) * kDt;
     EXPECT_GT(firstShot - start, 0.6 - 1e-6);
     EXPECT_LT(firstShot - start, 0.6 + 2.5 * kDt);
     EXPECT_EQ(State(), 14);
-    const Object& bulletTemplate = engine().LoadTemplate("PlayerBullet");
+    const Object& bulletTemplate = GetEngine().LoadTemplate("PlayerBullet");
     const float templateSpeed = bulletTemplate.GetComponent<ProjectileMove>()->speed;
-    for (Object* b : engine().FindAllWithTag(tags::kPlayerBullet)) {
+    for (Object* b : GetEngine().FindAllWithTag(tags::kPlayerBullet)) {
         const auto* move = b->GetComponent<ProjectileMove>();
         EXPECT_FLOAT_EQ(move->speed, templateSpeed * 2.5f);
         EXPECT_FALSE(move->reflectionIsEnabled);  // as the template has it
@@ -315,14 +317,14 @@ TEST_F(Demo, AHeldFingerFiresFastSilentLasersFrom0Point6Seconds) {
     Fingers(1, false);
     Ticks(2);
     EXPECT_EQ(State(), 0);
-    for (const auto& o : engine().Objects())
+    for (const auto& o : GetEngine().Objects())
         if (o->Name() == "MuzzleFlash")
             if (const auto* sound = o->GetComponent<AudioSource>()) {
                 EXPECT_FALSE(sound->Enabled());
             }
-    ASSERT_NE(engine().GetSubsystem<AudioService>(), nullptr);
+    ASSERT_NE(GetEngine().GetSubsystem<AudioService>(), nullptr);
     // The title's theme plays through the registry; no flash or shot makes a sound.
-    for (const SoundRecord& r : engine().GetSubsystem<AudioService>()->PlayedSounds())
+    for (const SoundRecord& r : GetEngine().GetSubsystem<AudioService>()->PlayedSounds())
         EXPECT_EQ(r.name, "themeSongStartScreen");
 }
 
@@ -361,11 +363,11 @@ TEST_F(Demo, HerShotsEndOnADemoTurretWithoutHarmingIt) {
     const Vec3 body = turret.Position() + Vec3(0, 1.0f, 0);
     ShootAt("PlayerBullet", body, body + Vec3(-3, 0, 0));
     Ticks(1);
-    ASSERT_EQ(engine().CountWithTag(tags::kPlayerBullet), 1u);
+    ASSERT_EQ(GetEngine().CountWithTag(tags::kPlayerBullet), 1u);
     Ticks(30);
-    EXPECT_EQ(engine().CountWithTag(tags::kPlayerBullet), 0u);  // it ended on the turret
+    EXPECT_EQ(GetEngine().CountWithTag(tags::kPlayerBullet), 0u);  // it ended on the turret
     EXPECT_FALSE(turret.DestroyRequested());
-    EXPECT_NE(engine().FindByPath("/Demo Turret 1"), nullptr);
+    EXPECT_NE(GetEngine().FindByPath("/Demo Turret 1"), nullptr);
 }
 
 TEST_F(Demo, TurretsOpenFireAfterAWholeSecondDelayAndFireRateZeroFiresOnce) {
@@ -373,7 +375,7 @@ TEST_F(Demo, TurretsOpenFireAfterAWholeSecondDelayAndFireRateZeroFiresOnce) {
     ASSERT_GE(turrets.size(), 3u);
     turrets[0]->fireRate = 0;
     Ticks(1);  // their start steps
-    const float now = float(engine().clock().gameTime);
+    const float now = float(GetEngine().Clock().gameTime);
     std::map<EnemyCtrlStartScreen*, float> firstDue;
     for (EnemyCtrlStartScreen* t : turrets) {
         const float delay = t->timeOkToFire - now;
@@ -388,14 +390,15 @@ TEST_F(Demo, TurretsOpenFireAfterAWholeSecondDelayAndFireRateZeroFiresOnce) {
         std::map<EnemyCtrlStartScreen*, float> before;
         for (EnemyCtrlStartScreen* t : turrets) before[t] = t->timeOkToFire;
         Ticks(1);
-        const float time = float(engine().clock().gameTime);
+        const float time = float(GetEngine().Clock().gameTime);
         for (EnemyCtrlStartScreen* t : turrets) {
             if (t->timeOkToFire == before[t]) continue;
             if (++shots[t] == 1) {
                 EXPECT_GT(time, firstDue[t]);
             }
         }
-        for (Object* b : engine().FindAllWithTag(tags::kEnemyBullet)) bullets.insert(b->Serial());
+        for (Object* b : GetEngine().FindAllWithTag(tags::kEnemyBullet))
+            bullets.insert(b->Serial());
     }
     EXPECT_EQ(shots[turrets[0]], 1);
     EXPECT_TRUE(std::isinf(turrets[0]->timeOkToFire));
@@ -418,8 +421,8 @@ struct TitleTurrets : PlayFixture {
         if (!menu) At("/UI").GetComponent<StartScreen>()->SetEnabled(false);
         Ticks(1);  // the start steps
         const std::vector<EnemyCtrlStartScreen*> turrets =
-            engine().FindObjectsOfType<EnemyCtrlStartScreen>();
-        const float now = float(engine().clock().gameTime);
+            GetEngine().FindObjectsOfType<EnemyCtrlStartScreen>();
+        const float now = float(GetEngine().Clock().gameTime);
         Opening o;
         std::vector<float> due;
         for (EnemyCtrlStartScreen* t : turrets) {
@@ -429,9 +432,9 @@ struct TitleTurrets : PlayFixture {
         std::vector<int> shot(turrets.size(), 0);
         o.onTime.assign(turrets.size(), false);
         for (int i = 0; i < 60 * 4; ++i) {
-            const float before = float(engine().clock().gameTime);
+            const float before = float(GetEngine().Clock().gameTime);
             Ticks(1);
-            const float time = float(engine().clock().gameTime);
+            const float time = float(GetEngine().Clock().gameTime);
             for (size_t k = 0; k < turrets.size(); ++k) {
                 if (shot[k] || turrets[k]->timeOkToFire == due[k]) continue;
                 shot[k] = 1;

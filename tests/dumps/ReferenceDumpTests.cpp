@@ -49,7 +49,7 @@ void Digest(Engine& engine, std::string& lines) {
     uint64_t h = 14695981039346656037ull;
     for (unsigned char c : StateDumpText(engine)) h = (h ^ c) * 1099511628211ull;
     char line[48];
-    std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(engine.clock().tick),
+    std::snprintf(line, sizeof line, "%lld %016llx\n", static_cast<long long>(engine.Clock().tick),
                   static_cast<unsigned long long>(h));
     lines += line;
 }
@@ -125,7 +125,7 @@ Run Scripted(const std::string& scene, uint64_t seed, const std::string& script,
     std::filesystem::remove(folder.path / "prefs.json");
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     std::string error;
     auto loaded = LoadScript(script, &error);
     if (!loaded) {
@@ -154,7 +154,7 @@ Run Soak(uint64_t seed, int64_t ticks) {
     OwnFolder folder;
     Game game(HeadlessOptions("", seed, folder.path));
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.LoadScene("GamePlay");
     engine.Tick();
     soak::Difficulty difficulty;

@@ -6,6 +6,7 @@
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/core/Engine.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;
@@ -19,16 +20,16 @@ struct Enemies : PlayFixture {
         spawner = At("/Enemy Spawner").GetComponent<EnemySpawn>();
     }
     Object* Make(const std::string& templ, Vec3 at, Object* parent = nullptr) {
-        Object& t = engine().LoadTemplate(templ);
-        return parent ? engine().Instantiate(t, parent)
-                      : engine().Instantiate(t, at, Quat(1, 0, 0, 0));
+        Object& t = GetEngine().LoadTemplate(templ);
+        return parent ? GetEngine().Instantiate(t, parent)
+                      : GetEngine().Instantiate(t, at, Quat(1, 0, 0, 0));
     }
     // Every bullet seen so far (by creation serial), so spent ones still count.
     std::set<uint64_t> shots;
     void TickAndWatch(int n = 1) {
         for (int i = 0; i < n; ++i) {
             Ticks(1);
-            for (Object* b : engine().FindAllWithTag("EnemyBullet")) shots.insert(b->Serial());
+            for (Object* b : GetEngine().FindAllWithTag("EnemyBullet")) shots.insert(b->Serial());
         }
     }
     // Ticks until a new turret appears (or `limit` ticks pass); returns the ticks taken.
@@ -37,7 +38,7 @@ struct Enemies : PlayFixture {
         for (int i = 1; i <= limit; ++i) {
             Ticks(1);
             bool fresh = false;
-            for (const auto& o : engine().Objects())
+            for (const auto& o : GetEngine().Objects())
                 if (o->Name() == "Turret" && turrets.insert(o->Serial()).second) fresh = true;
             if (fresh) return i;
         }
@@ -94,13 +95,13 @@ TEST_F(Enemies, AnExtraGunFiresAtOnceAndDiesAloneOrWithItsTurret) {
         TickAndWatch(2);
         EXPECT_LT(turret->Position().y, 0.0f);  // still rising, and its gun already fired
         EXPECT_EQ(shots.size() - before, 1u);
-        EXPECT_EQ(engine().CountWithTag("Enemy"), 2u);
+        EXPECT_EQ(GetEngine().CountWithTag("Enemy"), 2u);
         if (killGunFirst) {
             gun->TakeDamage(gun->life);
             Ticks(1);
             EXPECT_FALSE(extraRef);
             EXPECT_TRUE(turretRef);
-            engine().Destroy(turret);
+            GetEngine().Destroy(turret);
         } else {
             turret->GetComponent<EnemyCtrl>()->TakeDamage(1000);
             Ticks(1);
@@ -129,7 +130,7 @@ TEST_F(Enemies, ArmorMakesARingOfFourPlatesThatBreakOneByOne) {
         EXPECT_NEAR(YawDelta(plates[i]->LocalEulerAngles().y, yaws[i]), 0.0f, 1e-3f);
         EXPECT_EQ(plates[i]->GetComponent<EnemyArmorCtrl>()->life, 120.0f);
     }
-    EXPECT_EQ(engine().CountWithTag("Enemy"), 1u);  // plates do not count as enemies
+    EXPECT_EQ(GetEngine().CountWithTag("Enemy"), 1u);  // plates do not count as enemies
 
     // Life 200: four hits of 50 land on exactly 0; seven of 30 end at -10. Both break.
     for (float hit : {50.0f, 30.0f}) {
@@ -142,12 +143,12 @@ TEST_F(Enemies, ArmorMakesARingOfFourPlatesThatBreakOneByOne) {
     }
     ObjectRef turretRef = turret, last = plates[3];
     Ticks(1);
-    EXPECT_EQ(engine().CountWithTag("EnemyArmor"), 2u);
+    EXPECT_EQ(GetEngine().CountWithTag("EnemyArmor"), 2u);
     EXPECT_TRUE(turretRef);
-    engine().Destroy(turret);
+    GetEngine().Destroy(turret);
     Ticks(1);
     EXPECT_FALSE(last);
-    EXPECT_EQ(engine().CountWithTag("EnemyArmor"), 0u);
+    EXPECT_EQ(GetEngine().CountWithTag("EnemyArmor"), 0u);
 }
 
 TEST_F(Enemies, TheSpawnerBurstsAtDoubleRateThenSteadies) {
@@ -169,7 +170,7 @@ TEST_F(Enemies, TheSpawnerBurstsAtDoubleRateThenSteadies) {
         spawner->spawnRate = c.rate;
         spawner->maxNumber = c.cap;
         // As the spawner's start left it: the stored settings re-armed it after the fade-in.
-        spawner->timeOkToSpawn = Time::GameTime();
+        spawner->timeOkToSpawn = GetEngine().Time().GameTime();
         for (int expected : c.gaps) {
             const int gap = TicksToNextTurret(100);
             // Float clocks may land a deadline on a frame boundary: one frame either way.
@@ -198,5 +199,5 @@ TEST_F(Enemies, TheCapCountsEnemyTagsAndAFreedPlaceFillsOneIntervalLater) {
     extra->GetComponent<EnemyCtrl>()->TakeDamage(1000);
     const int wait = TicksToNextTurret(120);
     EXPECT_TRUE(wait == 61 || wait == 62) << wait;  // one full interval after the kill
-    EXPECT_EQ(engine().CountWithTag("Enemy"), 2u);
+    EXPECT_EQ(GetEngine().CountWithTag("Enemy"), 2u);
 }

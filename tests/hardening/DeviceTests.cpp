@@ -9,10 +9,10 @@
 #include "app/Game.h"
 #include "input/UIButtonsManager.h"
 #include "platform/HostApi.h"
-#include "platform/audio/OpenAlDevice.h"
 #include "platform/audio/VorbisStream.h"
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/headless/HeadlessRunner.h"
+#include "platform/backends/openal/OpenAlDevice.h"
 #include "platform/backends/sdl/SdlEventTranslator.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "tests/support/Replay.h"
@@ -26,8 +26,9 @@ namespace {
 // tests need real OpenAL on machines with no sound card, and never sound on ones with one.
 const bool kNullSoundOutput = ::setenv("ALSOFT_DRIVERS", "null", 0) == 0;
 
-/// Real OpenAL output that is unplugged at a given tick: its context goes, nothing after that
-/// reaches a speaker, and the game is not told.
+/// Real OpenAL output that is unplugged after a given number of frames (the audio system tidies
+/// its device once a frame): its context goes, nothing after that reaches a speaker, and the
+/// game is not told.
 class UnpluggedDevice final : public AudioDevice {
 public:
     UnpluggedDevice(std::unique_ptr<AudioDevice> inner, int64_t lostAt)
@@ -51,17 +52,19 @@ public:
         if (Live()) inner_->Feed();
     }
     void CollectUnused() override {
+        ++frames_;
         if (Live()) inner_->CollectUnused();
     }
     int RenderingCount() const override { return Live() ? inner_->RenderingCount() : 0; }
 
 private:
     bool Live() const {
-        if (inner_ && Time::TickCount() >= lostAt_) inner_.reset();
+        if (inner_ && frames_ >= lostAt_) inner_.reset();
         return inner_ != nullptr;
     }
     mutable std::unique_ptr<AudioDevice> inner_;
     int64_t lostAt_;
+    int64_t frames_ = 0;
 };
 
 std::unique_ptr<AudioDevice> OpenAl() {
@@ -85,7 +88,7 @@ std::string Fight(std::unique_ptr<AudioDevice> device, const OwnFolder& folder,
     options.headless = true;
     options.prefsFile = (folder.path / (std::string(script.file) + ".prefs.json")).string();
     Game game(options, nullptr, std::move(device));
-    game.GetEngine().log().SetEcho(false);
+    game.GetEngine().Log().SetEcho(false);
     HeadlessOptions run;
     run.scene = "GamePlay";
     run.inputFile = std::string(ZORVI_SCRIPTS_DIR) + "/" + script.file;
@@ -137,7 +140,7 @@ TEST(Devices, FocusLostOrMinimisedWithFingersDownReleasesEveryControl) {
         options.prefsFile = (folder.path / "prefs.json").string();
         Game game(options);
         Engine& engine = game.GetEngine();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.LoadScene("GamePlay");
         engine.Tick();
         engine.Tick();
@@ -147,9 +150,9 @@ TEST(Devices, FocusLostOrMinimisedWithFingersDownReleasesEveryControl) {
             std::vector<InputEvent> out;
             SdlWindowSignals signals;
             translator.Translate(e, size, out, signals);
-            for (const InputEvent& i : out) engine.input().Queue(i);
+            for (const InputEvent& i : out) engine.Input().Queue(i);
         };
-        const Screen& screen = engine.screen();
+        const Screen& screen = engine.Screen();
         Object* shootButton = nullptr;
         for (const auto& o : engine.Objects())
             if (!shootButton && o->Name() == "Shoot Button") shootButton = o.get();
@@ -181,8 +184,8 @@ TEST(Devices, FocusLostOrMinimisedWithFingersDownReleasesEveryControl) {
         for (int i = 0; i < 10; ++i) engine.Tick();  // the handle glides back to the centre
         EXPECT_EQ(controls->vertiSimu, 0.0f) << int(what);
         EXPECT_EQ(controls->horiSimu, 0.0f) << int(what);
-        EXPECT_FALSE(engine.input().AnyKey()) << int(what);
-        EXPECT_EQ(engine.input().TouchCount(), 0) << int(what);
+        EXPECT_FALSE(engine.Input().AnyKey()) << int(what);
+        EXPECT_EQ(engine.Input().TouchCount(), 0) << int(what);
         for (Selectable* s : engine.FindObjectsOfType<Selectable>())
             EXPECT_FALSE(s->IsPressed()) << s->GetObject().Name();
     }
@@ -208,7 +211,7 @@ TEST(Devices, ScreensOfNoSizeAndAThousandResizesDrawWithoutAGlError) {
     auto renderer = GlesRenderer::Create(r, &why);
     ASSERT_TRUE(renderer) << why;
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     game.AttachRenderer(renderer.get());
     engine.SetDrawing(true);
     engine.LoadScene("GamePlay");
@@ -223,15 +226,15 @@ TEST(Devices, ScreensOfNoSizeAndAThousandResizesDrawWithoutAGlError) {
     }
     for (const auto& [width, height] : sizes) {
         engine.SetScreenSize(width, height);
-        engine.input().Queue(InputEvent::TouchDown(1, float(width) / 2, float(height) / 2));
+        engine.Input().Queue(InputEvent::TouchDown(1, float(width) / 2, float(height) / 2));
         engine.Tick();
-        engine.input().Queue(InputEvent::TouchUp(1));
+        engine.Input().Queue(InputEvent::TouchUp(1));
     }
     engine.SetScreenSize(1280, 720);
     engine.Tick();
     engine.Tick();
     std::vector<std::string> errors;
-    for (const LogMessage& entry : engine.log().History())
+    for (const LogMessage& entry : engine.Log().History())
         if (entry.kind == LogKind::Error) errors.push_back(entry.source + ": " + entry.message);
     EXPECT_EQ(errors, std::vector<std::string>{});
     EXPECT_EQ(engine.ActiveSceneName(), "GamePlay");

@@ -22,11 +22,11 @@ public:
     std::vector<int64_t> ends;
     Sequence Game(double seconds) {
         co_await WaitForSeconds(seconds);
-        ends.push_back(Time::TickCount());
+        ends.push_back(Time().TickCount());
     }
     Sequence Real(double seconds) {
         co_await WaitForRealSeconds(seconds);
-        ends.push_back(Time::TickCount());
+        ends.push_back(Time().TickCount());
     }
 };
 ZORVI_DEFINE_COMPONENT(WaitClock)
@@ -69,7 +69,7 @@ TEST(TickPacer, DisplayRatesAboveAndBelowTheTickRateKeepItsPace) {
 TEST(LongRun, TwelveHoursOfTicksKeepClocksAndWaitsOnTheTick) {
     constexpr int64_t kTwelveHours = 12 * 3600 * 60;
     Engine engine;
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.Types().Register<WaitClock>();
     engine.Tick();  // boot
     auto* clock = engine.CreateObject("Clock")->AddComponent<WaitClock>();
@@ -80,9 +80,9 @@ TEST(LongRun, TwelveHoursOfTicksKeepClocksAndWaitsOnTheTick) {
         for (double s : {0.1, 1.9, kTick}) {
             for (bool real : {false, true}) {
                 clock->ends.clear();
-                const int64_t start = engine.clock().tick;
+                const int64_t start = engine.Clock().tick;
                 clock->StartSequence(real ? clock->Real(s) : clock->Game(s));
-                while (clock->ends.empty() && engine.clock().tick < start + 200) engine.Tick();
+                while (clock->ends.empty() && engine.Clock().tick < start + 200) engine.Tick();
                 lengths.push_back(clock->ends.empty() ? -1 : clock->ends[0] - start);
             }
         }
@@ -93,21 +93,21 @@ TEST(LongRun, TwelveHoursOfTicksKeepClocksAndWaitsOnTheTick) {
 
     float lastGame = -1;
     int64_t stuck = 0;
-    while (engine.clock().tick < kTwelveHours) {
+    while (engine.Clock().tick < kTwelveHours) {
         engine.Tick();
-        const float game = float(engine.clock().gameTime);
+        const float game = float(engine.Clock().gameTime);
         stuck += game <= lastGame;
         lastGame = game;
     }
     EXPECT_EQ(stuck, 0) << "ticks in which the 32-bit game time did not advance";
     // Drift from the ticks run (the boot tick is one) x the tick length: a plain sum is 1.7 µs
     // off by now.
-    const double exact = double(engine.clock().tick + 1) * kTick;
-    EXPECT_NEAR(engine.clock().realTime, exact, 1e-9);
-    EXPECT_NEAR(engine.clock().gameTime, exact, 1e-9);
+    const double exact = double(engine.Clock().tick + 1) * kTick;
+    EXPECT_NEAR(engine.Clock().realTime, exact, 1e-9);
+    EXPECT_NEAR(engine.Clock().gameTime, exact, 1e-9);
     EXPECT_EQ(waitTicks(), early);
     // What 12 hours do to a 32-bit reading of the clocks: steps of 1/256 s, a quarter tick.
-    const float now = float(engine.clock().gameTime);
+    const float now = float(engine.Clock().gameTime);
     EXPECT_FLOAT_EQ(std::nextafter(now, 1e9f) - now, 1.0f / 256.0f);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/UIButtonsManager.h"
+#include "platform/core/Engine.h"
 #include "tests/support/PlayFixture.h"
 
 using namespace zorvi;
@@ -21,7 +22,7 @@ struct Storm {
 };
 
 void Queue(Engine& e, const InputEvent& event) {
-    e.input().Queue(event);
+    e.Input().Queue(event);
 }
 void Ticks(Engine& e, int n) {
     for (int i = 0; i < n; ++i) e.Tick();
@@ -155,23 +156,24 @@ struct TouchStorms : PlayFixture, testing::WithParamInterface<const char*> {
     // Points that press something: the centre of every control and of both joystick panels.
     std::vector<Vec2> Spots() {
         std::vector<Vec2> spots;
-        for (Selectable* c : engine().FindObjectsOfType<Selectable>())
-            spots.push_back(engine().ScreenPointOf(c->GetObject()));
+        for (Selectable* c : GetEngine().FindObjectsOfType<Selectable>())
+            spots.push_back(GetEngine().ScreenPointOf(c->GetObject()));
         for (const char* panel :
              {"/Canvas/Direction Joystick Panel", "/Canvas/Camera Joystick Panel"})
-            if (Object* o = engine().FindByPath(panel)) spots.push_back(engine().ScreenPointOf(*o));
+            if (Object* o = GetEngine().FindByPath(panel))
+                spots.push_back(GetEngine().ScreenPointOf(*o));
         if (spots.empty()) spots.push_back({640, 360});  // the demo reads bare touches
         return spots;
     }
     // What is still held, in words; empty when nothing is.
     std::string Held() {
         std::string held;
-        const Input& in = engine().input();
+        const Input& in = GetEngine().Input();
         if (in.TouchCount() > 0) held += std::to_string(in.TouchCount()) + " touches; ";
         if (in.AnyKey()) held += "a key or pointer; ";
-        for (Selectable* c : engine().FindObjectsOfType<Selectable>())
+        for (Selectable* c : GetEngine().FindObjectsOfType<Selectable>())
             if (c->IsPressed()) held += c->GetObject().Name() + " pressed; ";
-        if (auto* b = engine().FindObjectOfType<UIButtonsManager>()) {
+        if (auto* b = GetEngine().FindObjectOfType<UIButtonsManager>()) {
             const bool flags[] = {b->shootButtonPressed,     b->turnAroundButtonPressed,
                                   b->pauseMenuButtonPressed, b->smallKickButtonPressed,
                                   b->jumpKickButtonPressed,  b->bigJumpKickButtonPressed,
@@ -191,27 +193,27 @@ TEST_P(TouchStorms, OneTickAfterTheLastFingerLiftsNoControlIsHeld) {
     Ticks(3);
     for (const Storm& storm : kStorms) {
         SCOPED_TRACE(storm.name);
-        storm.play(*this, engine(), Spots());
+        storm.play(*this, GetEngine(), Spots());
         // Up to the tick in which the last finger lifts: a finger or key changes once a tick,
         // so a storm's releases may wait a few ticks, but never behind more than
         // kMaxChangesWaiting changes of their own finger or key (one tick more for a key's release
         // to lift the finger it holds on a control)...
         for (int i = 0; i <= int(Input::kMaxChangesWaiting) + 1; ++i)
-            if (engine().input().PendingEventCount() > 0) Ticks(1);
-        ASSERT_EQ(engine().input().PendingEventCount(), 0u);
+            if (GetEngine().Input().PendingEventCount() > 0) Ticks(1);
+        ASSERT_EQ(GetEngine().Input().PendingEventCount(), 0u);
         // ...and the one after it.
         Ticks(1);
         EXPECT_EQ(Held(), "");
         // A released joystick handle glides back to the centre over a few ticks, by design.
         Ticks(10);
-        if (auto* b = engine().FindObjectOfType<UIButtonsManager>()) {
+        if (auto* b = GetEngine().FindObjectOfType<UIButtonsManager>()) {
             EXPECT_EQ(Vec4(b->horiSimu, b->vertiSimu, b->cameraJoystickX, b->cameraJoystickY),
                       Vec4(0));
         }
         // The next storm starts on the scene afresh: a storm over a menu may well have pressed
         // its way to another scene, or paused this one.
-        engine().SetTimeScale(1);
-        if (engine().ActiveSceneName() != GetParam()) {
+        GetEngine().SetTimeScale(1);
+        if (GetEngine().ActiveSceneName() != GetParam()) {
             Load(GetParam());
             Ticks(3);
         }
@@ -251,33 +253,33 @@ TEST_F(EventFloods, TheCameraStickLetsGoInTheTickItsFingerLiftsWhateverCameBefor
     Ticks(1);
     EXPECT_EQ(Controls("cameraJoystickTouchID"), -1);
     // The other finger's moves come out as its latest position.
-    ASSERT_EQ(engine().input().TouchCount(), 2);
-    EXPECT_EQ(engine().input().GetTouch(1).position, Vec2(640 + 99, 500));
-    EXPECT_EQ(engine().input().PendingEventCount(), 0u);
-    EXPECT_EQ(engine().input().DroppedEventCount(), 0u);
+    ASSERT_EQ(GetEngine().Input().TouchCount(), 2);
+    EXPECT_EQ(GetEngine().Input().GetTouch(1).position, Vec2(640 + 99, 500));
+    EXPECT_EQ(GetEngine().Input().PendingEventCount(), 0u);
+    EXPECT_EQ(GetEngine().Input().DroppedEventCount(), 0u);
 }
 
 TEST_F(EventFloods, PastTheCapATapStillPressesAndAKeyStillLetsGo) {
     // The shoot key held, then far more events than the cap in one tick: taps of the pause
     // button by one finger, other keys, and the shoot key's release at the very end.
-    engine().input().Queue(InputEvent::KeyDown("k"));
+    GetEngine().Input().Queue(InputEvent::KeyDown("k"));
     Ticks(2);
     ASSERT_TRUE(Controls("shootButtonPressed").get<bool>());
     const Vec2 pause = ScreenPoint("/Canvas/Pause Button");
     for (size_t i = 0; i < Input::kMaxQueuedEvents; ++i) {
         Down(5, pause);
         Up(5);
-        engine().input().Queue(InputEvent::KeyDown("z"));
-        engine().input().Queue(InputEvent::KeyUp("z"));
+        GetEngine().Input().Queue(InputEvent::KeyDown("z"));
+        GetEngine().Input().Queue(InputEvent::KeyUp("z"));
     }
-    engine().input().Queue(InputEvent::KeyUp("k"));
+    GetEngine().Input().Queue(InputEvent::KeyUp("k"));
     // The taps are one press: its pointer down pauses the game once, as one tap would.
     Ticks(3);
-    EXPECT_EQ(engine().clock().timeScale, 0.0f);
+    EXPECT_EQ(GetEngine().Clock().timeScale, 0.0f);
     EXPECT_TRUE(At("/UI/PauseMenu/Menu").ActiveInHierarchy());
     EXPECT_FALSE(Controls("shootButtonPressed").get<bool>());
-    EXPECT_FALSE(engine().input().AnyKey());
-    EXPECT_EQ(engine().input().PendingEventCount(), 0u);
+    EXPECT_FALSE(GetEngine().Input().AnyKey());
+    EXPECT_EQ(GetEngine().Input().PendingEventCount(), 0u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "combat/ScoreBar.h"
+#include "platform/core/Engine.h"
 #include "platform/graphics/Camera.h"
 #include "platform/render/Font.h"
 #include "platform/render/TextLayout.h"
@@ -99,18 +100,18 @@ void DrawnRects(const Object& o, std::vector<PixelRect>& out) {
 // Where turrets stand as the camera starts: the screen height that level sight lines project
 // to, from the rig's starting pitch and the lens. Above it lie the far field and the sky.
 float HorizonY(const Engine& engine) {
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Main(engine);
     if (!camera) return NAN;
     const Object& eye = camera->GetObject();
     Vec3 level = eye.Forward();
     level.y = 0;
     const Vec3 far = eye.Position() + level * (50.0f / std::hypot(level.x, level.z));
-    return camera->WorldToViewportPoint(far).y * float(engine.screen().height);
+    return camera->WorldToViewportPoint(far).y * float(engine.Screen().height);
 }
 
 // The screen rect of her upright body as the camera starts: its box's corners projected.
 PixelRect HerOnScreen(const Engine& engine, const Object& player) {
-    const Camera* camera = Camera::Main();
+    const Camera* camera = Camera::Main(engine);
     float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
     for (const float dx : {-0.35f, 0.35f})
         for (const float dz : {-0.35f, 0.35f})
@@ -119,7 +120,7 @@ PixelRect HerOnScreen(const Engine& engine, const Object& player) {
                 x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
                 y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
             }
-    const float w = float(engine.screen().width), h = float(engine.screen().height);
+    const float w = float(engine.Screen().width), h = float(engine.Screen().height);
     return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
 }
 
@@ -141,7 +142,7 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAn
     const std::vector<Object*> sticks = {&Linked("cameraJoystickPanel"),
                                          &Linked("directionJoystickPanel")};
     for (const ScreenSize& s : kScreens) {
-        engine().SetScreenSize(s.width, s.height);
+        GetEngine().SetScreenSize(s.width, s.height);
         Ticks(1);
         const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
         std::vector<Control> controls;
@@ -151,11 +152,11 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAn
         }
         ASSERT_GE(controls.size(), 10u) << where << "the play scene's controls";
         // From the horizon up a fifth of the screen: where turrets stand.
-        const float horizon = HorizonY(engine());
+        const float horizon = HorizonY(GetEngine());
         ASSERT_TRUE(horizon > 0 && horizon + 0.2f * float(s.height) < float(s.height))
             << where << "the horizon at " << horizon;
         const PixelRect band{0, horizon, float(s.width), 0.2f * float(s.height)};
-        const PixelRect her = HerOnScreen(engine(), At("/Player"));
+        const PixelRect her = HerOnScreen(GetEngine(), At("/Player"));
         for (size_t i = 0; i < controls.size(); ++i) {
             const Control& c = controls[i];
             const PixelRect& r = c.rect;
@@ -188,7 +189,7 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAn
         ASSERT_GE(texts.size(), 9u) << where << "the controls' labels and the score";
         for (const Text* t : texts) {
             const std::string path = t->GetObject().Path();
-            EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
+            EXPECT_GE(CapitalPixels(GetEngine(), *t), kMinCapitalPixels) << where << path;
             const PixelRect r = t->GetComponent<UiRect>()->Rect();
             const Vec2 laid = t->PreferredSize();
             EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
@@ -229,9 +230,9 @@ struct Panels : PlayFixture {
         Ticks(1);
     }
     void Key(const char* name) {
-        engine().input().Queue(InputEvent::KeyDown(name));
+        GetEngine().Input().Queue(InputEvent::KeyDown(name));
         Ticks(1);
-        engine().input().Queue(InputEvent::KeyUp(name));
+        GetEngine().Input().Queue(InputEvent::KeyUp(name));
         Ticks(1);
     }
     void SetText(const std::string& path, const std::string& text) {
@@ -259,7 +260,7 @@ struct Panels : PlayFixture {
         for (const std::string& layer : layers) Collect(At(layer), false);
     }
     const ValueLabel* LabelOf(const Slider* s) {
-        for (const ValueLabel* v : engine().FindObjectsOfType<ValueLabel>())
+        for (const ValueLabel* v : GetEngine().FindObjectsOfType<ValueLabel>())
             if (v->slider.Get() == s && v->GetObject().ActiveInHierarchy()) return v;
         return nullptr;
     }
@@ -380,14 +381,14 @@ std::vector<View> Views() {
 TEST_F(Panels, EveryPanelOfEverySceneFitsEveryScreenReadablyAndApart) {
     for (const View& view : Views()) {
         Load(view.scene, view.name != "countdown");
-        engine().SetScreenSize(1280, 720);
+        GetEngine().SetScreenSize(1280, 720);
         view.open(*this);
         ASSERT_TRUE(At(view.shown).ActiveInHierarchy()) << view.name << ": " << view.shown;
         // The widest values the sliders can show.
         CollectAll(view.layers);
         for (const Slider* s : sliders) const_cast<Slider*>(s)->SetValue(s->maxValue);
         for (const ScreenSize& size : kPanelScreens) {
-            engine().SetScreenSize(size.width, size.height);
+            GetEngine().SetScreenSize(size.width, size.height);
             Ticks(1);
             view.refill(*this);
             const std::string where = view.name + " at " + std::to_string(size.width) + "x" +
@@ -405,7 +406,7 @@ TEST_F(Panels, EveryPanelOfEverySceneFitsEveryScreenReadablyAndApart) {
                 const std::string path = t->GetObject().Path();
                 const PixelRect r = t->GetComponent<UiRect>()->Rect();
                 EXPECT_TRUE(Inside(r, size.width, size.height)) << where << path << " off screen";
-                EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
+                EXPECT_GE(CapitalPixels(GetEngine(), *t), kMinCapitalPixels) << where << path;
                 const Vec2 laid = t->PreferredSize();
                 EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
                     << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
@@ -414,8 +415,8 @@ TEST_F(Panels, EveryPanelOfEverySceneFitsEveryScreenReadablyAndApart) {
             // The pause button stays within reach over every pause panel, so it resumes as it
             // paused; the game-over panel covers it.
             if (view.scene == std::string("GamePlay") && view.name != "countdown") {
-                const UiSystem& ui = *engine().GetSubsystem<UiSystem>();
-                EXPECT_EQ(ui.Reaches(engine(), At("/Canvas/Pause Button")),
+                const UiSystem& ui = *GetEngine().GetSubsystem<UiSystem>();
+                EXPECT_EQ(ui.Reaches(GetEngine(), At("/Canvas/Pause Button")),
                           view.name != "game over")
                     << where << "the pause button";
             }
@@ -528,7 +529,7 @@ TEST_F(Panels, EveryTouchTargetTakesAThumbOnAPhoneAndTheSlidersScaleWithTheirCan
     sizes.push_back(kPhone);
     for (const View& view : views) {
         Load(view.scene, view.name != "countdown");
-        engine().SetScreenSize(1280, 720);
+        GetEngine().SetScreenSize(1280, 720);
         view.open(*this);
         ASSERT_TRUE(At(view.shown).ActiveInHierarchy()) << view.name << ": " << view.shown;
         std::vector<Object*> layers;
@@ -537,11 +538,11 @@ TEST_F(Panels, EveryTouchTargetTakesAThumbOnAPhoneAndTheSlidersScaleWithTheirCan
         // Knob and track in canvas units, as on the first screen.
         std::vector<std::pair<float, float>> look;
         for (const ScreenSize& size : sizes) {
-            engine().SetScreenSize(size.width, size.height);
+            GetEngine().SetScreenSize(size.width, size.height);
             Ticks(1);
             const std::string where = view.name + " at " + std::to_string(size.width) + "x" +
                                       std::to_string(size.height) + ": ";
-            for (const Target& t : TargetsOf(engine(), layers)) {
+            for (const Target& t : TargetsOf(GetEngine(), layers)) {
                 EXPECT_GE(t.width, t.need - 1) << where << t.what << " across";
                 EXPECT_GE(t.height, t.need - 1) << where << t.what << " up and down";
             }
@@ -604,9 +605,9 @@ TEST_F(Panels, EveryNameTheManualUsesLabelsTheControlItNames) {
         {"KICK A", "/Canvas/Small Kick Button"},    {"KICK B", "/Canvas/Jump Kick Button"},
         {"KICK C", "/Canvas/Big Jump Kick Button"}, {"SETTING", "/Canvas/Pause Button"}};
     names.push_back("KICK A");  // the kick the manual leaves out, named in the same run
-    UiSystem& ui = *engine().GetSubsystem<UiSystem>();
+    UiSystem& ui = *GetEngine().GetSubsystem<UiSystem>();
     for (const ScreenSize& size : {kPanelScreens[0], kPhone}) {
-        engine().SetScreenSize(size.width, size.height);
+        GetEngine().SetScreenSize(size.width, size.height);
         Ticks(1);
         for (const std::string& name : names) {
             SCOPED_TRACE(name + " at " + std::to_string(size.width));
@@ -619,7 +620,7 @@ TEST_F(Panels, EveryNameTheManualUsesLabelsTheControlItNames) {
             // On the control or beside it, and a finger on the words presses it.
             const PixelRect r = (*label)->GetComponent<UiRect>()->Rect();
             const Vec2 centre(r.x + r.width / 2, r.y + r.height / 2);
-            EXPECT_EQ(ui.ControlAt(engine(), centre), control.GetComponent<Button>());
+            EXPECT_EQ(ui.ControlAt(GetEngine(), centre), control.GetComponent<Button>());
         }
     }
 }
@@ -635,7 +636,7 @@ TEST_F(ControlsLayout, TheGameOverCardReadsAndKeepsClearOfTheDimmedControlsOnEve
     std::vector<ScreenSize> sizes(std::begin(kScreens), std::end(kScreens));
     sizes.push_back(kPhone);
     for (const ScreenSize& s : sizes) {
-        engine().SetScreenSize(s.width, s.height);
+        GetEngine().SetScreenSize(s.width, s.height);
         Ticks(1);
         const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
         // What the dim lies over: the controls, their labels, the life bar and the score.
@@ -662,7 +663,7 @@ TEST_F(ControlsLayout, TheGameOverCardReadsAndKeepsClearOfTheDimmedControlsOnEve
         TextsOf(panel, texts);
         for (const Text* t : texts) {
             const std::string path = t->GetObject().Path();
-            EXPECT_GE(CapitalPixels(engine(), *t), kMinCapitalPixels) << where << path;
+            EXPECT_GE(CapitalPixels(GetEngine(), *t), kMinCapitalPixels) << where << path;
             const PixelRect r = t->GetComponent<UiRect>()->Rect();
             const Vec2 laid = t->PreferredSize();
             EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)

@@ -59,7 +59,7 @@ TEST(RecordReplay, ADesktopEventStreamReplaysHeadlessToTheSameState) {
     {
         Game game(options);
         Engine& engine = game.GetEngine();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         std::string error;
         auto recorder = ScriptRecorder::Open(options.recordFile, "desktop", &error);
         ASSERT_TRUE(recorder) << error;

@@ -7,6 +7,7 @@
 
 #include "input/IdleOpacity.h"
 #include "input/UIButtonsManager.h"
+#include "platform/core/Engine.h"
 #include "platform/ui/UiSystem.h"
 #include "screens/PauseMenu.h"
 #include "tests/support/PlayFixture.h"
@@ -126,7 +127,7 @@ TEST_F(TouchControls, AReleasedHandleGlidesBackInRealTimeAndSnapsOntoTheCentre) 
     const Vec2 dir = ScreenPoint(kDirPanel);
     Drag(1, dir, dir + Vec2(0, 200));
     EXPECT_NEAR(HandleOffset(kDirHandle, kDirPanel).y, 50.0f, 1e-3f);
-    engine().SetTimeScale(0);  // paused: the glide still runs
+    GetEngine().SetTimeScale(0);  // paused: the glide still runs
     Up(1);
     Ticks(1);
     // 12 per second of real time: a fifth of the way each tick.
@@ -153,7 +154,7 @@ TEST_F(TouchControls, PulsesLastOneFrameAndHeldButtonsStayHeld) {
     Up(1);
     Ticks(5);
     EXPECT_EQ(watch->pauseFrames, 1);
-    engine().SetTimeScale(0);  // the same while paused
+    GetEngine().SetTimeScale(0);  // the same while paused
     Down(2, pause);
     Ticks(1);
     Up(2);
@@ -169,32 +170,32 @@ TEST_F(TouchControls, PulsesLastOneFrameAndHeldButtonsStayHeld) {
     Ticks(1);
     EXPECT_FALSE(Out("shootButtonPressed").get<bool>());
     EXPECT_TRUE(Out("jumpButtonPressed").get<bool>());
-    engine().input().Queue(InputEvent::TouchCancel(4));  // a cancelled touch lets go too
+    GetEngine().Input().Queue(InputEvent::TouchCancel(4));  // a cancelled touch lets go too
     Ticks(1);
     EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
 }
 
 TEST_F(TouchControls, KeysPressTheControlsWithVirtualFingersThatAreNeverTouches) {
     // K, an arrow and W all at once: a button and both sticks.
-    for (const char* key : {"k", "right", "w"}) engine().input().Queue(InputEvent::KeyDown(key));
+    for (const char* key : {"k", "right", "w"}) GetEngine().Input().Queue(InputEvent::KeyDown(key));
     Ticks(3);
     EXPECT_TRUE(Out("shootButtonPressed").get<bool>());
     EXPECT_FLOAT_EQ(Out("vertiSimu").get<float>(), 1.0f);
     EXPECT_FLOAT_EQ(Out("horiSimu").get<float>(), 0.0f);
     EXPECT_FLOAT_EQ(Out("cameraJoystickX").get<float>(), 1.0f);
-    EXPECT_EQ(engine().input().TouchCount(), 0);  // what the game counts as touches
-    EXPECT_EQ(engine().input().PointerCount(), 3);
+    EXPECT_EQ(GetEngine().Input().TouchCount(), 0);  // what the game counts as touches
+    EXPECT_EQ(GetEngine().Input().PointerCount(), 3);
 
     // Keys leave the two-finger rule to real fingers: with two keys' fingers down, two real
     // fingers still let a free stick take one of them.
-    for (const char* key : {"right", "w"}) engine().input().Queue(InputEvent::KeyUp(key));
+    for (const char* key : {"right", "w"}) GetEngine().Input().Queue(InputEvent::KeyUp(key));
     Ticks(30);
     EXPECT_EQ(Out("directionJoystickTouchID"), -1);
-    engine().input().Queue(InputEvent::KeyDown("space"));
+    GetEngine().Input().Queue(InputEvent::KeyDown("space"));
     Down(1, {640, 500});
     Down(2, ScreenPoint(kDirPanel));
     Ticks(1);
-    EXPECT_EQ(engine().input().TouchCount(), 2);
+    EXPECT_EQ(GetEngine().Input().TouchCount(), 2);
     EXPECT_EQ(Out("directionJoystickTouchID"), 2);
     // A third real finger is what closes the sticks to new fingers.
     Up(2);
@@ -204,7 +205,7 @@ TEST_F(TouchControls, KeysPressTheControlsWithVirtualFingersThatAreNeverTouches)
     Ticks(1);
     EXPECT_EQ(Out("directionJoystickTouchID"), -1);
 
-    for (const char* key : {"k", "space"}) engine().input().Queue(InputEvent::KeyUp(key));
+    for (const char* key : {"k", "space"}) GetEngine().Input().Queue(InputEvent::KeyUp(key));
     Ticks(2);
     EXPECT_FALSE(Out("shootButtonPressed").get<bool>());
     EXPECT_FALSE(Out("jumpButtonPressed").get<bool>());
@@ -229,7 +230,7 @@ TEST_F(TouchControls, ActionButtonsDrawHalfSeeThroughUntilAFingerOrAKeyHoldsThem
     // The alphas the user interface draws each button's disc and label with in this frame.
     auto drawn = [&] {
         RenderFrame frame;
-        engine().GetSubsystem<UiSystem>()->AppendDrawList(engine(), frame);
+        GetEngine().GetSubsystem<UiSystem>()->AppendDrawList(GetEngine(), frame);
         std::map<std::string, Drawn> out;
         for (const char* path : kActionButtons) {
             const PixelRect r = At(path).GetComponent<UiRect>()->Rect();
@@ -263,10 +264,10 @@ TEST_F(TouchControls, ActionButtonsDrawHalfSeeThroughUntilAFingerOrAKeyHoldsThem
     Ticks(1);
     expectAll(0.5f, nullptr, "lifted");
     // J holds KICK A through its virtual finger.
-    engine().input().Queue(InputEvent::KeyDown("j"));
+    GetEngine().Input().Queue(InputEvent::KeyDown("j"));
     Ticks(3);
     expectAll(0.5f, "/Canvas/Small Kick Button", "key held");
-    engine().input().Queue(InputEvent::KeyUp("j"));
+    GetEngine().Input().Queue(InputEvent::KeyUp("j"));
     Ticks(3);
     // The opacity is the one value a setting changes; a broken one draws the default.
     auto* opacity = At(kControls).GetComponent<IdleOpacity>();

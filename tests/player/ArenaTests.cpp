@@ -72,8 +72,8 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
     EXPECT_EQ(Field(kPlayer, "CharacterController", "verticalSpeed").get<float>(), 0.0f);
 
     // Shots cross the edge untouched.
-    Object* bullet = engine().Instantiate(engine().LoadTemplate("PlayerBullet"), Vec3(0, 0.6f, 25),
-                                          Quat(1, 0, 0, 0));
+    Object* bullet = GetEngine().Instantiate(GetEngine().LoadTemplate("PlayerBullet"),
+                                             Vec3(0, 0.6f, 25), Quat(1, 0, 0, 0));
     ObjectRef alive = bullet;
     while (alive && bullet->Position().z < 45) Ticks(1);
     EXPECT_TRUE(alive);
@@ -82,8 +82,8 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
 TEST_F(Arena, EachPatternHeldAtARisenTurretAheadDestroysIt) {
     for (const char* pattern : {"Laser", "Spread", "Homing"}) {
         SCOPED_TRACE(pattern);
-        Object* turret = engine().Instantiate(engine().LoadTemplate("Turret"), Vec3(0, -1, 12),
-                                              Quat(1, 0, 0, 0));
+        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+                                                 Vec3(0, -1, 12), Quat(1, 0, 0, 0));
         ObjectRef alive = turret;
         Ticks(60);  // risen
         ASSERT_GE(turret->Position().y, 1.5f);
@@ -117,15 +117,16 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Vec3 her = At(kPlayer).Position();
-        Object* turret =
-            engine().Instantiate(engine().LoadTemplate("Turret"),
-                                 her + Vec3(c.offset.x, -1 - her.y, c.offset.y), Quat(1, 0, 0, 0));
+        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+                                                 her + Vec3(c.offset.x, -1 - her.y, c.offset.y),
+                                                 Quat(1, 0, 0, 0));
         if (c.armour) {
-            Object* plate = engine().Instantiate(engine().LoadTemplate("EnemyArmor"), turret);
+            Object* plate = GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyArmor"), turret);
             plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
         }
         if (c.extraGun) {
-            Object* gun = engine().Instantiate(engine().LoadTemplate("EnemyExtraGun"), turret);
+            Object* gun =
+                GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyExtraGun"), turret);
             gun->GetComponent<EnemyCtrl>()->InstallExtraGun();
         }
         ObjectRef alive = turret;
@@ -142,14 +143,15 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
         // A second turret's shots now reach her (from her open side: the first one shields her).
         const float life = FloatField(kPlayer, "ZorviCtrl", "life");
         const Vec3 open = (9 / away) * Vec3(now.x - axis.x, 0, now.z - axis.z);
-        Object* shooter = engine().Instantiate(
-            engine().LoadTemplate("Turret"), now + open + Vec3(0, -1 - now.y, 0), Quat(1, 0, 0, 0));
+        Object* shooter =
+            GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+                                    now + open + Vec3(0, -1 - now.y, 0), Quat(1, 0, 0, 0));
         ObjectRef shooterAlive = shooter;
         for (int t = 0; t < 60 * 8 && FloatField(kPlayer, "ZorviCtrl", "life") == life; ++t)
             Ticks(1);
         EXPECT_LT(FloatField(kPlayer, "ZorviCtrl", "life"), life);
-        engine().Destroy(turret);
-        if (shooterAlive) engine().Destroy(shooter);
+        GetEngine().Destroy(turret);
+        if (shooterAlive) GetEngine().Destroy(shooter);
         Ticks(60 * 3);  // her hit reactions end
         At(kPlayer).GetComponent<ZorviCtrl>()->life = life;
     }

@@ -8,6 +8,8 @@
 #include "combat/ProjectileMove.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/audio/AudioService.h"
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -34,7 +36,7 @@ struct Fight : PlayFixture {
     Json Get(const char* field) { return Field(kPlayer, "ZorviCtrl", field); }
     int State() { return Get("state").get<int>(); }
     bool Flag(const char* name) { return Get(name).get<bool>(); }
-    int64_t Now() { return engine().clock().tick; }
+    int64_t Now() { return GetEngine().Clock().tick; }
     void RunTo(int64_t tick) { Ticks(int(tick - Now())); }
     void Press(const char* button, int finger) { Down(finger, ScreenPoint(button)); }
     /// Presses for one tick; returns the tick in which the press took effect.
@@ -51,19 +53,20 @@ struct Fight : PlayFixture {
     /// Player bullets that appeared since the last call.
     std::vector<Object*> NewBullets() {
         std::vector<Object*> fresh;
-        for (Object* b : engine().FindAllWithTag("PlayerBullet"))
+        for (Object* b : GetEngine().FindAllWithTag("PlayerBullet"))
             if (seenBullets.insert(b->Serial()).second) fresh.push_back(b);
         return fresh;
     }
     Object* StandingTurret(Vec3 at) {
-        Object* t = engine().Instantiate(engine().LoadTemplate("Turret"), at, Quat(1, 0, 0, 0));
+        Object* t =
+            GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"), at, Quat(1, 0, 0, 0));
         t->GetComponent<EnemyCtrl>()->SetEnabled(false);  // stands still, fires nothing
         return t;
     }
     int Score() { return Field("/Score Canvas/Score Bar", "ScoreBar", "score").get<int>(); }
     std::vector<std::string> SoundsSince(size_t from) {
         std::vector<std::string> names;
-        const auto& all = engine().GetSubsystem<AudioService>()->PlayedSounds();
+        const auto& all = GetEngine().GetSubsystem<AudioService>()->PlayedSounds();
         for (size_t i = from; i < all.size(); ++i) names.push_back(all[i].name);
         return names;
     }
@@ -174,7 +177,7 @@ TEST_F(Fight, ATapOfShootGivesAOneSecondPoseFiringFromSixTenths) {
     Ctrl().fireRate = 1;  // 0.1 s between shots
     NewBullets();
     const int64_t pressed = Tap("/Canvas/Shoot Button");
-    const float t0 = Time::GameTime();
+    const float t0 = GetEngine().Time().GameTime();
     EXPECT_EQ(State(), 14);
     std::vector<float> shots;
     while (Now() < pressed + 59) {
@@ -183,7 +186,7 @@ TEST_F(Fight, ATapOfShootGivesAOneSecondPoseFiringFromSixTenths) {
         const auto fresh = NewBullets();
         EXPECT_LE(fresh.size(), 1u);
         for (Object* b : fresh) {
-            shots.push_back(Time::GameTime() - t0);
+            shots.push_back(GetEngine().Time().GameTime() - t0);
             const auto& move = *b->GetComponent<ProjectileMove>();
             EXPECT_FLOAT_EQ(move.speed, 30 * 2.4f);
             EXPECT_TRUE(move.reflectionIsEnabled);
@@ -209,14 +212,14 @@ TEST_F(Fight, HomingFiresFourAtATimeEveryFiveOverFireRate) {
     NewBullets();
     Press("/Canvas/Shoot Button", 3);
     std::vector<std::pair<float, size_t>> shots;
-    const float t0 = Time::GameTime();
+    const float t0 = GetEngine().Time().GameTime();
     for (int i = 0; i < 60 * 3 + 40; ++i) {
         Ticks(1);
         const auto fresh = NewBullets();
         if (fresh.empty()) continue;
-        shots.push_back({Time::GameTime() - t0, fresh.size()});
+        shots.push_back({GetEngine().Time().GameTime() - t0, fresh.size()});
         for (Object* b : fresh)
-            EXPECT_TRUE(b->GetComponent(*engine().Types().Find("HomingProjectile"))->Enabled());
+            EXPECT_TRUE(b->GetComponent(*GetEngine().Types().Find("HomingProjectile"))->Enabled());
     }
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_EQ(shots[0].second, 4u);
@@ -243,10 +246,10 @@ TEST_F(Fight, AnUnknownShotTypeShootsLikeTheLaser) {
 
 TEST_F(Fight, TheSpreadTurnsByWholeDegreesWithinItsBounds) {
     Object& firePoint = At("/Player/FirePoint");
-    const Object& bullet = engine().LoadTemplate("PlayerBullet");
+    const Object& bullet = GetEngine().LoadTemplate("PlayerBullet");
     std::set<int> pitches, yaws;
     for (int i = 0; i < 400; ++i) {
-        Object* b = shots::SpawnSpread(bullet, firePoint, engine().random(), 2.5f, 2);
+        Object* b = shots::SpawnSpread(bullet, firePoint, GetEngine().Random(), 2.5f, 2);
         const Vec3 d = b->EulerAngles() - firePoint.EulerAngles();
         const float pitch = YawDelta(d.x, 0), yaw = YawDelta(d.y, 0);
         EXPECT_NEAR(pitch, std::round(pitch), 1e-2f);
@@ -254,7 +257,7 @@ TEST_F(Fight, TheSpreadTurnsByWholeDegreesWithinItsBounds) {
         pitches.insert(int(std::round(pitch)));
         yaws.insert(int(std::round(yaw)));
         EXPECT_FLOAT_EQ(b->GetComponent<ProjectileMove>()->damagePower, 40);
-        engine().Destroy(b);
+        GetEngine().Destroy(b);
     }
     EXPECT_EQ(*pitches.begin(), -5);
     EXPECT_EQ(*pitches.rbegin(), 0);
@@ -269,12 +272,12 @@ TEST_F(Fight, HitsDuringAJumpKick) {
     const Vec3 baseScale = KickArea().LocalScale();
     const int64_t start = Tap("/Canvas/Jump Kick Button");
     // Invincible: an enemy shot passes and she keeps her life.
-    Object* shot = engine().Instantiate(engine().LoadTemplate("EnemyBullet"),
-                                        At(kPlayer).Position(), Quat(1, 0, 0, 0));
+    Object* shot = GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyBullet"),
+                                           At(kPlayer).Position(), Quat(1, 0, 0, 0));
     Collision c;
     c.other = &At(kPlayer);
     c.contacts.push_back({At(kPlayer).Position(), Vec3(0, 0, 1)});
-    engine().SendCollision(*shot->GetComponent<ProjectileMove>(), c, true);
+    GetEngine().SendCollision(*shot->GetComponent<ProjectileMove>(), c, true);
     EXPECT_EQ(Get("life").get<float>(), full);
     EXPECT_EQ(State(), 12);
 
@@ -321,12 +324,12 @@ TEST_F(Fight, AHitReactionTheHealthBarAndItsColour) {
 }
 
 TEST_F(Fight, DeathAndTheGameOverPanelThreeSecondsLater) {
-    engine().input().SetCursorLockMode(CursorLockMode::Locked);
-    engine().input().SetCursorVisible(false);
+    GetEngine().Input().SetCursorLockMode(CursorLockMode::Locked);
+    GetEngine().Input().SetCursorVisible(false);
     const float full = PlayerTuning("life");
     Ctrl().TakeDamage(full * 3 / 4);
     Ticks(45);
-    const size_t sounds = engine().GetSubsystem<AudioService>()->PlayedSounds().size();
+    const size_t sounds = GetEngine().GetSubsystem<AudioService>()->PlayedSounds().size();
     const int64_t died = Now();
     Ctrl().TakeDamage(full / 4);  // exactly the life left
     EXPECT_EQ(State(), 22);
@@ -350,8 +353,8 @@ TEST_F(Fight, DeathAndTheGameOverPanelThreeSecondsLater) {
     EXPECT_TRUE(At("/Canvas/Game Over").ActiveSelf());
     played = SoundsSince(sounds);
     EXPECT_EQ(played.back(), "dieVoice2");
-    EXPECT_EQ(engine().input().GetCursorLockMode(), CursorLockMode::None);
-    EXPECT_TRUE(engine().input().IsCursorVisible());
+    EXPECT_EQ(GetEngine().Input().GetCursorLockMode(), CursorLockMode::None);
+    EXPECT_TRUE(GetEngine().Input().IsCursorVisible());
     EXPECT_EQ(State(), 22);
     EXPECT_EQ(At(kPlayer).Position(), where);
     EXPECT_EQ(Field(kPlayer, "Animator", "state"), 22);

@@ -1,6 +1,7 @@
 // The character's locomotion through the real controls: holds, turning, the jump, the turn-around.
 #include <cmath>
 
+#include "platform/core/Engine.h"
 #include "player/ZorviCtrl.h"
 #include "tests/support/PlayFixture.h"
 
@@ -20,7 +21,7 @@ struct Locomotion : PlayFixture {
     }
     // Distance in one frame for a speed factor: the frame time enters twice.
     float FrameStep(float speedFactor) {
-        const float dt = float(engine().clock().fixedRealDelta);
+        const float dt = float(GetEngine().Clock().fixedRealDelta);
         return speedFactor * dt * dt;
     }
     int State() { return Field(kPlayer, "ZorviCtrl", "state").get<int>(); }
@@ -96,11 +97,11 @@ TEST_F(Locomotion, TurningRatesAndTheCameraFollowingBy90Percent) {
 
 TEST_F(Locomotion, TheJumpLasts1Point9SecondsAndSteersForItsFirstSecond) {
     Tap("/Canvas/Jump Button");
-    const int64_t jump = engine().clock().tick;  // the press starts the jump in its own frame
+    const int64_t jump = GetEngine().Clock().tick;  // the press starts the jump in its own frame
     ASSERT_EQ(State(), 3);
     EXPECT_TRUE(Flag("invincible"));
     HoldStick(0, 1);
-    auto runTo = [&](int64_t tick) { Ticks(int(tick - engine().clock().tick)); };
+    auto runTo = [&](int64_t tick) { Ticks(int(tick - GetEngine().Clock().tick)); };
     runTo(jump + 3);
     const Vec3 early = Where();
     runTo(jump + 13);
@@ -161,7 +162,7 @@ TEST_F(Locomotion, TurnAroundTakesTheShorterWayInOneTenthAndLandsOnTheCamerasDir
 }
 
 TEST_F(Locomotion, NothingMovesWhileTheTimeScaleIsZero) {
-    engine().SetTimeScale(0);
+    GetEngine().SetTimeScale(0);
     const Vec3 start = Where();
     const float yaw = Yaw();
     HoldStick(1, 1);
@@ -174,15 +175,15 @@ TEST_F(Locomotion, NothingMovesWhileTheTimeScaleIsZero) {
 
 TEST(CharacterSetUp, ACharacterMissingItsPartsSaysSoAndStaysStill) {
     Engine engine;
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.Types().Register<ZorviCtrl>();
     engine.Tick();
     Object* lonely = engine.CreateObject("Lonely");
     auto* ctrl = lonely->AddComponent<ZorviCtrl>();
     for (int i = 0; i < 3; ++i) engine.Tick();
     EXPECT_FALSE(ctrl->Enabled());
-    ASSERT_EQ(engine.log().History().size(), 2u);
-    EXPECT_EQ(engine.log().History()[0].message, "can't find KickArea");
-    EXPECT_NE(engine.log().History()[1].message.find("needs a CharacterController"),
+    ASSERT_EQ(engine.Log().History().size(), 2u);
+    EXPECT_EQ(engine.Log().History()[0].message, "can't find KickArea");
+    EXPECT_NE(engine.Log().History()[1].message.find("needs a CharacterController"),
               std::string::npos);
 }

@@ -37,7 +37,7 @@ struct Seen {
 class Probe final : public Presenter {
 public:
     explicit Probe(Seen& seen) : seen_(seen) {}
-    void Observe(PresentationSystem& layer, Engine&) override {
+    void Observe(PresentationLayer& layer, GameContext&) override {
         const auto* f = layer.Find<present::GameFeedback>();
         if (!f) return;
         seen_.hits = std::max(seen_.hits, int(f->HitMarks().size()));
@@ -46,15 +46,15 @@ public:
         for (const auto& r : f->Effects().Risings())
             if (r.age == 0.0f) seen_.points.push_back(r.text);
     }
-    void DrawOver(PresentationSystem& layer, Engine& engine, RenderFrame& frame) override {
+    void DrawOver(PresentationLayer& layer, GameContext& game, RenderFrame& frame) override {
         ++seen_.frames;
         const auto* f = layer.Find<present::GameFeedback>();
-        if (Camera* c = Camera::Main()) {
+        if (Camera* c = Camera::Main(game)) {
             const float moved = glm::length(frame.camera.position - c->GetObject().Position());
             if (moved > 1e-4f) ++seen_.shaken;
         }
         if (!f) return;
-        for (const auto& m : f->EdgeMarks(engine, frame.camera)) {
+        for (const auto& m : f->EdgeMarks(game, frame.camera)) {
             ++seen_.marks;
             if (m.soon) ++seen_.pulsingMarks;
         }
@@ -69,7 +69,7 @@ int TurretPoints() {
     config.assetsDir = ZORVI_ASSETS_DIR;
     Engine engine(config);
     Game::RegisterTypes(engine.Types(), false);
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     return engine.LoadTemplate("Turret").GetComponent<EnemyCtrl>()->point;
 }
 
@@ -93,7 +93,7 @@ void Play(Options options, const std::filesystem::path& folder, bool presentatio
     const int code = MakeHeadlessRunner()->Run(
         [&run](const Options& o) {
             auto game = std::make_unique<Game>(o);
-            game->GetEngine().log().SetEcho(false);
+            game->GetEngine().Log().SetEcho(false);
             game->GetEngine().SetDrawing(true);
             game->SetHaptics(&run.motor);
             game->Presentation().Add(std::make_unique<Probe>(run.seen));
@@ -163,7 +163,7 @@ struct Presented : PlayFixture {
     // This tick's picture as the draw step builds it, presentation and all.
     RenderFrame Frame() {
         RenderFrame frame;
-        engine().GetSubsystem<RenderSystem>()->BuildFrame(engine(), frame);
+        GetEngine().GetSubsystem<RenderSystem>()->BuildFrame(GetEngine(), frame);
         return frame;
     }
     static std::vector<UiText> Texts(const RenderFrame& frame) {
@@ -204,11 +204,11 @@ TEST_F(Presented, TheScoreDimsItsLeadingZerosAndPopsWhenItChanges) {
 // Her shot far off at 800x360 is drawn at least a dozen pixels across, whatever its mesh.
 TEST_F(Presented, HerShotsStayReadableFarOffOnASmallScreen) {
     Load("GamePlay");
-    engine().SetScreenSize(800, 360);
+    GetEngine().SetScreenSize(800, 360);
     Ticks(1);
-    const Object& cam = Camera::Main()->GetObject();
+    const Object& cam = Camera::Main(GetEngine())->GetObject();
     const Vec3 at = cam.Position() + cam.Forward() * 40.0f;
-    engine().Instantiate(engine().LoadTemplate("PlayerBullet"), at, cam.Rotation());
+    GetEngine().Instantiate(GetEngine().LoadTemplate("PlayerBullet"), at, cam.Rotation());
     const RenderFrame frame = Frame();
     float widest = 0;
     for (const ParticleDraw& p : frame.particles)

@@ -35,7 +35,7 @@ int PlayHeadless(Options options, const fs::path& folder) {
     return MakeHeadlessRunner()->Run(
         [](const Options& o) {
             auto game = std::make_unique<Game>(o);
-            game->GetEngine().log().SetEcho(false);
+            game->GetEngine().Log().SetEcho(false);
             return game;
         },
         options);
@@ -104,7 +104,7 @@ int64_t PlayLoadsAfter(const fs::path& script, const fs::path& folder) {
     options.prefsFile = (folder / "prefs.json").string();
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     ScriptPlayer player(engine, *LoadScript(script.string(), nullptr));
     engine.LoadScene(Game::DefaultScene());
     engine.Tick();
@@ -112,7 +112,7 @@ int64_t PlayLoadsAfter(const fs::path& script, const fs::path& folder) {
         player.BeforeTick(tick);
         engine.Tick();
         player.AfterTick(tick);
-        if (engine.ActiveSceneName() == "GamePlay") return engine.clock().tick;
+        if (engine.ActiveSceneName() == "GamePlay") return engine.Clock().tick;
     }
     return -1;
 }
@@ -240,7 +240,7 @@ TEST(FightReplay, ARetryAndAQuitEachEndAFightThatReplaysToTheSameEnd) {
         replayed.headless = true;
         replayed.replay = replay;
         Game game(replayed);
-        game.GetEngine().log().SetEcho(false);
+        game.GetEngine().Log().SetEcho(false);
         HeadlessOptions run;
         run.scene = replay->scene;
         run.script = ParseScript(replay->input, nullptr);

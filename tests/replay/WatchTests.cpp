@@ -44,7 +44,7 @@ struct CardFixture {
             return true;
         });
         Engine& engine = game->GetEngine();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         ScriptPlayer player(engine, *LoadScript(ZORVI_SCRIPTS_DIR "/fight.txt", nullptr));
         engine.LoadScene("GamePlay");
         engine.Tick();
@@ -63,9 +63,9 @@ struct CardFixture {
         Object* button = engine.FindByPath("/Canvas/Game Over/" + name);
         ASSERT_TRUE(button && button->ActiveInHierarchy()) << name;
         const Vec2 p = engine.ScreenPointOf(*button);
-        engine.input().Queue(InputEvent::TouchDown(1, p.x, p.y));
+        engine.Input().Queue(InputEvent::TouchDown(1, p.x, p.y));
         engine.Tick();
-        engine.input().Queue(InputEvent::TouchUp(1));
+        engine.Input().Queue(InputEvent::TouchUp(1));
         engine.Tick();
     }
     std::unique_ptr<FightViewer> Watch(TestWindow& window) {
@@ -74,7 +74,7 @@ struct CardFixture {
         Options watch = options;
         watch.replay = replay;
         auto watched = std::make_unique<Game>(watch);
-        watched->GetEngine().log().SetEcho(false);
+        watched->GetEngine().Log().SetEcho(false);
         return std::make_unique<FightViewer>(std::move(watched), nullptr, replay, window, nullptr,
                                              FightViewer::AtEnd::Back);
     }
@@ -133,7 +133,7 @@ TEST(Watch, TheCardsFightPlaysAgainHearingOnlyItsFileAndChangesNothingOfThePlaye
     EXPECT_EQ(again.ended, FightEnd::GameOver);
     // Four ticks a frame at 4x.
     EXPECT_LE(frames, int(played.ticks / 4) + 2);
-    EXPECT_GE(watched.clock().tick, played.ticks);
+    EXPECT_GE(watched.Clock().tick, played.ticks);
     viewer.reset();
 
     EXPECT_EQ(ReadText(folder.path / "prefs.json"), prefs);
@@ -162,7 +162,7 @@ TEST(Watch, ShareGivesALinkOfTheSameFightAndSaysWhyWhenThereIsNone) {
     options.headless = true;
     options.prefsFile = (folder.path / "none" / "prefs.json").string();
     Game fresh(options);
-    fresh.GetEngine().log().SetEcho(false);
+    fresh.GetEngine().Log().SetEcho(false);
     CardActions idle(fresh, nullptr);
     fresh.GetEngine().AskHost("share");
     EXPECT_NE(idle.LastNotice().find("SHARE is off"), std::string::npos) << idle.LastNotice();

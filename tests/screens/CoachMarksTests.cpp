@@ -45,7 +45,7 @@ float DistanceToRect(Vec2 p, const PixelRect& r) {
 }
 
 struct CoachMarksTest : PlayFixture {
-    PreferenceStore& Store() { return engine().GetSubsystem<Preferences>()->Store(); }
+    PreferenceStore& Store() { return GetEngine().GetSubsystem<Preferences>()->Store(); }
     const CoachMarks& Marks() { return *At("/Canvas/Coach Marks").GetComponent<CoachMarks>(); }
     const CoachMark& Mark(const std::string& use) {
         for (const CoachMark& m : Marks().marks)
@@ -71,7 +71,7 @@ struct CoachMarksTest : PlayFixture {
         return out;
     }
     void Key(const char* name, bool down) {
-        engine().input().Queue(down ? InputEvent::KeyDown(name) : InputEvent::KeyUp(name));
+        GetEngine().Input().Queue(down ? InputEvent::KeyDown(name) : InputEvent::KeyUp(name));
     }
     void Click(const std::string& path) {
         Down(7, ScreenPoint(path));
@@ -85,7 +85,7 @@ struct CoachMarksTest : PlayFixture {
             Ticks(1);
         Ticks(30);
         ASSERT_TRUE(At("/UI/Countdown").ActiveInHierarchy());
-        ASSERT_EQ(Time::TimeScale(), 0.0f) << "still counting down";
+        ASSERT_EQ(GetEngine().Clock().timeScale, 0.0f) << "still counting down";
     }
 };
 
@@ -104,7 +104,7 @@ TEST_F(CoachMarksTest, FromTheCountdownTheyPointAtTheRealControlsOnEveryScreen) 
                                              "/Canvas/Camera Joystick Panel"};
     for (const Size s :
          {Size{800, 360}, Size{1280, 720}, Size{2560, 1080}, Size{1024, 768}, Size{2532, 1170}}) {
-        engine().SetScreenSize(s.width, s.height);
+        GetEngine().SetScreenSize(s.width, s.height);
         Ticks(1);
         for (const CoachMark& m : Marks().marks) {
             SCOPED_TRACE(m.use + " at " + std::to_string(s.width) + "x" + std::to_string(s.height));
@@ -165,7 +165,7 @@ TEST_F(CoachMarksTest, FromTheCountdownTheyPointAtTheRealControlsOnEveryScreen) 
         }
     }
     // They give way to the game-over card.
-    for (int i = 0; i < 600 && Time::TimeScale() == 0; ++i) Ticks(1);
+    for (int i = 0; i < 600 && GetEngine().Clock().timeScale == 0; ++i) Ticks(1);
     At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
     Ticks(181);
     ASSERT_TRUE(At("/Canvas/Game Over").ActiveInHierarchy());
@@ -205,7 +205,7 @@ TEST_F(CoachMarksTest, EachGoesOnceItsControlIsUsedAndNeverComesBackNorTouchesTh
     EXPECT_EQ(Store().GetInt(coach::kKey, -1), coach::kAll);
     EXPECT_EQ(Store().GetInt("HighScore", -1), 700);
     // The next play shows none, from its first frame on.
-    engine().LoadScene("GamePlay");
+    GetEngine().LoadScene("GamePlay");
     for (int i = 0; i < 500; ++i) {
         Ticks(1);
         ASSERT_TRUE(ShownMarks().empty()) << "tick " << i;
@@ -215,7 +215,7 @@ TEST_F(CoachMarksTest, EachGoesOnceItsControlIsUsedAndNeverComesBackNorTouchesTh
 TEST_F(CoachMarksTest, TenSecondsOfPlayEndThemAllWhileTheCountdownAndThePauseDoNotCount) {
     Load("GamePlay", false);
     int countdown = 0;
-    for (; countdown < 1200 && Time::TimeScale() == 0; ++countdown) Ticks(1);
+    for (; countdown < 1200 && GetEngine().Clock().timeScale == 0; ++countdown) Ticks(1);
     ASSERT_GT(countdown, 300) << "the countdown runs for seconds";
     EXPECT_EQ(ShownMarks(), kAll);
     Ticks(590);
@@ -225,7 +225,7 @@ TEST_F(CoachMarksTest, TenSecondsOfPlayEndThemAllWhileTheCountdownAndThePauseDoN
     Ticks(1);
     Key("escape", false);
     Ticks(700);
-    ASSERT_EQ(Time::TimeScale(), 0.0f);
+    ASSERT_EQ(GetEngine().Clock().timeScale, 0.0f);
     EXPECT_EQ(Store().GetInt(coach::kKey, -1), -1);
     Key("escape", true);
     Ticks(1);
@@ -257,10 +257,10 @@ TEST_F(CoachMarksTest, ADamagedStoreShowsThemAllAndAStoredSetOnlyTheOnesNotSeen)
         SCOPED_TRACE(c.what);
         Load("GamePlay", false);
         c.store(Store());
-        engine().LoadScene("GamePlay");  // read as the scene loads
+        GetEngine().LoadScene("GamePlay");  // read as the scene loads
         Ticks(2);
         EXPECT_EQ(ShownMarks(), c.shown);
-        const auto& log = engine().log().History();
+        const auto& log = GetEngine().Log().History();
         const bool warned = std::any_of(log.begin(), log.end(), [](const LogMessage& e) {
             return e.message.find("coach marks") != std::string::npos;
         });
@@ -280,22 +280,22 @@ TEST_F(CoachMarksTest, TheManualsButtonShowsThemAgainOnTheNextPlayAndKeepsTheHig
     // A button of its own: the drop-down still holds the manual and the credits alone.
     EXPECT_EQ(At("/UI/ManualScreen/ManualContentDropDown").GetComponent<Dropdown>()->options,
               (std::vector<std::string>{"Manual", "Credits"}));
-    const size_t before = engine().GetSubsystem<AudioService>()->PlayedSounds().size();
+    const size_t before = GetEngine().GetSubsystem<AudioService>()->PlayedSounds().size();
     Click("/UI/ManualScreen/HintsButton");
     EXPECT_EQ(Store().GetInt(coach::kKey, -1), 0);
     EXPECT_EQ(label.text, "HINTS: NEXT PLAY");
-    const auto& sounds = engine().GetSubsystem<AudioService>()->PlayedSounds();
+    const auto& sounds = GetEngine().GetSubsystem<AudioService>()->PlayedSounds();
     ASSERT_GT(sounds.size(), before);
     EXPECT_EQ(sounds.back().name, "clickSound");
     EXPECT_EQ(Store().GetInt("HighScore", -1), 900);
     // The title that opens with them waiting says so on the manual.
-    engine().LoadScene("StartScreen");
+    GetEngine().LoadScene("StartScreen");
     Ticks(130);
     Click("/UI/StartScreen/ManualButton");
     EXPECT_EQ(At("/UI/ManualScreen/HintsButton/Label").GetComponent<Text>()->text,
               "HINTS: NEXT PLAY");
 
-    engine().LoadScene("GamePlay");
+    GetEngine().LoadScene("GamePlay");
     Ticks(2);
     EXPECT_EQ(ShownMarks(), kAll);
 }

@@ -49,12 +49,12 @@ struct MenuKeys : PlayFixture {
     void Open(const std::string& scene, ScreenSize size = {1280, 720}) {
         TearDown();
         Load(scene);
-        engine().SetScreenSize(size.width, size.height);
+        GetEngine().SetScreenSize(size.width, size.height);
         Ticks(2);
     }
     void Hold(const std::vector<std::string>& keys, bool down) {
         for (const std::string& k : keys)
-            engine().input().Queue(down ? InputEvent::KeyDown(k) : InputEvent::KeyUp(k));
+            GetEngine().Input().Queue(down ? InputEvent::KeyDown(k) : InputEvent::KeyUp(k));
     }
     // Held for a few ticks, then let go for a few: as long as a quick tap on a key.
     void Key(const std::vector<std::string>& keys) {
@@ -73,7 +73,7 @@ struct MenuKeys : PlayFixture {
         Ticks(2);
     }
     bool Shown(const std::string& path) { return At(path).ActiveInHierarchy(); }
-    bool Paused() { return Time::TimeScale() == 0 && Shown("/UI/PauseMenu"); }
+    bool Paused() { return GetEngine().Time().TimeScale() == 0 && Shown("/UI/PauseMenu"); }
     std::string Focused() {
         const Json f = Field("/UI", "MenuFocus", "focused");
         return f.is_null() ? "" : f.at("path").get<std::string>();
@@ -98,7 +98,7 @@ TEST_F(MenuKeys, OnThePauseMenuSpaceOnlyFocusesAndNoPlayKeyPressesTheMenuBelowIt
         // The other play keys land nowhere while the menu covers their controls.
         for (const char* key : {"q", "k", "j", "u", "i"}) Key(key);
         Ticks(60);
-        EXPECT_EQ(engine().ActiveSceneName(), "GamePlay");
+        EXPECT_EQ(GetEngine().ActiveSceneName(), "GamePlay");
         EXPECT_EQ(At("/Player").Id(), player);
         EXPECT_TRUE(Paused());
         // The pad's A presses what has the focus.
@@ -139,17 +139,17 @@ TEST_F(MenuKeys, NoKeyOrPadButtonEverPressesACoveredControl) {
 
     for (const ScreenSize size : kSizes) {
         Open("GamePlay", size);
-        for (const auto& o : engine().Objects())
+        for (const auto& o : GetEngine().Objects())
             if (const KeyTouch* k = o->GetComponent<KeyTouch>())
                 for (const std::string& key : k->keys) bindings.insert({key});
-        Prefs::SetInt("HighScore", 777);
+        Prefs::Of(GetEngine()).SetInt("HighScore", 777);
         auto* watch = At(kControls).AddComponent<HudWatch>();
         const uint64_t player = At("/Player").Id();
         // The settings as they stand: no key may move one through a covered control.
         std::vector<float> values;
         auto settings = [&] {
             std::vector<float> v;
-            for (const auto& o : engine().Objects()) {
+            for (const auto& o : GetEngine().Objects()) {
                 if (o->Path().rfind("/UI/PauseMenu/", 0) != 0) continue;
                 if (const Slider* s = o->GetComponent<Slider>()) v.push_back(s->value);
                 if (const Dropdown* d = o->GetComponent<Dropdown>()) v.push_back(float(d->value));
@@ -195,7 +195,7 @@ TEST_F(MenuKeys, NoKeyOrPadButtonEverPressesACoveredControl) {
                     Hold(keys, downPhase);
                     for (int t = 0; t < 3; ++t) {
                         Ticks(1);
-                        for (const Selectable* c : engine().FindObjectsOfType<Selectable>()) {
+                        for (const Selectable* c : GetEngine().FindObjectsOfType<Selectable>()) {
                             if (!c->IsPressed()) continue;
                             EXPECT_TRUE(pauseKey && pauseButtonFree &&
                                         c->GetObject().Path() == kPauseButton)
@@ -206,10 +206,11 @@ TEST_F(MenuKeys, NoKeyOrPadButtonEverPressesACoveredControl) {
                 EXPECT_EQ(watch->pressedFrames, 0) << "a play control answered";
                 EXPECT_EQ(watch->pauseFrames, pauseKey && pauseButtonFree ? 1 : 0);
                 Ticks(40);
-                EXPECT_EQ(engine().ActiveSceneName(), "GamePlay");
+                EXPECT_EQ(GetEngine().ActiveSceneName(), "GamePlay");
                 EXPECT_EQ(At("/Player").Id(), player) << "the run restarted";
                 EXPECT_FALSE(Shown("/UI/SceneFadeInOut/FadeOut")) << "the scene is leaving";
-                EXPECT_EQ(Prefs::GetInt("HighScore", 0), 777) << "a setting changed";
+                EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("HighScore", 0), 777)
+                    << "a setting changed";
                 EXPECT_EQ(settings(), values);
 
                 // What each key did instead: the menus' own steps, one level at a time.
@@ -244,7 +245,7 @@ TEST_F(MenuKeys, ThePauseButtonAndPResumeAsTheyPause) {
     ASSERT_TRUE(Paused());
     Tap(kPauseButton);
     EXPECT_FALSE(Paused());
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
     Key("p");
     ASSERT_TRUE(Paused());
     Key("p");
@@ -322,7 +323,7 @@ TEST_F(MenuKeys, OnTheTitleBackClosesTheListThenTheSettingsThenNothing) {
         ASSERT_TRUE(shots.IsExpanded());
         Key("down");
         EXPECT_EQ(shots.value, 1);
-        EXPECT_EQ(Prefs::GetInt("ShootType", -1), 1);
+        EXPECT_EQ(Prefs::Of(GetEngine()).GetInt("ShootType", -1), 1);
 
         Key(back);
         EXPECT_FALSE(shots.IsExpanded());
@@ -331,11 +332,11 @@ TEST_F(MenuKeys, OnTheTitleBackClosesTheListThenTheSettingsThenNothing) {
         Key(back);
         EXPECT_TRUE(Shown("/UI/StartScreen"));
         EXPECT_FALSE(Shown("/UI/SettingScreen"));
-        const size_t sounds = engine().GetSubsystem<AudioService>()->PlayedSounds().size();
+        const size_t sounds = GetEngine().GetSubsystem<AudioService>()->PlayedSounds().size();
         Key(back);
         EXPECT_TRUE(Shown("/UI/StartScreen"));
-        EXPECT_EQ(engine().GetSubsystem<AudioService>()->PlayedSounds().size(), sounds)
+        EXPECT_EQ(GetEngine().GetSubsystem<AudioService>()->PlayedSounds().size(), sounds)
             << "Back on the title does nothing";
-        EXPECT_EQ(engine().ActiveSceneName(), "StartScreen");
+        EXPECT_EQ(GetEngine().ActiveSceneName(), "StartScreen");
     }
 }

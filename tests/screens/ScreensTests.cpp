@@ -20,6 +20,7 @@
 #include "demo/ZorviCtrlStartScreen.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
@@ -77,25 +78,25 @@ protected:
         options.prefsFile = (folder_ / "prefs.json").string();
         options.assetsDir = (folder_ / "assets").string();
         game_ = std::make_unique<Game>(options);
-        engine().log().SetEcho(false);
-        engine().LoadScene(scene);
-        engine().Tick();
-        ASSERT_EQ(engine().ActiveSceneName(), scene);
+        GetEngine().Log().SetEcho(false);
+        GetEngine().LoadScene(scene);
+        GetEngine().Tick();
+        ASSERT_EQ(GetEngine().ActiveSceneName(), scene);
     }
-    Engine& engine() { return game_->GetEngine(); }
+    Engine& GetEngine() { return game_->GetEngine(); }
     void Ticks(int n = 1) {
-        for (int i = 0; i < n; ++i) engine().Tick();
+        for (int i = 0; i < n; ++i) GetEngine().Tick();
     }
     // Ticks until the scene is `name` (at most `limit` ticks); the ticks it took, or -1.
     int Until(const std::string& name, int limit) {
         for (int i = 1; i <= limit; ++i) {
             Ticks();
-            if (engine().ActiveSceneName() == name) return i;
+            if (GetEngine().ActiveSceneName() == name) return i;
         }
         return -1;
     }
     Object& At(const std::string& path) {
-        Object* o = engine().FindByPath(path);
+        Object* o = GetEngine().FindByPath(path);
         if (!o) throw std::runtime_error("no object at " + path);
         return *o;
     }
@@ -103,27 +104,27 @@ protected:
     std::string TextAt(const std::string& path) { return At(path).GetComponent<Text>()->text; }
     // A finger on the control's centre this tick, lifted the next.
     void Click(const std::string& path) {
-        const Vec2 p = engine().ScreenPointOf(At(path));
-        engine().input().Queue(InputEvent::TouchDown(7, p.x, p.y));
+        const Vec2 p = GetEngine().ScreenPointOf(At(path));
+        GetEngine().Input().Queue(InputEvent::TouchDown(7, p.x, p.y));
         Ticks();
-        engine().input().Queue(InputEvent::TouchUp(7));
+        GetEngine().Input().Queue(InputEvent::TouchUp(7));
         Ticks();
     }
     void Key(const char* name) {
-        engine().input().Queue(InputEvent::KeyDown(name));
+        GetEngine().Input().Queue(InputEvent::KeyDown(name));
         Ticks();
-        engine().input().Queue(InputEvent::KeyUp(name));
+        GetEngine().Input().Queue(InputEvent::KeyUp(name));
         Ticks();
     }
     // Names of the sounds played since `from` sounds had been played.
     std::vector<std::string> SoundsSince(size_t from) {
         std::vector<std::string> out;
-        const auto& all = engine().GetSubsystem<AudioService>()->PlayedSounds();
+        const auto& all = GetEngine().GetSubsystem<AudioService>()->PlayedSounds();
         for (size_t i = from; i < all.size(); ++i) out.push_back(all[i].name);
         return out;
     }
-    size_t SoundCount() { return engine().GetSubsystem<AudioService>()->PlayedSounds().size(); }
-    PreferenceStore& Prefs() { return engine().GetSubsystem<Preferences>()->Store(); }
+    size_t SoundCount() { return GetEngine().GetSubsystem<AudioService>()->PlayedSounds().size(); }
+    PreferenceStore& Prefs() { return GetEngine().GetSubsystem<Preferences>()->Store(); }
     PauseMenu& Pause() { return *At("/UI").GetComponent<PauseMenu>(); }
     int Count(const std::vector<std::string>& sounds, const std::string& name) {
         return int(std::count(sounds.begin(), sounds.end(), name));
@@ -131,7 +132,7 @@ protected:
     // Whether the user interface draws this text in the present frame.
     bool Drawn(const std::string& text) {
         RenderFrame frame;
-        engine().GetSubsystem<UiSystem>()->AppendDrawList(engine(), frame);
+        GetEngine().GetSubsystem<UiSystem>()->AppendDrawList(GetEngine(), frame);
         return std::any_of(frame.ui.begin(), frame.ui.end(), [&](const UiItem& item) {
             const UiText* t = std::get_if<UiText>(&item);
             return t && t->text == text;
@@ -141,8 +142,8 @@ protected:
     // Runs the play scene's intro; the countdown's texts in the order shown.
     std::vector<std::string> RunIntro() {
         std::vector<std::string> shown;
-        for (int i = 0; i < 800 && Time::TimeScale() == 0; ++i) {
-            if (engine().FindByPath("/UI/Countdown/CountText")) {
+        for (int i = 0; i < 800 && GetEngine().Time().TimeScale() == 0; ++i) {
+            if (GetEngine().FindByPath("/UI/Countdown/CountText")) {
                 const std::string t = TextAt("/UI/Countdown/CountText");
                 if (shown.empty() || shown.back() != t) shown.push_back(t);
             }
@@ -168,7 +169,7 @@ TEST_F(Screens, TheWholeFlowFromTheTitleThroughPlayAndBack) {
     Click("/UI/StartScreen/StartButton");
     ASSERT_GT(Until("WaitScreen", 60), 0);
     ASSERT_GT(Until("GamePlay", 60 * 10), 0);
-    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 0.0f);
     EXPECT_TRUE(Shown("/UI/SceneFadeInOut/FadeIn"));
     size_t before = SoundCount();
     EXPECT_EQ(RunIntro(), kCountdown);
@@ -178,7 +179,7 @@ TEST_F(Screens, TheWholeFlowFromTheTitleThroughPlayAndBack) {
     EXPECT_FALSE(Shown("/UI/SceneFadeInOut/FadeIn"));
 
     Key("escape");
-    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 0.0f);
     ASSERT_TRUE(Shown("/UI/PauseMenu/Menu"));
     Click("/UI/PauseMenu/Menu/SettingButton");
     Click("/UI/PauseMenu/Setting/SpawnTab");
@@ -202,7 +203,7 @@ TEST_F(Screens, TheWholeFlowFromTheTitleThroughPlayAndBack) {
     Click("/UI/PauseMenu/Menu/QuitButton");
     EXPECT_EQ(SoundsSince(before), std::vector<std::string>{"cancelSound"});
     ASSERT_GT(Until("AuthorScreen", 40), 0);
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
     ASSERT_GT(Until("StartScreen", 60 * 30), 0);
     Ticks();
     EXPECT_EQ(TextAt("/UI/HighScoreBar"), std::string(20, '0'));
@@ -213,10 +214,10 @@ TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
     Start("GamePlay");
     RunIntro();
     EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume", -1), 0.4f);
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
-    Object& turret = engine().LoadTemplate("Turret");
-    Object& extra = engine().LoadTemplate("EnemyExtraGun");
-    Object& bullet = engine().LoadTemplate("EnemyBullet");
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
+    Object& turret = GetEngine().LoadTemplate("Turret");
+    Object& extra = GetEngine().LoadTemplate("EnemyExtraGun");
+    Object& bullet = GetEngine().LoadTemplate("EnemyBullet");
     EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->fireRate, 0.5f);
     EXPECT_FLOAT_EQ(extra.GetComponent<EnemyCtrl>()->fireRate, 1.5f);
     EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->aimSpeed, 0.025f);
@@ -234,7 +235,7 @@ TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
 TEST_F(Screens, AFirstLaunchShowsTheVolumeThatPlaysAndATouchOnItsKnobKeepsIt) {
     Start("StartScreen");
     Ticks();
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     Click("/UI/StartScreen/SettingButton");
     Click("/UI/SettingScreen/SoundTab");
     const Slider& slider =
@@ -243,11 +244,11 @@ TEST_F(Screens, AFirstLaunchShowsTheVolumeThatPlaysAndATouchOnItsKnobKeepsIt) {
     const PixelRect track = slider.TrackRect();
     const Vec2 knob(track.x + track.width * slider.NormalizedValue(),
                     track.y + track.height * 0.5f);
-    engine().input().Queue(InputEvent::TouchDown(7, knob.x, knob.y));
+    GetEngine().Input().Queue(InputEvent::TouchDown(7, knob.x, knob.y));
     Ticks();
-    engine().input().Queue(InputEvent::TouchUp(7));
+    GetEngine().Input().Queue(InputEvent::TouchUp(7));
     Ticks();
-    EXPECT_NEAR(AudioListener::Volume(), 0.4f, 0.01f);
+    EXPECT_NEAR(AudioListener::Volume(GetEngine()), 0.4f, 0.01f);
     EXPECT_NEAR(Prefs().GetFloat("Volume"), 0.4f, 0.01f);
 }
 
@@ -260,20 +261,20 @@ TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {
     const EnemySpawn& spawn = *At("/Enemy Spawner").GetComponent<EnemySpawn>();
     EXPECT_FLOAT_EQ(spawn.spawnRate, 0.2f);
     EXPECT_EQ(spawn.maxNumber, 4);
-    EXPECT_FLOAT_EQ(engine().LoadTemplate("Turret").GetComponent<EnemyCtrl>()->fireRate, 0.5f);
-    EXPECT_FLOAT_EQ(engine().LoadTemplate("EnemyBullet").GetComponent<ProjectileMove>()->speed,
+    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("Turret").GetComponent<EnemyCtrl>()->fireRate, 0.5f);
+    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("EnemyBullet").GetComponent<ProjectileMove>()->speed,
                     20.0f);
     EXPECT_EQ(At("/Player").GetComponent<ZorviCtrl>()->shootType, "Homing");
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 900);
     int warnings = 0;
-    for (const LogMessage& m : engine().log().History())
+    for (const LogMessage& m : GetEngine().Log().History())
         warnings += m.message.find("stored setting") != std::string::npos;
     // Each once: the start-up volume puts the default volume back for the menu to read.
     EXPECT_EQ(warnings, 5);
     EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume"), 0.4f);
     Ticks(600);  // and the game plays on
-    EXPECT_LE(engine().CountWithTag("Enemy"), 4u);
+    EXPECT_LE(GetEngine().CountWithTag("Enemy"), 4u);
 }
 
 TEST_F(Screens, ADamagedHighScoreShowsAsZeroIsLoggedOnceAndTheFirstPointsReplaceIt) {
@@ -282,7 +283,7 @@ TEST_F(Screens, ADamagedHighScoreShowsAsZeroIsLoggedOnceAndTheFirstPointsReplace
         Store(std::string(R"("HighScore": )") + damaged);
         const auto warnings = [&] {
             int n = 0;
-            for (const LogMessage& m : engine().log().History())
+            for (const LogMessage& m : GetEngine().Log().History())
                 n += m.message.find("stored setting \"HighScore\"") != std::string::npos;
             return n;
         };
@@ -325,7 +326,7 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
     Key("escape");
     menu.SetVolume(0.3f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 500) << "the volume never resets the high score";
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.3f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.3f);
     menu.SetMaxNumber(3.5f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 0);
     EXPECT_FLOAT_EQ(Prefs().GetFloat("MaxNumber"), 3.5f);
@@ -335,10 +336,11 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
         EXPECT_EQ(spawn.maxNumber, expected) << n;
     }
     // A fire-rate change re-arms every turret for one full new interval.
-    Object* turret =
-        engine().Instantiate(engine().LoadTemplate("Turret"), Vec3(5, 0, 5), Quat(1, 0, 0, 0));
+    Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"), Vec3(5, 0, 5),
+                                             Quat(1, 0, 0, 0));
     menu.SetEnemyBulletFireRate(0.25f);
-    EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire, Time::GameTime() + 4);
+    EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire,
+                    GetEngine().Time().GameTime() + 4);
 }
 
 // The title writes the demo's own fields through the demo's types, as the pause side writes the
@@ -346,12 +348,13 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
 TEST_F(Screens, TheTitlesSettingsReachTheDemoTurretsAndCharacterThroughTheirControls) {
     Start("StartScreen");
     Ticks();
-    const auto turrets = engine().FindObjectsOfType<EnemyCtrlStartScreen>();
+    const auto turrets = GetEngine().FindObjectsOfType<EnemyCtrlStartScreen>();
     ASSERT_EQ(turrets.size(), 4u);
     At("/UI/SettingScreen/EnemySetting/FireRateSlider").GetComponent<Slider>()->SetValue(0.25f);
     for (const EnemyCtrlStartScreen* turret : turrets) {
         EXPECT_FLOAT_EQ(turret->fireRate, 0.25f);
-        EXPECT_FLOAT_EQ(turret->timeOkToFire, Time::GameTime() + 4) << "re-armed for 4 s";
+        EXPECT_FLOAT_EQ(turret->timeOkToFire, GetEngine().Time().GameTime() + 4)
+            << "re-armed for 4 s";
     }
     EXPECT_FLOAT_EQ(Prefs().GetFloat("FireRate"), 0.25f);
     At("/UI/SettingScreen/PlayerSetting/ShootTypeDropdown").GetComponent<Dropdown>()->SetValue(2);
@@ -364,6 +367,44 @@ TEST_F(Screens, TheTitlesSettingsReachTheDemoTurretsAndCharacterThroughTheirCont
     for (const TypeInfo* host : {&StartScreen::StaticType(), &PauseMenu::StaticType()})
         for (const MethodInfo& m : operations)
             EXPECT_NE(host->FindMethod(m.name), nullptr) << host->name << "." << m.name;
+}
+
+// Two games in one process, as tests make them: each has its own sound registry (the first of
+// its own run stays), its own store, clock and log, whatever the other does.
+TEST_F(Screens, TwoGamesInOneProcessKeepTheirOwnRegistryStoreAndClock) {
+    Start("StartScreen");
+    Options options;
+    options.headless = true;
+    options.prefsFile = (folder_ / "other-prefs.json").string();
+    options.assetsDir = (folder_ / "assets").string();
+    auto other = std::make_unique<Game>(options);
+    Engine& second = other->GetEngine();
+    second.Log().SetEcho(false);
+    second.LoadScene("GamePlay");
+    for (int i = 0; i < 100; ++i) second.Tick();
+
+    AudioManager* mine = AudioManager::Instance(GetEngine());
+    AudioManager* theirs = AudioManager::Instance(second);
+    ASSERT_TRUE(mine && theirs);
+    EXPECT_NE(mine, theirs);
+    EXPECT_EQ(&mine->GetObject().Game(), &GetEngine());
+    EXPECT_TRUE(mine->Find("themeSongStartScreen")->source->IsPlaying());
+    EXPECT_TRUE(theirs->Find("themeSong")->source->IsPlaying());
+    EXPECT_EQ(GetEngine().Clock().tick, 0);
+
+    Prefs::Of(second).SetInt("HighScore", 9);
+    EXPECT_FALSE(Prefs::Of(GetEngine()).HasKey("HighScore"));
+    const float volume = AudioListener::Volume(GetEngine());
+    AudioListener::SetVolume(second, 0.25f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(second), 0.25f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), volume);
+    const size_t logged = GetEngine().Log().History().size();
+    second.Log().Warning("only there");
+    EXPECT_EQ(GetEngine().Log().History().size(), logged);
+
+    other.reset();
+    Ticks();
+    EXPECT_EQ(AudioManager::Instance(GetEngine()), mine);
 }
 
 TEST_F(Screens, TheAimSpeedMappingHasNoJumpsAtItsBorders) {
@@ -384,15 +425,15 @@ TEST_F(Screens, EscapeDoesNothingDuringTheCountdownThenPausesAndResumes) {
     RunIntro();
     Key("escape");
     EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
-    EXPECT_EQ(Time::TimeScale(), 0.0f);
-    const AudioSource* theme = AudioManager::instance->Find("themeSong")->source.Get();
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 0.0f);
+    const AudioSource* theme = AudioManager::Instance(GetEngine())->Find("themeSong")->source.Get();
     EXPECT_FLOAT_EQ(theme->volume, 0.7f);
     Click("/UI/PauseMenu/Menu/SettingButton");
     Click("/UI/PauseMenu/Setting/SoundTab");
     Key("escape");
     EXPECT_FALSE(Shown("/UI/PauseMenu"));
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
-    EXPECT_FLOAT_EQ(theme->volume, AudioManager::instance->Find("themeSong")->volume);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(theme->volume, AudioManager::Instance(GetEngine())->Find("themeSong")->volume);
     // A new pause always opens on the main menu.
     Key("escape");
     EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
@@ -420,18 +461,18 @@ TEST_F(Screens, BackFromAwayRunningPlayWaitsInThePauseMenuAndAllElseGoesOnAsItWa
         SCOPED_TRACE(c.name);
         Start(c.scene);
         c.before();
-        const float scale = Time::TimeScale();
-        const bool menu = engine().FindByPath("/UI/PauseMenu") && Shown("/UI/PauseMenu");
+        const float scale = GetEngine().Time().TimeScale();
+        const bool menu = GetEngine().FindByPath("/UI/PauseMenu") && Shown("/UI/PauseMenu");
         const size_t sounds = SoundCount();
-        engine().SetApplicationPaused(true);
-        engine().SetApplicationPaused(false);
+        GetEngine().SetApplicationPaused(true);
+        GetEngine().SetApplicationPaused(false);
         if (c.scene == std::string("StartScreen")) {
             EXPECT_TRUE(Shown("/UI/StartScreen"));
-            EXPECT_EQ(Time::TimeScale(), scale);
+            EXPECT_EQ(GetEngine().Time().TimeScale(), scale);
             continue;
         }
         EXPECT_EQ(Shown("/UI/PauseMenu/Menu"), c.paused);
-        EXPECT_EQ(Time::TimeScale(), c.paused ? 0.0f : scale);
+        EXPECT_EQ(GetEngine().Time().TimeScale(), c.paused ? 0.0f : scale);
         const bool opened = c.paused && !menu;
         EXPECT_EQ(SoundsSince(sounds),
                   opened ? std::vector<std::string>{"openMenuSound"} : std::vector<std::string>{});
@@ -439,14 +480,14 @@ TEST_F(Screens, BackFromAwayRunningPlayWaitsInThePauseMenuAndAllElseGoesOnAsItWa
     // The countdown and the game over go on from where they were.
     Start("GamePlay");
     Ticks(200);
-    engine().SetApplicationPaused(true);
-    engine().SetApplicationPaused(false);
+    GetEngine().SetApplicationPaused(true);
+    GetEngine().SetApplicationPaused(false);
     EXPECT_EQ(RunIntro().back(), "00");
-    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
     At("/Player").GetComponent<ZorviCtrl>()->TakeDamage(1e6f);
     Ticks(60);
-    engine().SetApplicationPaused(true);
-    engine().SetApplicationPaused(false);
+    GetEngine().SetApplicationPaused(true);
+    GetEngine().SetApplicationPaused(false);
     Ticks(180 - 60);
     EXPECT_TRUE(Shown("/Canvas/Game Over"));
     EXPECT_FALSE(Shown("/UI/PauseMenu"));
@@ -518,7 +559,7 @@ TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
         Ticks(60);
         Key("escape");  // the pause control is ignored while she lies dead
         EXPECT_FALSE(Shown("/UI/PauseMenu"));
-        EXPECT_EQ(Time::TimeScale(), 1.0f);
+        EXPECT_EQ(GetEngine().Time().TimeScale(), 1.0f);
         Ticks(179 - 62);
         EXPECT_FALSE(Shown("/Canvas/Game Over"));
         Ticks();
@@ -537,8 +578,8 @@ TEST_F(Screens, AfterDeathTheGameOverPanelRetriesOrQuitsThroughThePauseMenu) {
         }
         EXPECT_EQ(SoundsSince(before), c.sounds);
         Ticks(31);  // the fade-out's half second
-        EXPECT_EQ(engine().ActiveSceneName(), c.scene);
-        EXPECT_EQ(Time::TimeScale(), c.scene == std::string("GamePlay") ? 0.0f : 1.0f);
+        EXPECT_EQ(GetEngine().ActiveSceneName(), c.scene);
+        EXPECT_EQ(GetEngine().Time().TimeScale(), c.scene == std::string("GamePlay") ? 0.0f : 1.0f);
         if (c.scene != std::string("GamePlay")) continue;
         // A fresh play scene: full life, no panel, the countdown again.
         EXPECT_FLOAT_EQ(At("/Player").GetComponent<ZorviCtrl>()->life, full);
@@ -615,22 +656,22 @@ TEST_F(Screens, TheManualTypesWithSoundsSkipsOnAKeyAndTurnsItsPages) {
     EXPECT_EQ(Count(SoundsSince(before), "typeSound"), 3);  // after the 2nd, 5th and 8th
 
     // Held: the page shows whole at once, then turns after its first blink.
-    engine().input().Queue(InputEvent::KeyDown("x"));
+    GetEngine().Input().Queue(InputEvent::KeyDown("x"));
     Ticks();
     EXPECT_TRUE(endsWith(TextAt(area), "; >>")) << TextAt(area);
     EXPECT_GT(until([](const std::string& t) { return t == "/"; }, 45), 40);
     // Page 2 starts half a second later and, with the key still held, shows whole at once.
     EXPECT_GT(until([&](const std::string& t) { return endsWith(t, "<<"); }, 40), 29);
     EXPECT_EQ(TextAt(area).rfind("KICK C", 0), 0u);
-    engine().input().Queue(InputEvent::KeyUp("x"));
+    GetEngine().Input().Queue(InputEvent::KeyUp("x"));
 
     // The credits: chosen, typed, skipped, and never turned.
     At("/UI/ManualScreen/ManualContentDropDown").GetComponent<Dropdown>()->SetValue(1);
     Ticks(60);
-    engine().input().Queue(InputEvent::KeyDown("x"));
+    GetEngine().Input().Queue(InputEvent::KeyDown("x"));
     Ticks(200);
     EXPECT_EQ(TextAt(area).rfind("Character model:", 0), 0u);
-    engine().input().Queue(InputEvent::KeyUp("x"));
+    GetEngine().Input().Queue(InputEvent::KeyUp("x"));
     Click("/UI/ManualScreen/Back");
     EXPECT_EQ(At("/UI/ManualScreen/ManualContentDropDown").GetComponent<Dropdown>()->value, 0);
     EXPECT_TRUE(Shown("/UI/StartScreen"));
@@ -638,7 +679,7 @@ TEST_F(Screens, TheManualTypesWithSoundsSkipsOnAKeyAndTurnsItsPages) {
 
 TEST_F(Screens, TheTitleGivesWayToTheCreditsWhenLeftIdleForItsTheme) {
     Start("StartScreen");
-    const float theme = AudioManager::instance->GetSoundLength("themeSongStartScreen");
+    const float theme = AudioManager::Instance(GetEngine())->GetSoundLength("themeSongStartScreen");
     ASSERT_GT(theme, 2.0f);
     const int due = int((theme - 2) * 60);
     EXPECT_EQ(Until("AuthorScreen", due - 10), -1);
@@ -647,7 +688,7 @@ TEST_F(Screens, TheTitleGivesWayToTheCreditsWhenLeftIdleForItsTheme) {
 
 TEST_F(Screens, WithoutATitleThemeTheTitleLeavesAtOnce) {
     Start("StartScreen");
-    for (Sound& s : AudioManager::instance->sounds)
+    for (Sound& s : AudioManager::Instance(GetEngine())->sounds)
         if (s.name == "themeSongStartScreen") s.name = "gone";
     EXPECT_GT(Until("AuthorScreen", 40), 0);
 }
@@ -657,28 +698,28 @@ TEST_F(Screens, TheTitlesExitEndsTheRunUnlessTheHostSaysWhatQuittingMeans) {
     Ticks();
     size_t before = SoundCount();
     Click("/UI/StartScreen/ExitButton");
-    EXPECT_TRUE(engine().QuitRequested());
+    EXPECT_TRUE(GetEngine().QuitRequested());
     EXPECT_EQ(SoundsSince(before), std::vector<std::string>{"cancelSound"});
 
     // A page, which cannot close itself, has quitting start the title afresh.
     Start("StartScreen");
     Ticks();
     int quits = 0;
-    engine().SetQuitHandler([&] {
+    GetEngine().SetQuitHandler([&] {
         ++quits;
-        engine().LoadScene("StartScreen");
+        GetEngine().LoadScene("StartScreen");
     });
-    const int64_t loads = engine().SceneLoads();
+    const int64_t loads = GetEngine().SceneLoads();
     before = SoundCount();
     Click("/UI/StartScreen/ExitButton");
     EXPECT_EQ(quits, 1);
-    EXPECT_FALSE(engine().QuitRequested());
-    EXPECT_EQ(engine().SceneLoads(), loads + 1);
-    EXPECT_EQ(engine().ActiveSceneName(), "StartScreen");
+    EXPECT_FALSE(GetEngine().QuitRequested());
+    EXPECT_EQ(GetEngine().SceneLoads(), loads + 1);
+    EXPECT_EQ(GetEngine().ActiveSceneName(), "StartScreen");
     EXPECT_EQ(Count(SoundsSince(before), "cancelSound"), 1);
     // The host's own quit ends the run whatever the handler says.
-    engine().EndRun();
-    EXPECT_TRUE(engine().QuitRequested());
+    GetEngine().EndRun();
+    EXPECT_TRUE(GetEngine().QuitRequested());
     EXPECT_EQ(quits, 1);
 }
 
@@ -688,7 +729,7 @@ TEST_F(Screens, TheLogOverlayStartsAFreshPageOnlyPast300Characters) {
     Text& shown = *At("/Log Overlay/DebugMessage").GetComponent<Text>();
     for (auto [length, kept] : {std::pair{300, true}, {301, false}}) {
         shown.text = std::string(size_t(length), 'x');
-        Log::Warning("next");
+        GetEngine().Log().Warning("next");
         EXPECT_EQ(shown.text, kept ? std::string(size_t(length), 'x') + "next\n" : "next\n")
             << length;
     }
@@ -706,12 +747,12 @@ TEST_F(Screens, ADamagedStoreThatCannotBeSetAsideIsKeptAndTheLogSaysSo) {
     Start("StartScreen");
     Ticks(60);
     EXPECT_EQ(TextAt("/UI/HighScoreBar"), std::string(20, '0'));
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     Prefs().SetFloat("Volume", 0.7f);  // what a slider would store
     Ticks(60);
     const std::string line = "nothing is saved until it is moved away";
     int said = 0;
-    for (const LogMessage& m : engine().log().History())
+    for (const LogMessage& m : GetEngine().Log().History())
         said += m.message.find(line) != std::string::npos;
     EXPECT_EQ(said, 1);
     EXPECT_NE(TextAt("/Log Overlay/DebugMessage").find(line), std::string::npos)

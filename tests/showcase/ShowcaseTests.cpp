@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/render/Png.h"
 #include "tests/support/PlayFixture.h"
@@ -40,7 +41,8 @@ TEST_F(Showcase, ThePictureShowsSkyGroundObjectsAndTheControls) {
     // Per process: other test runs on the machine use the temporary folder at the same time.
     const auto file = std::filesystem::temp_directory_path() /
                       ("zorvi-showcase-test-" + std::to_string(::getpid()) + ".png");
-    ASSERT_TRUE(engine().GetSubsystem<RenderSystem>()->CapturePicture(engine(), file.string()))
+    ASSERT_TRUE(
+        GetEngine().GetSubsystem<RenderSystem>()->CapturePicture(GetEngine(), file.string()))
         << "no renderer: is Mesa's offscreen GL available?";
     Picture pic;
     int channels = 0;
@@ -133,7 +135,7 @@ TEST(TestTypes, TheToyComponentsExistOnlyWhenAskedFor) {
         options.prefsFile = prefs.string();
         options.testTypes = testTypes;
         Game game(options);
-        game.GetEngine().log().SetEcho(false);
+        game.GetEngine().Log().SetEcho(false);
         EXPECT_EQ(game.GetEngine().Types().Find("Spinner") != nullptr, testTypes);
         EXPECT_EQ(game.GetEngine().LoadSceneNow("Showcase"), testTypes);
         // Every game type is there either way, under its class's own name.

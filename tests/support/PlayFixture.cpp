@@ -5,6 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/Engine.h"
 #include "screens/PrepareScreen.h"
 
 namespace zorvi::test {
@@ -22,15 +23,15 @@ void PlayFixture::Load(const std::string& scene, bool skipIntro, uint64_t seed) 
     options.prefsFile = (folder_ / "prefs.json").string();
     options.seed = seed;
     game_ = std::make_unique<Game>(options);
-    engine().log().SetEcho(false);
-    engine().LoadScene(scene);
-    engine().Tick();  // the boot tick loads the scene at its end
-    ASSERT_EQ(engine().ActiveSceneName(), scene)
-        << (engine().log().History().empty() ? std::string("no log")
-                                             : engine().log().History().back().message);
+    GetEngine().Log().SetEcho(false);
+    GetEngine().LoadScene(scene);
+    GetEngine().Tick();  // the boot tick loads the scene at its end
+    ASSERT_EQ(GetEngine().ActiveSceneName(), scene)
+        << (GetEngine().Log().History().empty() ? std::string("no log")
+                                                : GetEngine().Log().History().back().message);
     if (!skipIntro) return;
     // Real time only: game time stays where the scene left it.
-    for (int i = 0; i < 1200 && engine().FindObjectOfType<PrepareScreen>(); ++i) Ticks(1);
+    for (int i = 0; i < 1200 && GetEngine().FindObjectOfType<PrepareScreen>(); ++i) Ticks(1);
 }
 
 void PlayFixture::TearDown() {
@@ -46,34 +47,34 @@ void PlayFixture::Release() {
 }
 
 void PlayFixture::Ticks(int n) {
-    for (int i = 0; i < n; ++i) engine().Tick();
+    for (int i = 0; i < n; ++i) GetEngine().Tick();
 }
 
 void PlayFixture::Down(int finger, Vec2 at) {
-    engine().input().Queue(InputEvent::TouchDown(finger, at.x, at.y));
+    GetEngine().Input().Queue(InputEvent::TouchDown(finger, at.x, at.y));
 }
 void PlayFixture::Move(int finger, Vec2 to) {
-    engine().input().Queue(InputEvent::TouchMove(finger, to.x, to.y));
+    GetEngine().Input().Queue(InputEvent::TouchMove(finger, to.x, to.y));
 }
 void PlayFixture::Up(int finger) {
-    engine().input().Queue(InputEvent::TouchUp(finger));
+    GetEngine().Input().Queue(InputEvent::TouchUp(finger));
 }
 
 Object& PlayFixture::At(const std::string& path) {
-    Object* o = engine().FindByPath(path);
+    Object* o = GetEngine().FindByPath(path);
     // Thrown, not dereferenced: the test stops with this message and the others still run.
     if (!o) throw std::runtime_error("no object at " + path);
     return *o;
 }
 
 Vec2 PlayFixture::ScreenPoint(const std::string& path) {
-    return engine().ScreenPointOf(At(path));
+    return GetEngine().ScreenPointOf(At(path));
 }
 
 Json PlayFixture::Field(const std::string& path, const std::string& type,
                         const std::string& field) {
     Object& o = At(path);
-    const TypeInfo* info = engine().Types().Find(type);
+    const TypeInfo* info = GetEngine().Types().Find(type);
     Component* c = info ? o.GetComponent(*info) : nullptr;
     const FieldInfo* f = info ? info->FindField(field) : nullptr;
     if (!c || !f) throw std::runtime_error("no field " + type + "." + field + " at " + path);

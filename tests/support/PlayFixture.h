@@ -43,7 +43,7 @@ protected:
         return FloatField("/Player", "ZorviCtrl", field);
     }
 
-    Engine& engine() { return game_->GetEngine(); }
+    Engine& GetEngine() { return game_->GetEngine(); }
 
 private:
     void Release();

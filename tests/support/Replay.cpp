@@ -41,7 +41,7 @@ std::string HeadlessDump(Options options, const std::filesystem::path& folder,
     const int code = MakeHeadlessRunner()->Run(
         [](const Options& o) {
             auto game = std::make_unique<Game>(o);
-            game->GetEngine().log().SetEcho(false);
+            game->GetEngine().Log().SetEcho(false);
             return game;
         },
         options);

@@ -204,7 +204,7 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
     options.prefsFile = (folder / (drawn ? "drawn.json" : "fight.json")).string();
     Game game(options);
     Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     std::unique_ptr<OffscreenRenderer> renderer;
     if (drawn) {
         std::string error;
@@ -243,15 +243,15 @@ int Fight(const Args& a, const std::filesystem::path& folder, bool drawn) {
         bot.Tick(engine, presses);
         if (Object* player = engine.FindWithTag(tags::kPlayer))
             if (auto* z = player->GetComponent<ZorviCtrl>()) z->life = std::max(z->life, 200.0f);
-        const size_t logged = engine.log().History().size();
+        const size_t logged = engine.Log().History().size();
         engine.SetDrawing(drawn);
         if (counter) counter->Resume();
         const auto start = WallClock::now();
         engine.Tick();
         times.push_back(SecondsOf(WallClock::now() - start) * 1000);
         if (counter) counter->Pause();
-        for (size_t i = logged; i < engine.log().History().size(); ++i)
-            if (engine.log().History()[i].kind == LogKind::Error) ++errors;
+        for (size_t i = logged; i < engine.Log().History().size(); ++i)
+            if (engine.Log().History()[i].kind == LogKind::Error) ++errors;
         const size_t n = engine.Objects().size(), t = engine.CountWithTag(tags::kEnemy),
                      b = engine.CountWithTag(tags::kEnemyBullet) +
                          engine.CountWithTag(tags::kPlayerBullet);

@@ -51,7 +51,7 @@ int Child(const std::string& id, const std::string& prefs, int journal) {
     options.prefsFile = prefs;
     zorvi::Game game(options);
     zorvi::Engine& engine = game.GetEngine();
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     zorvi::PreferenceStore& store = engine.GetSubsystem<zorvi::Preferences>()->Store();
     const std::string key = "Setting" + id;
     long setting = static_cast<long>(store.GetFloat(key, 0.0f));

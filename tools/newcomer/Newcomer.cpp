@@ -55,7 +55,7 @@ public:
 
     /// Before each tick: what she sees now decides what the fingers do.
     void Decide(const Object& her, const Object& camera) {
-        auto& in = engine_.input();
+        auto& in = engine_.Input();
         for (int f : {kJumpFinger, kKickFinger, kTurnFinger})
             if (tapped_[f]) in.Queue(InputEvent::TouchUp(f)), tapped_[f] = false;
         const Vec3 at = her.Position();
@@ -129,7 +129,7 @@ private:
     static constexpr int kLookFinger = 1, kShootFinger = 2, kJumpFinger = 3, kKickFinger = 4,
                          kTurnFinger = 5;
     void Tap(int finger, Vec2 at) {
-        engine_.input().Queue(InputEvent::TouchDown(finger, at.x, at.y));
+        engine_.Input().Queue(InputEvent::TouchDown(finger, at.x, at.y));
         tapped_[finger] = true;
     }
     Engine& engine_;
@@ -152,7 +152,7 @@ Outcome Play(uint64_t seed, bool idle, bool highest, double limit) {
         options.prefsFile = (folder / "prefs.json").string();
         Game game(options);
         Engine& engine = game.GetEngine();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.LoadScene("GamePlay");
         engine.Tick();
         if (highest) {
@@ -174,9 +174,9 @@ Outcome Play(uint64_t seed, bool idle, bool highest, double limit) {
             std::exit(1);
         }
         Player player(engine);
-        const double start = engine.clock().gameTime;
+        const double start = engine.Clock().gameTime;
         std::set<uint64_t> turrets, gone;
-        while (ctrl->life > 0 && engine.clock().gameTime - start < limit) {
+        while (ctrl->life > 0 && engine.Clock().gameTime - start < limit) {
             if (!idle) player.Decide(*her, *camera);
             std::set<uint64_t> now;
             for (Object* e : engine.FindAllWithTag("Enemy"))
@@ -186,7 +186,7 @@ Outcome Play(uint64_t seed, bool idle, bool highest, double limit) {
             turrets = now;
             engine.Tick();
         }
-        out.alive = engine.clock().gameTime - start;
+        out.alive = engine.Clock().gameTime - start;
         if (Object* bar = engine.FindByPath("/Score Canvas/Score Bar")) {
             const TypeInfo* type = engine.Types().Find("ScoreBar");
             const FieldInfo* field = type ? type->FindField("score") : nullptr;

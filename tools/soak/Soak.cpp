@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         options.prefsFile = (folder / "prefs.json").string();
         Game game(options);
         Engine& engine = game.GetEngine();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.LoadScene("GamePlay");
         engine.Tick();
         soak::Difficulty difficulty;
@@ -124,16 +124,16 @@ int main(int argc, char** argv) {
                     std::printf("soak: tick %lld plays easier than the settings: %s\n",
                                 static_cast<long long>(tick), difference.c_str());
             }
-            const size_t logged = engine.log().History().size();
+            const size_t logged = engine.Log().History().size();
             engine.Tick();
             holder.Hold(engine);
-            for (size_t i = logged; i < engine.log().History().size(); ++i)
-                if (engine.log().History()[i].kind == LogKind::Error) {
+            for (size_t i = logged; i < engine.Log().History().size(); ++i)
+                if (engine.Log().History()[i].kind == LogKind::Error) {
                     if (errors++ < 5)
                         std::printf("soak: error at tick %lld: %s: %s\n",
                                     static_cast<long long>(tick),
-                                    engine.log().History()[i].source.c_str(),
-                                    engine.log().History()[i].message.c_str());
+                                    engine.Log().History()[i].source.c_str(),
+                                    engine.Log().History()[i].message.c_str());
                 }
             peakObjects = std::max(peakObjects, engine.Objects().size());
             ++ticksIn[engine.ActiveSceneName()];

@@ -8,6 +8,7 @@
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
 #include "input/UIButtonsManager.h"
+#include "platform/core/Engine.h"
 #include "platform/storage/Preferences.h"
 #include "platform/ui/Slider.h"
 #include "screens/settings/Settings.h"
@@ -53,7 +54,7 @@ bool StoreHighestDifficulty(Engine& engine, Difficulty* stored, std::string* err
         }
         d.*s.value = std::max(slider->minValue, slider->maxValue);
     }
-    for (const SliderKey& s : kSliders) Prefs::SetFloat(s.key, d.*s.value);
+    for (const SliderKey& s : kSliders) Prefs::Of(engine).SetFloat(s.key, d.*s.value);
     if (stored) *stored = d;
     return true;
 }
@@ -183,14 +184,14 @@ void Bot::Tick(Engine& engine, std::map<std::string, int>& presses) {
                 ++presses[f.target->name];
         }
         if (--f.ticksLeft <= 0) {
-            engine.input().Queue(random_.Range(0, 8) == 0 ? InputEvent::TouchCancel(f.id)
+            engine.Input().Queue(random_.Range(0, 8) == 0 ? InputEvent::TouchCancel(f.id)
                                                           : InputEvent::TouchUp(f.id));
             it = fingers_.erase(it);
             continue;
         }
         if (f.drag) {
             f.at += Vec2(random_.Range(-40.0f, 40.0f), random_.Range(-40.0f, 40.0f));
-            engine.input().Queue(InputEvent::TouchMove(f.id, f.at.x, f.at.y));
+            engine.Input().Queue(InputEvent::TouchMove(f.id, f.at.x, f.at.y));
         }
         ++it;
     }
@@ -201,7 +202,7 @@ void Bot::Press(Engine& engine, const std::map<std::string, int>& presses) {
     Finger f;
     f.id = nextId_++;
     if (nextId_ > 1000) nextId_ = 1;
-    const Screen& s = engine.screen();
+    const Screen& s = engine.Screen();
     if (!targets_.empty() && random_.Range(0, 10) != 0) {
         // Half the time the control on screen pressed least so far, so that a short run reaches
         // controls deep in a panel too; otherwise any of them.
@@ -221,7 +222,7 @@ void Bot::Press(Engine& engine, const std::map<std::string, int>& presses) {
     }
     f.drag = random_.Range(0, 2) == 0;
     f.ticksLeft = random_.Range(1, 90);
-    engine.input().Queue(InputEvent::TouchDown(f.id, f.at.x, f.at.y));
+    engine.Input().Queue(InputEvent::TouchDown(f.id, f.at.x, f.at.y));
     fingers_.push_back(f);
 }
 

@@ -1,7 +1,12 @@
 // The animation controller on a character: the "state" parameter drives its joints.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/anim/Animator.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 
 using namespace zorvi;
@@ -12,7 +17,7 @@ struct AnimatorScene : testing::Test {
     Animator* animator = nullptr;
     Object* leg = nullptr;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.Types().Register<Animator>();
         engine.Tick();
         const Json scene = Json::parse(R"({"objects": [{"name": "Hero",
@@ -24,7 +29,7 @@ struct AnimatorScene : testing::Test {
         animator = hero->GetComponent<Animator>();
         leg = hero->Find("Hips/Leg");
         engine.Tick();
-        for (auto& m : engine.log().History()) ADD_FAILURE() << m.message;
+        for (auto& m : engine.Log().History()) ADD_FAILURE() << m.message;
     }
     float LegPitch() const {
         const float x = leg->LocalEulerAngles().x;
@@ -71,7 +76,7 @@ TEST_F(AnimatorScene, RealTimeUpdateRunsWhileTheTimeScaleIsZero) {
 
 TEST(AnimatorFaults, AMissingClipSetIsLoggedAndTheCharacterStaysStill) {
     Engine engine{EngineConfig{ZORVI_ANIM_TEST_ASSETS}};
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     Object* o = engine.CreateObject("Hero");
     o->AddComponent<Animator>();  // no clip set named: nothing to do, nothing logged
     Object* p = engine.CreateObject("Other");
@@ -81,6 +86,36 @@ TEST(AnimatorFaults, AMissingClipSetIsLoggedAndTheCharacterStaysStill) {
     p->SetActive(true);
     engine.Tick();
     engine.Tick();
-    ASSERT_EQ(engine.log().History().size(), 1u);
-    EXPECT_NE(engine.log().History()[0].message.find("animations not loaded"), std::string::npos);
+    ASSERT_EQ(engine.Log().History().size(), 1u);
+    EXPECT_NE(engine.Log().History()[0].message.find("animations not loaded"), std::string::npos);
+}
+
+// Clip sets are kept per engine, so a file changed on disk between two engines (as tests change
+// their fixtures) reaches the second as it now is, while the first keeps the copy it read.
+TEST(AnimatorFaults, EachEngineReadsItsOwnCopyOfAClipSet) {
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::temp_directory_path() / ("zorvi-clips-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "animations");
+    fs::copy_file(fs::path(ZORVI_ANIM_TEST_ASSETS) / "animations" / "swing.json",
+                  folder / "animations" / "swing.json", fs::copy_options::overwrite_existing);
+    auto animate = [](Engine& engine) {
+        Object* o = engine.CreateObject("Hero");
+        o->SetActive(false);
+        o->AddComponent<Animator>()->clips = "swing";
+        o->SetActive(true);  // its creation step reads the clip set
+        engine.Tick();
+        return engine.Log().History().size();
+    };
+    Engine first{EngineConfig{folder.string()}};
+    first.Log().SetEcho(false);
+    EXPECT_EQ(animate(first), 0u);
+
+    std::ofstream(folder / "animations" / "swing.json") << "{ damaged";
+    EXPECT_EQ(animate(first), 0u) << "the first engine keeps what it read";
+    Engine second{EngineConfig{folder.string()}};
+    second.Log().SetEcho(false);
+    EXPECT_EQ(animate(second), 1u) << "the second reads the file as it is now";
+    EXPECT_TRUE(first.Log().History().empty());
+    fs::remove_all(folder);
 }

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/NullDevice.h"
+#include "platform/core/Engine.h"
 
 using namespace zorvi;
 
@@ -17,7 +19,7 @@ struct Sources : testing::Test {
     std::unique_ptr<AudioService> audio;
     AudioClipRef beep;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         audio = std::make_unique<AudioService>(engine, std::make_unique<NullDevice>());
         engine.AddSubsystem(audio.get());
         // A tenth of a second of silence at 1 kHz: six ticks long.
@@ -77,8 +79,8 @@ TEST_F(Sources, ListenerVolumeScalesEverything) {
     AudioSource* s = MakeSource(false);
     s->volume = 0.5f;
     s->Play();
-    AudioListener::SetVolume(0.4f);
-    EXPECT_FLOAT_EQ(AudioListener::Volume(), 0.4f);
+    AudioListener::SetVolume(engine, 0.4f);
+    EXPECT_FLOAT_EQ(AudioListener::Volume(engine), 0.4f);
     EXPECT_FLOAT_EQ(audio->System().ListenerVolume(), 0.4f);  // the output's master gain
     EXPECT_NEAR(audio->System().EffectiveGain(s->Voice()), 0.5f, 1e-6f);
 }
@@ -96,7 +98,7 @@ TEST(SoundLoading, EachFaultIsLoggedOnceAndEveryClipIsReadOnce) {
     EngineConfig config;
     config.assetsDir = assets.string();
     Engine engine(config);
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     AudioService audio(engine, std::make_unique<NullDevice>());
     struct Case {
         const char* name;
@@ -107,11 +109,11 @@ TEST(SoundLoading, EachFaultIsLoggedOnceAndEveryClipIsReadOnce) {
                           Case{"missing", "missing.wav|.ogg: no such sound"},
                           Case{"../tone", "a name outside assets/sounds"}}) {
         SCOPED_TRACE(c.name);
-        const size_t before = engine.log().History().size();
+        const size_t before = engine.Log().History().size();
         const auto clip = audio.LoadClip(c.name);
         std::string logged;
-        for (size_t i = before; i < engine.log().History().size(); ++i)
-            logged += engine.log().History()[i].message;
+        for (size_t i = before; i < engine.Log().History().size(); ++i)
+            logged += engine.Log().History()[i].message;
         if (c.logged) {
             EXPECT_FALSE(clip);
             EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
@@ -122,9 +124,9 @@ TEST(SoundLoading, EachFaultIsLoggedOnceAndEveryClipIsReadOnce) {
             EXPECT_TRUE(clip->Encoded());
             EXPECT_EQ(clip->FrameCount(), 4410u);
         }
-        const size_t again = engine.log().History().size();
+        const size_t again = engine.Log().History().size();
         EXPECT_EQ(audio.LoadClip(c.name), clip);
-        EXPECT_EQ(engine.log().History().size(), again);
+        EXPECT_EQ(engine.Log().History().size(), again);
     }
     std::filesystem::remove_all(assets);
 }

@@ -35,6 +35,10 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GlesRendererOptions& op
 FontLibrary& GlesRenderer::Fonts() {
     return *impl_->fonts;
 }
+void GlesRenderer::SetLog(Log* log) {
+    impl_->log = log;
+    if (impl_->fonts) impl_->fonts->SetLog(log);
+}
 int GlesRenderer::MsaaSamples() const {
     return impl_->samples;
 }
@@ -103,7 +107,7 @@ void GlesRenderer::Draw(const RenderFrame& frame) {
         d.drewFrame = true;
         d.ReportGlErrors("Draw");
     } catch (const std::exception& e) {
-        RenderLogError(std::string("Draw failed: ") + e.what());
+        RenderLogError(impl_->log, std::string("Draw failed: ") + e.what());
     }
 }
 
@@ -112,11 +116,14 @@ void GlesRenderer::Impl::ReportGlErrors(const char* where) {
     while ((e = glGetError()) != GL_NO_ERROR) {
         if (reportedErrors < 10) {
             ++reportedErrors;
-            RenderLogError(std::string("GL error 0x") + [&] {
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(e));
-                return std::string(buf);
-            }() + " in " + where);
+            RenderLogError(
+                log, std::string("GL error 0x") +
+                         [&] {
+                             char buf[16];
+                             std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(e));
+                             return std::string(buf);
+                         }() +
+                         " in " + where);
         }
     }
 }

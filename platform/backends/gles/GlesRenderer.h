@@ -33,6 +33,8 @@ public:
     void DestroyTexture(TextureHandle texture) override;
     void Draw(const RenderFrame& frame) override;
     std::vector<std::uint8_t> ReadPixels(int width, int height) override;
+    // Its errors and its fonts' go to `log`.
+    void SetLog(Log* log) override;
 
     // The fonts text is drawn with.
     FontLibrary& Fonts();

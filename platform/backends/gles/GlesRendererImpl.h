@@ -76,6 +76,7 @@ inline bool Finite(const glm::mat4& m) {
 
 struct GlesRenderer::Impl {
     std::shared_ptr<FontLibrary> fonts;
+    Log* log = nullptr;  // the run it draws for (null: standard error)
     int requestedSamples = 4;
     int samples = 1;
     float renderScale = 1;

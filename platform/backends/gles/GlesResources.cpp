@@ -92,7 +92,7 @@ void GlesRenderer::Impl::Release() {
 MeshHandle GlesRenderer::CreateMesh(const MeshData& mesh) {
     const std::string_view problem = mesh.Problem();
     if (!problem.empty()) {
-        RenderLogError("CreateMesh: " + std::string(problem));
+        RenderLogError(impl_->log, "CreateMesh: " + std::string(problem));
         return 0;
     }
     std::vector<glm::vec3> normals = mesh.normals;
@@ -160,7 +160,7 @@ TextureHandle GlesRenderer::CreateTexture(int width, int height,
                                           const std::vector<std::uint8_t>& rgba) {
     if (width <= 0 || height <= 0 || width > kMaxTargetSize || height > kMaxTargetSize ||
         rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
-        RenderLogError("CreateTexture: size does not match the pixel data");
+        RenderLogError(impl_->log, "CreateTexture: size does not match the pixel data");
         return 0;
     }
     // GL's first row is the bottom one, so uv (0, 0) is the picture's bottom-left.

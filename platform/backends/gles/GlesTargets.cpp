@@ -41,7 +41,7 @@ bool GlesRenderer::Impl::EnsureTargets(int width, int height) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             // Fall back to single sampling rather than drawing nothing.
-            RenderLogError("multisampled target incomplete; drawing without MSAA");
+            RenderLogError(log, "multisampled target incomplete; drawing without MSAA");
             samples = 1;
             ReleaseTargets();
             return EnsureTargets(width, height);
@@ -49,8 +49,8 @@ bool GlesRenderer::Impl::EnsureTargets(int width, int height) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (!ok) {
-        RenderLogError("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
-                       " render target");
+        RenderLogError(log, "cannot create a " + std::to_string(width) + "x" +
+                                std::to_string(height) + " render target");
         ReleaseTargets();
         return false;
     }

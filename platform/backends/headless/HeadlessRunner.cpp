@@ -28,7 +28,7 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     } else if (!options.inputFile.empty()) {
         auto loaded = LoadScript(options.inputFile, &error);
         if (!loaded) {
-            engine.log().Write(LogKind::Error, error);
+            engine.Log().Write(LogKind::Error, error);
             return 2;
         }
         script = std::move(*loaded);
@@ -37,7 +37,7 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     if (!options.recordFile.empty()) {
         recorder = ScriptRecorder::Open(options.recordFile, options.recordNote, &error);
         if (!recorder) {
-            engine.log().Write(LogKind::Error, error);
+            engine.Log().Write(LogKind::Error, error);
             return 2;
         }
     }
@@ -72,7 +72,7 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
             for (const std::string& file : PicturesAt(player.GetScript(), tick)) {
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(file, ec)) continue;
-                engine.log().Write(LogKind::Error, "the picture " + file + " was not written");
+                engine.Log().Write(LogKind::Error, "the picture " + file + " was not written");
                 ++pictureFaults;
             }
         }
@@ -83,7 +83,7 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     int code = player.Faults() > 0 || pictureFaults > 0 ? 2 : 0;
     if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) code = 2;
     if (recorder && !recorder->Finish(ran, &error)) {
-        engine.log().Write(LogKind::Error, error);
+        engine.Log().Write(LogKind::Error, error);
         code = 2;
     }
     return code;

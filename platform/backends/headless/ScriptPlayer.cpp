@@ -14,13 +14,13 @@ namespace zorvi {
 bool WriteStateDump(Engine& engine, const std::string& file) {
     std::string why;
     if (!CheckFileToWrite(file, &why)) {
-        engine.log().Write(LogKind::Error, "cannot write the state dump: " + why);
+        engine.Log().Write(LogKind::Error, "cannot write the state dump: " + why);
         return false;
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) out << StateDumpText(engine);
     if (!out) {
-        engine.log().Write(LogKind::Error, "cannot write the state dump to " + file);
+        engine.Log().Write(LogKind::Error, "cannot write the state dump to " + file);
         return false;
     }
     return true;
@@ -33,11 +33,11 @@ ScriptPlayer::ScriptPlayer(Engine& engine, Script script)
 
 void ScriptPlayer::Fault(const std::string& message) {
     ++faults_;
-    engine_.log().Write(LogKind::Error, "input script: " + message);
+    engine_.Log().Write(LogKind::Error, "input script: " + message);
 }
 
 void ScriptPlayer::Queue(int64_t tick, const InputEvent& event) {
-    engine_.input().Queue(event);
+    engine_.Input().Queue(event);
     if (recorder_) recorder_->Event(tick, event);
 }
 

@@ -53,7 +53,7 @@ bool ScriptRecorder::Finish(int64_t lastTick, std::string* error) {
 
 void QueueLiveInput(Engine& engine, ScriptRecorder* recorder, int64_t nextTick,
                     const InputEvent& event) {
-    engine.input().Queue(event);
+    engine.Input().Queue(event);
     if (recorder) recorder->Event(nextTick, event);
 }
 

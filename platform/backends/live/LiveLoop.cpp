@@ -10,7 +10,7 @@ LiveLoop::LiveLoop(Engine& engine, LiveHost& host, LiveLoopOptions options)
     : engine_(engine),
       host_(host),
       options_(options),
-      pacer_(engine.clock().fixedRealDelta),
+      pacer_(engine.Clock().fixedRealDelta),
       last_(host.Now()) {
     if (options_.script) options_.script->SetRecorder(options_.recorder);
 }

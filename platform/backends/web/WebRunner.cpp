@@ -92,9 +92,9 @@ namespace {
 
 // The page's side of the live loop: the page's clock, its canvas and pads polled each animation
 // frame, its touches, mouse and keys handed over as they come.
-class Runner final : public LiveHost {
+class PageRunner final : public LiveHost {
 public:
-    Runner(WebGameFactory factory, WebRunOptions options)
+    PageRunner(WebGameFactory factory, WebRunOptions options)
         : factory_(std::move(factory)), options_(std::move(options)) {}
 
     bool Start(std::string* error);
@@ -180,9 +180,9 @@ private:
     void Away();
 };
 
-Runner* gRunner = nullptr;
+PageRunner* gPageRunner = nullptr;
 
-bool Runner::Start(std::string* error) {
+bool PageRunner::Start(std::string* error) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.majorVersion = 2;
@@ -207,14 +207,14 @@ bool Runner::Start(std::string* error) {
     return Boot(error);
 }
 
-bool Runner::MakeRenderer(std::string* error) {
+bool PageRunner::MakeRenderer(std::string* error) {
     GlesRendererOptions r;
     r.fonts = game_ ? game_->Fonts() : nullptr;
     renderer_ = GlesRenderer::Create(r, error);
     return renderer_ != nullptr;
 }
 
-bool Runner::Boot(std::string* error) {
+bool PageRunner::Boot(std::string* error) {
     game_ = factory_();
     Engine& engine = game_->GetEngine();
     if (!renderer_ && !lost_ && !MakeRenderer(error)) return false;
@@ -237,7 +237,7 @@ bool Runner::Boot(std::string* error) {
     return true;
 }
 
-void Runner::SyncCanvas() {
+void PageRunner::SyncCanvas() {
     double box[5];
     zorvi_page_canvas_box(box);
     int w, h;
@@ -262,7 +262,7 @@ void Runner::SyncCanvas() {
     }
     if (game_ && !show) {
         Engine& engine = game_->GetEngine();
-        if (engine.screen().width != w || engine.screen().height != h) engine.SetScreenSize(w, h);
+        if (engine.Screen().width != w || engine.Screen().height != h) engine.SetScreenSize(w, h);
         // A scripted run lays out as it would anywhere: no notch.
         if (options_.inputFile.empty()) {
             double css[4];
@@ -270,18 +270,18 @@ void Runner::SyncCanvas() {
             const double sx = double(w) / mapping_.cssWidth, sy = double(h) / mapping_.cssHeight;
             SafeInsets in{float(css[0] * sx), float(css[1] * sx), float(css[2] * sy),
                           float(css[3] * sy)};
-            if (!(in == engine.screen().safe)) engine.SetSafeInsets(in);
+            if (!(in == engine.Screen().safe)) engine.SetSafeInsets(in);
         }
     }
 }
 
-void Runner::Fail(const std::string& message) {
+void PageRunner::Fail(const std::string& message) {
     std::fprintf(stderr, "zorvi: %s\n", message.c_str());
     zorvi_page_event("error", message.c_str());
     done_ = true;
 }
 
-void Runner::Finish() {
+void PageRunner::Finish() {
     done_ = true;
     Engine& engine = game_->GetEngine();
     bool ok = player_->Faults() == 0;
@@ -289,13 +289,13 @@ void Runner::Finish() {
     zorvi_page_event("done", ok ? "0" : "2");
 }
 
-void Runner::Draw() {
+void PageRunner::Draw() {
     Engine& engine = game_->GetEngine();
-    zorvi_page_frame(double(engine.clock().tick), mapping_.bufferWidth, mapping_.bufferHeight,
-                     engine.ActiveSceneName().c_str(), engine.clock().timeScale > 0 ? 1 : 0);
+    zorvi_page_frame(double(engine.Clock().tick), mapping_.bufferWidth, mapping_.bufferHeight,
+                     engine.ActiveSceneName().c_str(), engine.Clock().timeScale > 0 ? 1 : 0);
 }
 
-void Runner::Frame() {
+void PageRunner::Frame() {
     // A hidden page runs nothing: no tick, no pad read.
     if (done_ || !loop_ || loop_->ApplicationPaused()) return;
     if (game_->GetEngine().QuitRequested()) {
@@ -321,7 +321,7 @@ void Runner::Frame() {
     if (loop_->Frame() == LiveFrame::Ended && player_) Finish();
 }
 
-void Runner::Touch(int kind, long identifier, double x, double y) {
+void PageRunner::Touch(int kind, long identifier, double x, double y) {
     if (!game_ || script_) return;
     const glm::vec2 p = mapping_.ToEngine(x + mapping_.cssLeft, y + mapping_.cssTop);
     switch (kind) {
@@ -340,7 +340,7 @@ void Runner::Touch(int kind, long identifier, double x, double y) {
     }
 }
 
-void Runner::KeepEnd() {
+void PageRunner::KeepEnd() {
     // A touch whose end never came (a lost event, a page that missed it) must not hold a
     // control down for ever.
     for (long identifier : fingers_.Active()) {
@@ -350,7 +350,7 @@ void Runner::KeepEnd() {
     }
 }
 
-void Runner::Mouse(int type, const EmscriptenMouseEvent& e) {
+void PageRunner::Mouse(int type, const EmscriptenMouseEvent& e) {
     if (!game_ || script_) return;
     const glm::vec2 p = mapping_.ToEngine(double(e.clientX), double(e.clientY));
     switch (type) {
@@ -370,7 +370,7 @@ void Runner::Mouse(int type, const EmscriptenMouseEvent& e) {
     }
 }
 
-bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
+bool PageRunner::Key(int type, const EmscriptenKeyboardEvent& e) {
     const std::string name = EngineKeyName(e.key);
     if (name.empty() || !game_ || script_) return false;
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
@@ -381,7 +381,7 @@ bool Runner::Key(int type, const EmscriptenKeyboardEvent& e) {
     return KeepsKeyFromBrowser(name);
 }
 
-void Runner::ReadPads() {
+void PageRunner::ReadPads() {
     if (script_) return;
     constexpr int kStride = 9;
     double raw[WebGamepads::kMaxPads * kStride];
@@ -408,7 +408,7 @@ void Runner::ReadPads() {
     for (InputEvent& e : events) Queue(std::move(e));
 }
 
-void Runner::FocusLost() {
+void PageRunner::FocusLost() {
     fingers_.Clear();
     if (!script_) {
         std::vector<InputEvent> events;
@@ -420,17 +420,17 @@ void Runner::FocusLost() {
     if (game_ && !script_) Queue(InputEvent::FocusLost());
 }
 
-void Runner::Visibility(bool hidden) {
+void PageRunner::Visibility(bool hidden) {
     hidden_ = hidden;
     Away();
 }
 
-void Runner::Portrait(bool portrait) {
+void PageRunner::Portrait(bool portrait) {
     portrait_ = portrait;
     Away();
 }
 
-void Runner::Away() {
+void PageRunner::Away() {
     // A scripted run plays its script to the end, seen or not.
     const bool away = hidden_ || portrait_;
     if (script_ || !loop_ || away == loop_->ApplicationPaused()) return;
@@ -440,7 +440,7 @@ void Runner::Away() {
     loop_->SetApplicationPaused(away);
 }
 
-void Runner::ContextLost() {
+void PageRunner::ContextLost() {
     lost_ = true;
     // The old objects died with the context; the renderer's deletes on it are harmless.
     if (game_) game_->AttachRenderer(nullptr);
@@ -448,7 +448,7 @@ void Runner::ContextLost() {
     zorvi_page_event("contextlost", "");
 }
 
-void Runner::ContextRestored() {
+void PageRunner::ContextRestored() {
     lost_ = false;
     emscripten_webgl_make_context_current(context_);
     std::string error;
@@ -461,7 +461,7 @@ void Runner::ContextRestored() {
 void FrameThunk(void*) {
     // A fault escaping a tick must not leave the page dead silently.
     try {
-        gRunner->Frame();
+        gPageRunner->Frame();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zorvi: %s\n", e.what());
         zorvi_page_event("error", e.what());
@@ -470,26 +470,26 @@ void FrameThunk(void*) {
 }
 
 EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void*) {
-    gRunner->Mouse(type, *e);
+    gPageRunner->Mouse(type, *e);
     return type == EMSCRIPTEN_EVENT_MOUSEDOWN;  // no text selection by dragging
 }
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
-    return gRunner->Key(type, *e);
+    return gPageRunner->Key(type, *e);
 }
 EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void*) {
-    gRunner->FocusLost();
+    gPageRunner->FocusLost();
     return EM_FALSE;
 }
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-    gRunner->Visibility(e->hidden);
+    gPageRunner->Visibility(e->hidden);
     return EM_FALSE;
 }
 EM_BOOL OnContextLost(int, const void*, void*) {
-    gRunner->ContextLost();
+    gPageRunner->ContextLost();
     return EM_TRUE;  // asks the browser to restore it
 }
 EM_BOOL OnContextRestored(int, const void*, void*) {
-    gRunner->ContextRestored();
+    gPageRunner->ContextRestored();
     return EM_TRUE;
 }
 
@@ -500,12 +500,12 @@ void ShowPageError(const std::string& message) {
 }
 
 int StartWeb(WebGameFactory factory, const WebRunOptions& options) {
-    static Runner runner(std::move(factory), options);
-    gRunner = &runner;
+    static PageRunner pageRunner(std::move(factory), options);
+    gPageRunner = &pageRunner;
     std::string error;
     bool ok = false;
     try {
-        ok = runner.Start(&error);
+        ok = pageRunner.Start(&error);
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -537,35 +537,35 @@ extern "C" {
 
 // One changed touch point: kind 0 start, 1 move, 2 end, 3 cancel; CSS pixels on the canvas.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_touch(int kind, int identifier, double x, double y) {
-    if (zorvi::gRunner) zorvi::gRunner->Touch(kind, identifier, x, y);
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Touch(kind, identifier, x, y);
 }
 
 // -1 begins the list of touches still down, 0 adds one, 1 ends it.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_touch_keep(int step, int identifier) {
-    if (!zorvi::gRunner) return;
+    if (!zorvi::gPageRunner) return;
     if (step < 0)
-        zorvi::gRunner->KeepBegin();
+        zorvi::gPageRunner->KeepBegin();
     else if (step == 0)
-        zorvi::gRunner->Keep(identifier);
+        zorvi::gPageRunner->Keep(identifier);
     else
-        zorvi::gRunner->KeepEnd();
+        zorvi::gPageRunner->KeepEnd();
 }
 
 // A line for the player from the page, over the game for a few seconds.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_notice(const char* text) {
-    if (zorvi::gRunner) zorvi::gRunner->Notice(text);
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Notice(text);
 }
 
 // The tap on "tap to start": the game runs from the next frame.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_start() {
-    if (zorvi::gRunner) zorvi::gRunner->Unlock();
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Unlock();
 }
 
 // Writes the state dump to `file` in the page's file system (of the fight watched again while
 // it shows); 1 when written.
 EMSCRIPTEN_KEEPALIVE int zorvi_web_dump(const char* file) {
-    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->ShowEngine() : nullptr;
-    if (!engine && zorvi::gRunner) engine = zorvi::gRunner->GetEngine();
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->ShowEngine() : nullptr;
+    if (!engine && zorvi::gPageRunner) engine = zorvi::gPageRunner->GetEngine();
     return engine && zorvi::WriteStateDump(*engine, file) ? 1 : 0;
 }
 
@@ -574,16 +574,16 @@ EMSCRIPTEN_KEEPALIVE int zorvi_web_dump(const char* file) {
 EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
     static std::string text;
     text.clear();
-    zorvi::Engine* engine = zorvi::gRunner ? zorvi::gRunner->GetEngine() : nullptr;
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
     zorvi::Object* object = engine ? engine->FindByPath(path) : nullptr;
     zorvi::Vec2 p;
-    if (zorvi::gRunner && zorvi::gRunner->ShowPoint(path, &p.x, &p.y)) {
+    if (zorvi::gPageRunner && zorvi::gPageRunner->ShowPoint(path, &p.x, &p.y)) {
     } else if (object) {
         p = engine->ScreenPointOf(*object);
     } else {
         return text.c_str();
     }
-    const zorvi::CanvasMapping& m = zorvi::gRunner->Mapping();
+    const zorvi::CanvasMapping& m = zorvi::gPageRunner->Mapping();
     const double x = m.cssLeft + p.x * m.cssWidth / m.bufferWidth;
     const double y = m.cssTop + (m.bufferHeight - p.y) * m.cssHeight / m.bufferHeight;
     text = std::to_string(x) + " " + std::to_string(y);
@@ -592,22 +592,24 @@ EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
 
 // 1 while the page is held upright (the turn-your-phone card shows), 0 when it is not.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_portrait(int portrait) {
-    if (zorvi::gRunner) zorvi::gRunner->Portrait(portrait != 0);
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Portrait(portrait != 0);
 }
 
 // The master volume the sound plays at now (0 to 1).
 EMSCRIPTEN_KEEPALIVE double zorvi_web_master_volume() {
-    return zorvi::AudioListener::Volume();
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
+    return engine ? zorvi::AudioListener::Volume(*engine) : 1.0;
 }
 
 // Stores a float setting through the game's own preference store, as a settings screen does.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_set_float(const char* key, double value) {
-    if (zorvi::gRunner && zorvi::gRunner->GetEngine()) zorvi::Prefs::SetFloat(key, float(value));
+    if (zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr)
+        zorvi::Prefs::Of(*engine).SetFloat(key, float(value));
 }
 
 // Ends the run, as a window's closing would: the page starts a fresh game in its first scene.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_quit() {
-    if (zorvi::gRunner) zorvi::gRunner->RequestQuit();
+    if (zorvi::gPageRunner) zorvi::gPageRunner->RequestQuit();
 }
 
 }  // extern "C"

@@ -21,7 +21,7 @@ void Counter::Describe(zorvi::TypeBuilder<Counter>& t) {
 
 void TickOfComponents(benchmark::State& state) {
     zorvi::Engine engine;
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     engine.Tick();
     for (int64_t i = 0; i < state.range(0); ++i)
         engine.CreateObject("Thing")->AddComponent<Counter>();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 #include "platform/core/StateDump.h"
 #include "platform/core/tests/TestComponents.h"
@@ -16,7 +17,7 @@ namespace {
 struct Data : testing::Test {
     Engine engine{EngineConfig{ZORVI_TEST_ASSETS}};
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         RegisterTestTypes(engine);
     }
     std::string FaultOf(const std::string& text) {
@@ -89,8 +90,8 @@ TEST_F(Data, AFaultyFileLeavesTheCurrentSceneRunning) {
     EXPECT_FALSE(engine.LoadSceneNow("Broken"));
     EXPECT_EQ(engine.ActiveSceneName(), "Fixture");
     EXPECT_EQ(engine.Objects().size(), before);
-    ASSERT_FALSE(engine.log().History().empty());
-    const std::string& message = engine.log().History().back().message;
+    ASSERT_FALSE(engine.Log().History().empty());
+    const std::string& message = engine.Log().History().back().message;
     EXPECT_NE(message.find("Broken.json: at /objects/0/components/0/speed: expected a number"),
               std::string::npos)
         << message;
@@ -151,7 +152,7 @@ TEST_F(Data, DumpIdsTellApartCopiesWhosePathsRepeat) {
 
     // The same run gives the same ids.
     Engine again{EngineConfig{ZORVI_TEST_ASSETS}};
-    again.log().SetEcho(false);
+    again.Log().SetEcho(false);
     RegisterTestTypes(again);
     again.LoadScene("Fixture");
     again.Tick();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/Engine.h"
 #include "platform/core/SceneBuilder.h"
 #include "platform/core/tests/TestComponents.h"
 
@@ -25,7 +26,7 @@ struct Hostile : testing::Test {
         fs::create_directories(root / "scenes");
         fs::create_directories(root / "templates");
         engine = std::make_unique<Engine>(EngineConfig{root.string()});
-        engine->log().SetEcho(false);
+        engine->Log().SetEcho(false);
         RegisterTestTypes(*engine);
     }
     void TearDown() override {
@@ -94,7 +95,7 @@ TEST_F(Hostile, ANumberOutOfRangeInATemplateFailsTheSceneThatNamesIt) {
     Write("scenes/S.json", R"({"objects": [{"template": "Big"}]})");
     EXPECT_NE(FaultOfScene().find("templates/Big.json |  | valid JSON"), std::string::npos);
     EXPECT_FALSE(engine->LoadSceneNow("S"));  // logged, and the engine runs on
-    EXPECT_NE(engine->log().History().back().message.find("Big.json"), std::string::npos);
+    EXPECT_NE(engine->Log().History().back().message.find("Big.json"), std::string::npos);
 }
 
 TEST_F(Hostile, TemplateNamesAreCheckedWhereTheyAreWritten) {
@@ -128,7 +129,7 @@ TEST_F(Hostile, TemplateChainsEndAtTheirLimit) {
     chain(32);
     EXPECT_EQ(FaultOfScene(), "no fault");
     engine = std::make_unique<Engine>(EngineConfig{root.string()});  // templates load once a run
-    engine->log().SetEcho(false);
+    engine->Log().SetEcho(false);
     RegisterTestTypes(*engine);
     chain(6000);
     EXPECT_EQ(FaultOfScene(),

@@ -5,6 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "platform/core/Engine.h"
 #include "platform/core/tests/TestComponents.h"
 
 using namespace zorvi;
@@ -15,7 +16,7 @@ struct Fixture : testing::Test {
     Engine engine{EngineConfig{ZORVI_TEST_ASSETS}};
     void SetUp() override {
         Trace().clear();
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         RegisterTestTypes(engine);
     }
     // The boot tick (tick 0) loads the first scene at its end.
@@ -32,7 +33,7 @@ struct Fixture : testing::Test {
 
 TEST_F(Fixture, SceneLoadCreatesInTreeOrderAndStartsBeforeTheFirstUpdate) {
     Boot("Fixture");
-    EXPECT_GT(Time::GameTime(), 0.0f);  // the boot tick already ran
+    EXPECT_GT(engine.Time().GameTime(), 0.0f);  // the boot tick already ran
     const std::vector<std::string> created = {"root:Awake",     "root:OnEnable", "child:Awake",
                                               "child:OnEnable", "other:Awake",   "other:OnEnable"};
     EXPECT_EQ(Trace(), created);  // the sleeper is inactive, the bullet's flash too
@@ -136,7 +137,7 @@ TEST(DepartedDeathTest, ACallOnWhatAnEarlierTickFreedIsNamed) {
     EngineConfig config{ZORVI_TEST_ASSETS};
     config.checkDeparted = true;
     Engine engine(config);
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     RegisterTestTypes(engine);
     engine.LoadScene("Fixture");
     engine.Tick();
@@ -147,7 +148,7 @@ TEST(DepartedDeathTest, ACallOnWhatAnEarlierTickFreedIsNamed) {
     engine.Destroy(probe);
     engine.Destroy(probe);  // twice in its own tick: still there, no fault
     engine.Tick();
-    const std::string freedIn = std::to_string(engine.clock().tick);
+    const std::string freedIn = std::to_string(engine.Clock().tick);
     EXPECT_DEATH(engine.Destroy(probe),
                  "zorvi: fault: Engine::Destroy called on the Probe of the "
                  "object \"Other\" \\(id " +
@@ -319,24 +320,61 @@ TEST_F(Fixture, AFailingStepIsLoggedWithItsComponentAndTheFrameGoesOn) {
     EXPECT_EQ(standard->updates, 2);
     EXPECT_EQ(other->updates, 2);
     EXPECT_EQ(probe->updates, 2);  // later components still run
-    ASSERT_EQ(engine.log().History().size(), 4u);
-    const LogMessage& first = engine.log().History()[0];
+    ASSERT_EQ(engine.Log().History().size(), 4u);
+    const LogMessage& first = engine.Log().History()[0];
     EXPECT_EQ(first.kind, LogKind::Error);
     EXPECT_EQ(first.source, "Thrower.Update");
     EXPECT_EQ(first.stackTrace, "Thrower.Update");
     EXPECT_NE(first.message.find("bad state"), std::string::npos);
-    EXPECT_NE(engine.log().History()[1].message.find("unknown exception"), std::string::npos);
+    EXPECT_NE(engine.Log().History()[1].message.find("unknown exception"), std::string::npos);
     // Outside any step the log names no component.
-    Log::Info("between frames");
-    EXPECT_EQ(engine.log().History().back().source, "engine");
+    engine.Log().Info("between frames");
+    EXPECT_EQ(engine.Log().History().back().source, "engine");
 }
 
-TEST_F(Fixture, ALogWrittenAnywhereReachesTheRunningEnginesLog) {
-    // The engine installs its log once; module code that knows nothing of it writes there.
-    LogTo("render", LogKind::Error, "GL error 0x502");
-    ASSERT_EQ(engine.log().History().size(), 1u);
-    EXPECT_EQ(engine.log().History()[0].source, "render");
-    EXPECT_EQ(&Log::Current(), &engine.log());
+// Nothing of an engine is the process's: a second engine made later, ticked in between and gone
+// first, changes nothing that the first one's components see (its clocks, finders, sequences,
+// log and per-engine values), and the other way round.
+TEST_F(Fixture, TwoEnginesInOneProcessNeverSeeEachOther) {
+    Boot("Fixture");
+    auto second = std::make_unique<Engine>(EngineConfig{ZORVI_TEST_ASSETS, 9});
+    second->Log().SetEcho(false);
+    RegisterTestTypes(*second);
+    second->LoadScene("Fixture");
+    for (int i = 0; i < 50; ++i) second->Tick();
+
+    Object* root = engine.FindWithTag("Player");
+    Object* secondRoot = second->FindWithTag("Player");
+    ASSERT_TRUE(root && secondRoot);
+    EXPECT_NE(root, secondRoot);
+    EXPECT_EQ(&root->Game(), &engine);
+    EXPECT_EQ(&secondRoot->Game(), second.get());
+    auto* probe = root->GetComponent<Probe>();
+    EXPECT_EQ(probe->Time().TickCount(), 0) << "the first engine has run its boot tick only";
+    EXPECT_EQ(secondRoot->GetComponent<Probe>()->Time().TickCount(), 49);
+
+    // A wait runs on its own engine's clock, however far the other runs.
+    auto* seq = root->AddComponent<Sequencer>();
+    seq->StartSequence(seq->WaitGame(0.5, "w"));
+    for (int i = 0; i < 60; ++i) second->Tick();
+    EXPECT_EQ(seq->steps.size(), 1u);
+    for (int i = 0; i < 30; ++i) engine.Tick();
+    ASSERT_EQ(seq->steps.size(), 2u);
+    EXPECT_EQ(seq->steps[1], "w:end@30");
+
+    // Each writes to its own log, and keeps its own values.
+    second->Log().Warning("only here");
+    EXPECT_TRUE(engine.Log().History().empty());
+    engine.Local<int>() = 5;
+    EXPECT_EQ(second->Local<int>(), 0);
+    EXPECT_EQ(probe->Game().Instantiate(*root)->Game().FindAllWithTag("Player").size(), 2u);
+    EXPECT_EQ(second->FindAllWithTag("Player").size(), 1u);
+
+    // The second goes first: the first runs on untouched.
+    second.reset();
+    engine.Tick();
+    EXPECT_EQ(probe->Time().TickCount(), 31);
+    EXPECT_EQ(engine.Local<int>(), 5);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Timed sequences: every kind of wait, the tolerance, and the time scale.
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
 #include "platform/core/tests/TestComponents.h"
 
 using namespace zorvi;
@@ -11,7 +12,7 @@ struct Sequences : testing::Test {
     Engine engine;
     Sequencer* seq = nullptr;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.Tick();  // boot
         seq = engine.CreateObject("S")->AddComponent<Sequencer>();
         engine.Tick();  // tick 1: started
@@ -38,7 +39,7 @@ TEST_F(Sequences, WaitsOfGameTimeCountTicksWithTheTolerance) {
     const Case cases[] = {{0.1, 6}, {1.0 / 60.0, 1}, {0.5, 30}, {1.9, 114}, {0.0, 1}, {0.11, 7}};
     for (const Case& c : cases) {
         seq->steps.clear();
-        const int64_t start = Time::TickCount();
+        const int64_t start = engine.Clock().tick;
         seq->StartSequence(seq->WaitGame(c.seconds, "w"));
         for (int i = 0; i < c.ticks + 2 && seq->steps.size() < 2; ++i) engine.Tick();
         ASSERT_EQ(seq->steps.size(), 2u) << c.seconds;

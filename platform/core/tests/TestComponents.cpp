@@ -1,5 +1,6 @@
 #include "platform/core/tests/TestComponents.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 
 namespace zorvi::test {
@@ -38,7 +39,7 @@ void Sequencer::Describe(TypeBuilder<Sequencer>& t) {
 }
 
 void Sequencer::Note(const std::string& what) {
-    steps.push_back(what + "@" + std::to_string(Time::TickCount()));
+    steps.push_back(what + "@" + std::to_string(Time().TickCount()));
 }
 
 Sequence Sequencer::WaitGame(double seconds, std::string name) {

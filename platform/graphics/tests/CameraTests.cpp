@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Engine.h"
 #include "platform/graphics/Camera.h"
 #include "platform/graphics/RenderSystem.h"
 #include "platform/graphics/Visuals.h"
@@ -17,7 +18,7 @@ struct CameraScene : testing::Test {
     Engine engine;
     Camera* camera = nullptr;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.SetScreenSize(1280, 720);
         Object* o = engine.CreateObject("Main Camera");
         o->SetTag("MainCamera");
@@ -28,7 +29,7 @@ struct CameraScene : testing::Test {
 }  // namespace
 
 TEST_F(CameraScene, ViewportPointsInFrontBehindAndBeside) {
-    ASSERT_EQ(Camera::Main(), camera);
+    ASSERT_EQ(Camera::Main(engine), camera);
     const float tan30 = std::tan(3.14159265f / 6);
     struct Case {
         Vec3 world;
@@ -87,16 +88,16 @@ TEST_F(CameraScene, TheFrameFollowsTheCameraMeshesAndParticles) {
 
 TEST(MeshFiles, LoadWithTheirFaultsNamed) {
     Engine engine(EngineConfig{ZORVI_GRAPHICS_TEST_ASSETS});
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     const MeshData wedge = LoadMeshFile(engine, "wedge");
     EXPECT_EQ(wedge.positions.size(), 3u);
     EXPECT_EQ(wedge.indices, (std::vector<uint32_t>{0, 2, 1}));
-    EXPECT_TRUE(engine.log().History().empty());
+    EXPECT_TRUE(engine.Log().History().empty());
     EXPECT_TRUE(LoadMeshFile(engine, "broken").positions.empty());  // an index past the end
     EXPECT_TRUE(LoadMeshFile(engine, "missing").positions.empty());
     EXPECT_TRUE(LoadMeshFile(engine, "../meshes/wedge").positions.empty());
-    ASSERT_EQ(engine.log().History().size(), 3u);
-    EXPECT_NE(engine.log().History()[0].message.find("broken.json"), std::string::npos);
+    ASSERT_EQ(engine.Log().History().size(), 3u);
+    EXPECT_NE(engine.Log().History()[0].message.find("broken.json"), std::string::npos);
 }
 
 namespace {

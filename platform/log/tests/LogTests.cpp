@@ -72,24 +72,22 @@ TEST(Log, AListenerThatLogsDoesNotRecurse) {
     EXPECT_EQ(log.History().size(), 2u);
 }
 
-TEST(Log, InstalledLogIsCurrentUntilItGoes) {
-    Log& fallback = Log::Current();
-    Log* outer = nullptr;
-    {
-        Log mine;
-        mine.SetEcho(false);
-        outer = Log::Install(&mine);
-        LogTo("storage", LogKind::Warning, "store set aside");
-        ASSERT_EQ(mine.History().size(), 1u);
-        EXPECT_EQ(mine.History()[0].source, "storage");
-    }
-    // A destroyed log is never left installed, nor installed again by a stale handle.
-    EXPECT_EQ(&Log::Current(), &fallback);
-    // A handle to memory that holds no live log (as one kept past its log's end would) is refused.
-    alignas(Log) unsigned char notALog[sizeof(Log)] = {};
-    Log::Install(reinterpret_cast<Log*>(notALog));
-    EXPECT_EQ(&Log::Current(), &fallback);
-    Log::Install(outer);
+// There is no log of the process: a module writes to the one its host gave it, and without one
+// to standard error, so that two engines' logs never take each other's messages.
+TEST(Log, AModuleWritesToTheLogItWasGivenOrElseToStandardError) {
+    Log mine, other;
+    mine.SetEcho(false);
+    other.SetEcho(false);
+    WriteTo(&mine, LogKind::Warning, "storage", "store set aside");
+    ASSERT_EQ(mine.History().size(), 1u);
+    EXPECT_EQ(mine.History()[0].source, "storage");
+    EXPECT_EQ(mine.History()[0].kind, LogKind::Warning);
+
+    testing::internal::CaptureStderr();
+    WriteTo(nullptr, LogKind::Error, "physics", "step failed");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] physics: step failed\n");
+    EXPECT_EQ(mine.History().size(), 1u);
+    EXPECT_TRUE(other.History().empty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Colliders and the character controller on objects, through the engine's frame.
 #include <gtest/gtest.h>
 
+#include "platform/core/Engine.h"
 #include "platform/physics/PhysicsComponents.h"
+#include "platform/physics/PhysicsSystem.h"
 
 using namespace zorvi;
 
@@ -62,7 +64,7 @@ struct PhysicsScene : testing::Test {
     Engine engine;
     PhysicsSystem physics;
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.AddSubsystem(&physics);
         engine.Tick();
     }
@@ -189,4 +191,30 @@ TEST_F(PhysicsScene, NoContactReachesAComponentBeforeItsStart) {
     engine.Tick();
     EXPECT_EQ(Steps(a), (std::vector<std::string>{"start", "begin:B"}));
     EXPECT_EQ(Steps(b), (std::vector<std::string>{"start", "begin:A"}));
+}
+
+TEST_F(PhysicsScene, PairsOfObjectsWithNoContactStepAreLeftOut) {
+    Object* ball = Box("Ball", {0, 0, 0}, {1, 1, 1});  // with a ContactLog
+    auto bare = [&](const std::string& name, Vec3 at) {
+        Object* o = engine.CreateObject(name);
+        o->SetPosition(at);
+        o->AddComponent<BoxCollider>();
+        return o;
+    };
+    bare("Crate", {0.5f, 0, 0});
+    Object* rock = bare("Rock", {1.2f, 0, 0});  // touches the crate only
+    engine.Tick();
+    engine.Tick();
+    EXPECT_EQ(Events(ball), (std::vector<std::string>{"begin:Crate"}));
+    EXPECT_EQ(physics.World().ContactCount(), 1u);  // the crate and the rock were not tested
+    // A contact step arriving on the rock brings its pair with the crate in.
+    rock->AddComponent<ContactLog>();
+    engine.Tick();
+    engine.Tick();
+    EXPECT_EQ(Events(rock), (std::vector<std::string>{"begin:Crate"}));
+    EXPECT_EQ(physics.World().ContactCount(), 2u);
+    engine.Destroy(rock->GetComponent<ContactLog>());
+    engine.Tick();
+    engine.Tick();
+    EXPECT_EQ(physics.World().ContactCount(), 1u);
 }

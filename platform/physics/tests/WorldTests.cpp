@@ -388,7 +388,7 @@ TEST(World, BadNumbersAreLeftOutQuietly) {
     World world;
     zorvi::Log log;
     log.SetEcho(false);
-    zorvi::Log* outer = zorvi::Log::Install(&log);
+    world.SetLog(&log);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 1));
     const BodyId bad = world.Add(Desc(Shape::Sphere({0, 0, 0}, 1), At({nan, 0, 0}), 2));
@@ -404,7 +404,6 @@ TEST(World, BadNumbersAreLeftOutQuietly) {
     ASSERT_EQ(log.History().size(), 1u);
     EXPECT_EQ(log.History()[0].source, "physics");
     EXPECT_EQ(log.History()[0].kind, zorvi::LogKind::Error);
-    zorvi::Log::Install(outer);
     QueryHit hit;
     EXPECT_FALSE(world.Raycast({nan, 0, 0}, {1, 0, 0}, 10, {}, &hit));
     EXPECT_FALSE(world.Raycast({-5, 0, 0}, {0, 0, 0}, 10, {}, &hit));
@@ -412,6 +411,35 @@ TEST(World, BadNumbersAreLeftOutQuietly) {
     // Once it gets a good pose it joins in.
     world.SetPose(bad, At({0.5f, 0, 0}));
     EXPECT_EQ(world.Step().begins.size(), 3u);
+}
+
+// A pair is tested when either body's contacts are wanted; switching that changes the pair at
+// the next step, as switching a body off would.
+TEST(World, PairsThatNobodyListensToAreNeverTested) {
+    struct Case {
+        bool first, second;
+        size_t begins;
+    };
+    for (const Case& c :
+         {Case{true, true, 1}, Case{true, false, 1}, Case{false, true, 1}, Case{false, false, 0}}) {
+        World world;
+        BodyDesc a = Desc(Shape::Sphere({0, 0, 0}, 1), At({0, 0, 0}), 1);
+        BodyDesc b = Desc(Shape::Box({0, 0, 0}, {1, 1, 1}), At({1, 0, 0}), 2, true);
+        a.listening = c.first;
+        b.listening = c.second;
+        const BodyId ia = world.Add(a);
+        world.Add(b);
+        EXPECT_EQ(world.Step().begins.size(), c.begins) << c.first << c.second;
+        EXPECT_EQ(world.ContactCount(), c.begins);
+        // Queries see every body, listened to or not.
+        EXPECT_EQ(world.OverlapShape(WorldShape::MakeSphere({1, 0, 0}, 0.1f), {}).size(), 2u);
+        if (c.begins == 0) {
+            world.SetListening(ia, true);
+            EXPECT_EQ(world.Step().begins.size(), 1u);  // already touching: it begins now
+            world.SetListening(ia, false);
+            EXPECT_EQ(world.Step().ends.size(), 1u);
+        }
+    }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ TEST_F(Buttons, CancelledOrLostTouchesReleaseWithoutClick) {
     Calls().clear();
     Down(4, 300, 100);
     Tick();
-    engine.input().Queue(InputEvent::FocusLost());
+    engine.Input().Queue(InputEvent::FocusLost());
     Tick();
     EXPECT_EQ(Calls(), (List{"B.down", "B.up"}));
     EXPECT_FALSE(Get<Button>("/Canvas/B").IsPressed());

@@ -138,11 +138,11 @@ TEST_F(UiTest, TexturesLoadOnceAndAMissingFileDrawsFlat) {
     ASSERT_TRUE(SavePng((assets.path / "textures" / "dot.png").string(), 2, 2, pixels));
     TextureCache cache;
     const std::string folder = (assets.path / "textures").string();
-    const UiTexture& dot = cache.Get(folder, "dot.png", engine.log());
+    const UiTexture& dot = cache.Get(folder, "dot.png", engine.Log());
     EXPECT_TRUE(dot.loaded);
     EXPECT_EQ(dot.width, 2);
-    EXPECT_EQ(cache.Handle(folder, "dot.png", nullptr, engine.log()), 0u);  // no renderer
-    EXPECT_FALSE(cache.Get(folder, "../scenes/Test.json", engine.log()).loaded);
+    EXPECT_EQ(cache.Handle(folder, "dot.png", nullptr, engine.Log()), 0u);  // no renderer
+    EXPECT_FALSE(cache.Get(folder, "../scenes/Test.json", engine.Log()).loaded);
     for (const char* name : {"dot.png", "a/b.png", "Joystick Base.png"})
         EXPECT_TRUE(TextureCache::IsSafeName(name)) << name;
     for (const char* name : {"", "/etc/x.png", "../x.png", "a/../../x.png", ".hidden"})
@@ -152,14 +152,14 @@ TEST_F(UiTest, TexturesLoadOnceAndAMissingFileDrawsFlat) {
     std::ofstream(assets.path / "textures" / "nope.png") << "not a picture";
     LoadCanvas(R"({"name": "Pic", "components": [{"type": "UiRect"},
         {"type": "Image", "texture": "nope.png", "colour": [0, 1, 0]}]})");
-    const size_t before = engine.log().History().size();
+    const size_t before = engine.Log().History().size();
     RenderFrame frame;
     ui.AppendDrawList(engine, frame);
     ui.AppendDrawList(engine, frame);
     ASSERT_EQ(frame.ui.size(), 2u);
     EXPECT_EQ(std::get<UiQuad>(frame.ui[1]).texture, 0u);
     EXPECT_EQ(std::get<UiQuad>(frame.ui[1]).colour, Vec4(0, 1, 0, 1));
-    ASSERT_EQ(engine.log().History().size(), before + 1);
+    ASSERT_EQ(engine.Log().History().size(), before + 1);
     EXPECT_NE(LastLog().find("nope.png"), std::string::npos);
 }
 
@@ -304,7 +304,7 @@ TEST_F(UiTest, SafeInsetsKeepElementsOffNotchesWhileBackdropsCoverTheScreen) {
     // Nonsense reads as no inset; no inset takes more than a quarter of its side.
     engine.SetSafeInsets({std::nanf(""), -5, 1e9f, 0});
     Tick();
-    EXPECT_EQ(engine.screen().safe, (SafeInsets{0, 0, 150, 0}));
+    EXPECT_EQ(engine.Screen().safe, (SafeInsets{0, 0, 150, 0}));
     EXPECT_EQ(At("/Canvas/Corner").Position(), Vec3(750, 420, 0));
     engine.SetSafeInsets({});
     Tick();

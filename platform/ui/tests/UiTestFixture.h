@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/core/Engine.h"
 #include "platform/core/Fields.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -81,7 +82,7 @@ struct UiTest : testing::Test {
     Engine engine{EngineConfig{assets.path.string()}};
 
     void SetUp() override {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         RegisterUiTypes(engine.Types());
         engine.Types().Register<Recorder>();
         engine.AddSubsystem(&ui);
@@ -99,7 +100,7 @@ struct UiTest : testing::Test {
         ASSERT_TRUE(engine.LoadSceneNow("Test")) << LastLog();
     }
     std::string LastLog() {
-        return engine.log().History().empty() ? "" : engine.log().History().back().message;
+        return engine.Log().History().empty() ? "" : engine.Log().History().back().message;
     }
 
     Object& At(const char* path) {
@@ -116,13 +117,13 @@ struct UiTest : testing::Test {
     std::vector<std::string>& Calls() { return Get<Recorder>("/Canvas").calls; }
 
     void Down(int finger, float x, float y) {
-        engine.input().Queue(InputEvent::TouchDown(finger, x, y));
+        engine.Input().Queue(InputEvent::TouchDown(finger, x, y));
     }
     void MoveTo(int finger, float x, float y) {
-        engine.input().Queue(InputEvent::TouchMove(finger, x, y));
+        engine.Input().Queue(InputEvent::TouchMove(finger, x, y));
     }
-    void Up(int finger) { engine.input().Queue(InputEvent::TouchUp(finger)); }
-    void Cancel(int finger) { engine.input().Queue(InputEvent::TouchCancel(finger)); }
+    void Up(int finger) { engine.Input().Queue(InputEvent::TouchUp(finger)); }
+    void Cancel(int finger) { engine.Input().Queue(InputEvent::TouchCancel(finger)); }
     void Tick(int n = 1) {
         for (int i = 0; i < n; ++i) engine.Tick();
     }

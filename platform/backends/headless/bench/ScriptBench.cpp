@@ -26,7 +26,7 @@ void BM_PlayScript(benchmark::State& state) {
             player.BeforeTick(tick);
             benchmark::DoNotOptimize(player.WantsPicture(tick));
             player.AfterTick(tick);
-            engine.input().BeginTick(1.0 / 60.0);  // the tick's input phase only
+            engine.Input().BeginTick(1.0 / 60.0);  // the tick's input phase only
         }
     }
     state.SetItemsProcessed(state.iterations() * lines);

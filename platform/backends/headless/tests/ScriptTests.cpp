@@ -128,7 +128,7 @@ std::string RunFixture(const std::filesystem::path& dir, const std::string& dump
                              "10 key p down\n11 key p up\n40 key p down\n41 key p up\n"
                              "50 click /Fill Area/Fill\n";
     Engine engine(EngineConfig{ZORVI_FIXTURE_ASSETS, 7});
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     RegisterTestingTypes(engine.Types());
     HeadlessOptions options;
     options.scene = "Fixture";
@@ -170,7 +170,7 @@ TEST(HeadlessRun, TheFixtureSceneFollowsTheScriptAndRepeatsExactly) {
 
 TEST(HeadlessRun, AMissingSceneOrScriptEndsWithAnErrorCode) {
     Engine engine(EngineConfig{ZORVI_FIXTURE_ASSETS});
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     HeadlessOptions options;
     options.scene = "Nowhere";
     options.ticks = 1;
@@ -191,7 +191,7 @@ std::string ReadAll(const std::filesystem::path& file) {
 int RunFixtureScene(const std::string& script, const std::filesystem::path& dump,
                     const std::string& record = {}, std::optional<int64_t> ticks = {}) {
     Engine engine(EngineConfig{ZORVI_FIXTURE_ASSETS, 7});
-    engine.log().SetEcho(false);
+    engine.Log().SetEcho(false);
     RegisterTestingTypes(engine.Types());
     HeadlessOptions options;
     options.scene = "Fixture";

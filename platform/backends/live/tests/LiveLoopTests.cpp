@@ -42,9 +42,9 @@ class Watch : public Subsystem {
 public:
     std::vector<int64_t> drawn;
     int64_t quitAt = -1;
-    void DrawPhase(Engine& e) override { drawn.push_back(e.clock().tick); }
+    void DrawPhase(Engine& e) override { drawn.push_back(e.Clock().tick); }
     void EndOfTick(Engine& e) override {
-        if (e.clock().tick == quitAt) e.Quit();
+        if (e.Clock().tick == quitAt) e.Quit();
     }
 };
 
@@ -57,7 +57,7 @@ struct Rig {
     Watch watch;
     FakeHost host;
     Rig() {
-        engine.log().SetEcho(false);
+        engine.Log().SetEcho(false);
         engine.AddSubsystem(&watch);
         engine.Tick();  // the boot tick
     }
@@ -99,7 +99,7 @@ TEST(LiveLoop, RunsTheTicksTheClockOwesAtMostTenAndDrawsOnlyEachFramesLast) {
         ++frames;
         if (s.result == LiveFrame::Ran) ++ran;
     }
-    EXPECT_EQ(rig.engine.clock().tick, 16);
+    EXPECT_EQ(rig.engine.Clock().tick, 16);
     EXPECT_EQ(rig.host.polls, frames);  // every frame polls, ticks or not
     EXPECT_EQ(rig.host.swaps, ran);     // and shows only the ones that ran
     EXPECT_EQ(rig.watch.drawn, (std::vector<int64_t>{1, 2, 5, 15, 16}));
@@ -140,7 +140,7 @@ TEST(LiveLoop, AScriptPlaysToItsEndAndEndsTheRunOnlyWhereTheRunnerSaysSo) {
         for (int frame = 0; frame < 30 && !loop.Ended(); ++frame) {
             // Frames of one tick while the key is down, then of ten: the end stops a batch.
             rig.Frame(loop, loop.LastTick() < 4 ? kTick : 10 * kTick);
-            if (loop.LastTick() == 3) keyHeld = rig.engine.input().GetKey("k");
+            if (loop.LastTick() == 3) keyHeld = rig.engine.Input().GetKey("k");
         }
         EXPECT_EQ(keyHeld, *c.script != 0);
         if (c.endsAfter < 0) {
@@ -149,7 +149,7 @@ TEST(LiveLoop, AScriptPlaysToItsEndAndEndsTheRunOnlyWhereTheRunnerSaysSo) {
         } else {
             EXPECT_TRUE(loop.Ended());
             EXPECT_EQ(loop.LastTick(), c.endsAfter);
-            EXPECT_EQ(rig.engine.clock().tick, c.endsAfter);
+            EXPECT_EQ(rig.engine.Clock().tick, c.endsAfter);
             // An ended run polls and ticks no more.
             const int polls = rig.host.polls;
             EXPECT_EQ(rig.Frame(loop, 10 * kTick), LiveFrame::Ended);
@@ -231,7 +231,7 @@ TEST(LiveLoop, WhatThePollHandsOverIsRecordedAtTheTickThatTakesIt) {
         l.Resize(800, 600);
     };
     for (int i = 0; i < 4; ++i) rig.Frame(loop, kTick);
-    EXPECT_EQ(rig.engine.screen().width, 800);
+    EXPECT_EQ(rig.engine.Screen().width, 800);
     ASSERT_TRUE(recorder->Finish(loop.LastTick(), &error)) << error;
     std::ifstream in(file);
     std::stringstream text;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/OpenAlDevice.h"
 #include "platform/audio/tests/OggFixtures.h"
+#include "platform/backends/openal/OpenAlDevice.h"
 
 namespace zorvi {
 namespace {

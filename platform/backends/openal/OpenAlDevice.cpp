@@ -1,4 +1,4 @@
-#include "platform/audio/OpenAlDevice.h"
+#include "platform/backends/openal/OpenAlDevice.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
