@@ -47,10 +47,10 @@ void CardActions::Watch() {
                       fights.LastReplayFault() + ")");
     std::string error;
     const auto rules = replays::RulesFor(game_.GetEngine().Config().assetsDir, &error);
-    ReplayRefusal why;
-    auto replay = rules ? DecodeReplay(fights.LastReplay(), *rules, &why) : std::nullopt;
-    if (!replay) return Notice("WATCH is off: " + (rules ? why.message : error));
-    asked_ = std::make_shared<const Replay>(std::move(*replay));
+    if (!rules) return Notice("WATCH is off: " + error);
+    ReplayResult replay = DecodeReplay(fights.LastReplay(), *rules);
+    if (!replay) return Notice("WATCH is off: " + replay.Error().message);
+    asked_ = std::make_shared<const Replay>(std::move(replay).Value());
 }
 
 void CardActions::Share() {

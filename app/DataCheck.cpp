@@ -1,7 +1,6 @@
 #include "app/DataCheck.h"
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <map>
 #include <vector>
@@ -86,7 +85,11 @@ bool CheckRequiredData(const Options& options, std::string* error) {
     else if (SafeName(first))
         scenes = {first};
     std::vector<fs::path> clipSets = FilesOf(assets / "animations");
-    try {
+    auto fails = [&](const Fault& fault) {
+        *error = fault.message;
+        return false;
+    };
+    {
         // Built for real in an engine of their own, never started: every field, template and
         // asset name is checked exactly as the game will load it.
         EngineConfig config;
@@ -96,28 +99,27 @@ bool CheckRequiredData(const Options& options, std::string* error) {
         Game::RegisterTypes(scratch.Types(), options.testTypes);
         std::vector<Json> documents;
         for (const std::string& scene : scenes) {
-            documents.push_back(
-                SceneBuilder::ReadJsonFile((assets / "scenes" / (scene + ".json")).string()));
-            SceneBuilder(scratch).BuildScene(scene);
+            Result<Json> read =
+                SceneBuilder::ReadJsonFile((assets / "scenes" / (scene + ".json")).string());
+            if (!read) return fails(read.Error());
+            documents.push_back(std::move(read).Value());
+            if (const auto built = SceneBuilder(scratch).BuildScene(scene); !built)
+                return fails(built.Error());
         }
-        for (const fs::path& file : FilesOf(assets / "templates"))
-            documents.push_back(SceneBuilder::ReadJsonFile(file.string()));
+        for (const fs::path& file : FilesOf(assets / "templates")) {
+            Result<Json> read = SceneBuilder::ReadJsonFile(file.string());
+            if (!read) return fails(read.Error());
+            documents.push_back(std::move(read).Value());
+        }
         // A clip set that a template names is needed even when no scene builds the template.
         const FieldsByType clipFields = ClipSetFields(scratch.Types());
         for (const Json& doc : documents) NamedClipSets(doc, assets, clipFields, &clipSets);
-    } catch (const std::exception& e) {
-        *error = e.what();
-        return false;
     }
     std::sort(clipSets.begin(), clipSets.end());
     clipSets.erase(std::unique(clipSets.begin(), clipSets.end()), clipSets.end());
-    for (const fs::path& file : clipSets) {
-        ClipSetLoadResult loaded = ClipSet::LoadFile(file.string());
-        if (!loaded.Ok()) {
-            *error = loaded.error;
-            return false;
-        }
-    }
+    for (const fs::path& file : clipSets)
+        if (const ClipSetResult loaded = ClipSet::LoadFile(file.string()); !loaded)
+            return fails(loaded.Error());
     return true;
 }
 

@@ -15,10 +15,12 @@
 #include "platform/backends/live/LiveLoop.h"
 #include "platform/backends/sdl/SdlWindow.h"
 #include "platform/core/Engine.h"
+#include "platform/graphics/RenderScale.h"
 #include "platform/presentation/Presentation.h"
 #include "platform/replay/FolderReplayStorage.h"
 #include "platform/replay/ReplayFile.h"
 #include "platform/storage/FileStorageBackend.h"
+#include "platform/storage/Preferences.h"
 
 namespace zorvi {
 
@@ -90,8 +92,26 @@ public:
         return true;
     }
 
+    /// Draws with `renderer` at the stored render scale, or at the adaptive one between the fill
+    /// settings' `highest` and the lowest they allow.
+    void FollowRenderScale(GlesRenderer& renderer, float highest) {
+        renderer_ = &renderer;
+        scale_.SetLimits(highest, 0.25f);
+    }
+
     void Swap() override {
         window_.Swap();
+        if (renderer_) {
+            // From swap to swap: a frame of the display, held to its rate by the swap.
+            const double now = Now();
+            if (lastSwap_ >= 0) scale_.Frame(now - lastSwap_);
+            lastSwap_ = now;
+            const int choice = Prefs::Of(engine_).GetInt(kRenderScaleKey, kRenderScaleAuto);
+            const float wanted = RenderScaleOfChoice(choice).value_or(scale_.Scale());
+            if (renderer_->RenderScale() != wanted) renderer_->SetRenderScale(wanted);
+            if (engine_.Screen().renderScale != renderer_->RenderScale())
+                engine_.SetRenderScale(renderer_->RenderScale());
+        }
         if (noteFirstFrame_ && !noted_) {
             // Said once, and flushed at once: a timer on the other end of a pipe waits for it.
             std::fputs("zorvi: first frame\n", stdout);
@@ -103,6 +123,9 @@ public:
 private:
     SdlWindow& window_;
     Engine& engine_;
+    GlesRenderer* renderer_ = nullptr;
+    AdaptiveRenderScale scale_;
+    double lastSwap_ = -1;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     bool noteFirstFrame_;
     bool takeInput_;
@@ -165,6 +188,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     rendererOptions.fonts = game.Fonts();
     rendererOptions.msaaSamples = fill.msaaSamples;
     rendererOptions.renderScale = fill.renderScale;
+    rendererOptions.shadows = ShadowsFor(options);
     auto renderer = GlesRenderer::Create(rendererOptions, &message);
     if (!renderer) {
         std::fprintf(stderr, "zorvi: cannot start the renderer: %s\n", message.c_str());
@@ -178,11 +202,12 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     // A script replays on the desktop too: the same input at the same ticks.
     std::unique_ptr<ScriptPlayer> player;
     if (replay) {
-        player = std::make_unique<ScriptPlayer>(engine, *ParseScript(replay->input, nullptr));
+        // Its input was checked as the replay was read.
+        player = std::make_unique<ScriptPlayer>(engine, ParseScript(replay->input).Value());
     } else if (!options.inputFile.empty()) {
-        auto script = LoadScript(options.inputFile, &message);
+        Result<Script> script = LoadScript(options.inputFile);
         if (!script) {
-            std::fprintf(stderr, "zorvi: %s\n", message.c_str());
+            std::fprintf(stderr, "zorvi: %s\n", script.Error().message.c_str());
             game.AttachRenderer(nullptr);
             return 2;
         }
@@ -214,6 +239,7 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     live.script = player.get();
     live.recorder = recorder.get();
     WindowFrames frames(*window, engine, options.noteFirstFrame, replay == nullptr);
+    frames.FollowRenderScale(*renderer, fill.renderScale);
     LiveLoop loop(engine, frames, live);
     // The card's WATCH plays the fight again in a game of its own while this one waits; SHARE
     // puts its link on the clipboard.
@@ -276,7 +302,8 @@ std::unique_ptr<Runner> MakeWindowRunner(bool offscreen) {
 
 std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
                                                          std::shared_ptr<FontLibrary> fonts,
-                                                         std::string* error) {
+                                                         std::string* error,
+                                                         ShadowQuality shadows) {
     auto offscreen = std::make_unique<DesktopOffscreen>();
     SdlWindowOptions w;
     w.offscreen = true;
@@ -286,6 +313,7 @@ std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
     if (!offscreen->window) return nullptr;
     GlesRendererOptions r;
     r.fonts = std::move(fonts);
+    r.shadows = shadows;
     offscreen->renderer = GlesRenderer::Create(r, error);
     if (!offscreen->renderer) return nullptr;
     return offscreen;

@@ -32,7 +32,7 @@ FightViewer::FightViewer(std::unique_ptr<Game> game, std::unique_ptr<Renderer> r
     engine.SetQuitHandler([this] { over_ = true; });
     if (renderer_) game_->AttachRenderer(renderer_.get());
     game_->AddOverlay([this](Engine&, RenderFrame& frame) { Draw(frame); });
-    script_ = std::make_unique<ScriptPlayer>(engine, *ParseScript(replay_->input, nullptr));
+    script_ = std::make_unique<ScriptPlayer>(engine, ParseScript(replay_->input).Value());
     engine.LoadScene(replay_->scene);
     engine.Tick();  // the boot tick
     lastWindow_ = window_.Now();

@@ -144,6 +144,7 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     engine.AddSubsystem(&services_->ui);
     engine.AddSubsystem(&services_->physics);
     engine.AddSubsystem(&services_->render);
+    services_->render.Art().SetEnabled(options.modelledArt && !options.lowQuality);
     services_->ui.SetFonts(services_->fonts);
     UiSystem* ui = &services_->ui;
     // The presentation reads what the tick left, after everything else, and draws around the
@@ -173,10 +174,11 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     engine.AddSubsystem(services_->fights.get());
     if (options.headless) {
         Services* s = services_.get();
-        s->render.SetRendererFactory([s, &engine]() -> Renderer* {
+        const ShadowQuality shadows = ShadowsFor(options);
+        s->render.SetRendererFactory([s, &engine, shadows]() -> Renderer* {
             std::string error;
             s->offscreen = MakeOffscreenRenderer(engine.Screen().width, engine.Screen().height,
-                                                 s->fonts, &error);
+                                                 s->fonts, &error, shadows);
             if (!s->offscreen) {
                 engine.Log().Write(LogKind::Error, "no offscreen renderer for pictures: " + error);
                 return nullptr;

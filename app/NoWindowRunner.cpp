@@ -13,7 +13,7 @@ std::unique_ptr<Runner> MakeWindowRunner(bool) {
 }
 
 std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int, int, std::shared_ptr<FontLibrary>,
-                                                         std::string* error) {
+                                                         std::string* error, ShadowQuality) {
     if (error) *error = "this build has no renderer";
     return nullptr;
 }

@@ -56,6 +56,7 @@ const char* UsageText() {
            "             [--prefs FILE] [--input FILE] [--record FILE] [--dump FILE]\n"
            "             [--assets DIR] [--test-types] [--msaa N] [--render-scale S]\n"
            "             [--offscreen] [--note-first-frame] [--no-presentation]\n"
+           "             [--art model|primitive] [--quality high|low] [--shadows map|blob]\n"
            "             [--replay FILE]\n"
            "       zorvi --verify FILE [--assets DIR] [--dump FILE]\n"
            "  --headless     run without a window (fixed ticks, as fast as they go)\n"
@@ -77,6 +78,11 @@ const char* UsageText() {
            "  --note-first-frame  print \"zorvi: first frame\" once the window shows one\n"
            "  --no-presentation  without the feedback drawn and heard over the game (shake,\n"
            "                 markers, explosions, heartbeat, vibration); the run is the same\n"
+           "  --art A        model (default: the models of assets/models) or primitive (the\n"
+           "                 engine's own shapes); only what is drawn changes\n"
+           "  --quality Q    high (default) or low: the primitive shapes and blob shadows\n"
+           "  --shadows S    map (the sun's shadow map) or blob (a soft disc under each\n"
+           "                 caster); default: a map on a GPU, blobs on software OpenGL\n"
            "  --replay FILE  play a kept fight again (its scene, seed, screen size, settings and\n"
            "                 input come from the file; see docs/data-formats.md); FILE may be\n"
            "                 a shared link's text (...#replay=...) instead\n"
@@ -156,6 +162,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string* error) {
             o.noteFirstFrame = true;
         } else if (arg == "--no-presentation") {
             o.presentation = false;
+        } else if (arg == "--art") {
+            if (!value(v) || (v != "model" && v != "primitive"))
+                return fail("--art needs model or primitive");
+            o.modelledArt = v == "model";
+        } else if (arg == "--quality") {
+            if (!value(v) || (v != "high" && v != "low"))
+                return fail("--quality needs high or low");
+            o.lowQuality = v == "low";
+        } else if (arg == "--shadows") {
+            if (!value(v) || (v != "map" && v != "blob"))
+                return fail("--shadows needs map or blob");
+            o.shadows = v == "map" ? ShadowQuality::Map : ShadowQuality::Blob;
         } else if (arg == "--replay" || arg == "--verify") {
             if (!o.replayFile.empty()) return fail("only one of --replay and --verify, once");
             if (!value(o.replayFile)) return fail(std::string(arg) + " needs a replay file");

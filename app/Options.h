@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/render/RenderFrame.h"
+
 namespace zorvi {
 
 struct Replay;
@@ -28,12 +30,21 @@ struct Options {
     bool offscreen = false;  // drawn by the real renderer into a surface no one sees
     bool noteFirstFrame = false;  // a line on stdout at the first shown frame, for start-up timing
     bool presentation = true;     // the feedback drawn and heard over the game (never its state)
-    std::string replayFile;       // a replay to play (--replay) or verify (--verify)
-    bool verify = false;          // replay it headless and print what the fight came to
+    bool modelledArt = true;      // the models of assets/models; false: the primitive shapes
+    bool lowQuality = false;      // the primitive shapes and blob shadows, for slow devices
+    ShadowQuality shadows = ShadowQuality::Automatic;  // a map on a GPU, blobs on a CPU
+    std::string replayFile;  // a replay to play (--replay) or verify (--verify)
+    bool verify = false;     // replay it headless and print what the fight came to
     /// The replay read from replayFile, once main has read it: the run starts where its fight
     /// began, on a store in memory that holds its settings, and takes its input from it alone.
     std::shared_ptr<const Replay> replay;
 };
+
+/// The shadows asked for: --shadows, else blobs at --quality low, else the renderer's choice.
+inline ShadowQuality ShadowsFor(const Options& o) {
+    if (o.shadows == ShadowQuality::Automatic && o.lowQuality) return ShadowQuality::Blob;
+    return o.shadows;
+}
 
 /// Parses argv; on a fault returns nothing and sets `error`.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string* error);

@@ -19,7 +19,7 @@ public:
         run.inputFile = options.inputFile;
         if (options.replay) {
             run.scene = options.replay->scene;
-            run.script = ParseScript(options.replay->input, nullptr);
+            run.script = ParseScript(options.replay->input).Value();  // checked as it was read
         }
         run.dumpFile = options.dumpFile;
         run.recordFile = options.recordFile;

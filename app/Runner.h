@@ -52,9 +52,9 @@ public:
 
 /// This build's offscreen renderer of `width` x `height` pixels; null and `error` when it
 /// cannot draw offscreen (or has no renderer at all).
-std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int width, int height,
-                                                         std::shared_ptr<FontLibrary> fonts,
-                                                         std::string* error);
+std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(
+    int width, int height, std::shared_ptr<FontLibrary> fonts, std::string* error,
+    ShadowQuality shadows = ShadowQuality::Automatic);
 
 /// Where this build keeps the preferences: the file `file` (the --prefs one or the user's), or
 /// the page's localStorage in the browser, which has no files that last.

@@ -142,6 +142,8 @@ public:
         run.ticks = options.ticks;
         run.width = options.width;
         run.height = options.height;
+        run.msaaSamples = options.msaaSamples;
+        run.renderScale = options.renderScale;
         // Scripted runs are silent, as headless ones are, so their dumps never depend on sound.
         Options gameOptions = options;
         gameOptions.headless = !options.inputFile.empty();
@@ -187,7 +189,7 @@ std::unique_ptr<Runner> MakeWindowRunner(bool) {
 }
 
 std::unique_ptr<OffscreenRenderer> MakeOffscreenRenderer(int, int, std::shared_ptr<FontLibrary>,
-                                                         std::string* error) {
+                                                         std::string* error, ShadowQuality) {
     if (error) *error = "the browser build draws only on its page";
     return nullptr;
 }

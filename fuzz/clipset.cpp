@@ -4,9 +4,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zorvi;
-    ClipSetLoadResult loaded = ClipSet::Parse(fuzz::AsText(data, size), "fuzz.json");
+    ClipSetResult loaded = ClipSet::Parse(fuzz::AsText(data, size), "fuzz.json");
     if (!loaded.Ok()) return 0;
-    const ClipSet& set = *loaded.clipSet;
+    const ClipSet& set = **loaded;
     Pose pose(set.JointPaths().size());
     for (int clip = 0; clip < static_cast<int>(set.Clips().size()); ++clip)
         for (double t : {-1.0, 0.0, 0.37, 1e9}) set.SampleClip(clip, t, pose);

@@ -7,8 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zorvi;
     Font font;
-    std::string error;
-    if (!font.LoadMemory(std::vector<unsigned char>(data, data + size), &error)) return 0;
+    if (!font.LoadMemory(std::vector<unsigned char>(data, data + size))) return 0;
     (void)font.Metrics(24.0f);
     GlyphAtlas atlas(font, 24);
     for (char32_t cp : {U'A', U'g', U'0', U' ', U'\u00e9', U'\u4e2d', U'\U0001F600'}) {

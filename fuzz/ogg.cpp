@@ -5,9 +5,7 @@
 #include "platform/audio/AudioClip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string error;
-    auto clip =
-        zorvi::AudioClip::Decode(std::span<const std::uint8_t>(data, size), "fuzz.ogg", &error);
-    if (clip) (void)clip->Length();
+    auto clip = zorvi::AudioClip::Decode(std::span<const std::uint8_t>(data, size), "fuzz.ogg");
+    if (clip) (void)(*clip)->Length();
     return 0;
 }

@@ -63,7 +63,7 @@ std::string AsContents(std::string_view contents) {
 void Play(const Replay& replay) {
     // What is read writes back as the same replay.
     const std::string again = EncodeReplay(replay);
-    const auto back = DecodeReplay(again, Rules(), nullptr);
+    const auto back = DecodeReplay(again, Rules());
     Check(back && EncodeReplay(*back) == again && back->Ticks() >= 1 &&
           back->Ticks() <= Replay::kMaxTicks);
     Options options;
@@ -73,7 +73,7 @@ void Play(const Replay& replay) {
     Game game(options);
     Engine& engine = game.GetEngine();
     engine.Log().SetEcho(false);
-    ScriptPlayer player(engine, *ParseScript(replay.input, nullptr));
+    ScriptPlayer player(engine, ParseScript(replay.input).Value());
     engine.LoadScene(replay.scene);
     engine.Tick();
     for (int tick = 1; tick <= 20 && !engine.QuitRequested(); ++tick) {
@@ -87,10 +87,9 @@ void Play(const Replay& replay) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(fuzz::AsText(data, size));
     for (const std::string& form : {bytes, WithHeaderMadeRight(bytes), AsContents(bytes)}) {
-        ReplayRefusal why;
-        const auto replay = DecodeReplay(form, Rules(), &why);
-        Check(replay.has_value() == (why.fault == ReplayFault::None));
-        Check(replay || !why.message.empty());
+        const ReplayResult replay = DecodeReplay(form, Rules());
+        Check(replay ||
+              (replay.Error().kind != ReplayFault::None && !replay.Error().message.empty()));
         if (replay) Play(*replay);
     }
     return 0;

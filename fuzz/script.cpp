@@ -3,8 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string error;
-    auto script = zorvi::ParseScript(std::string(zorvi::fuzz::AsText(data, size)), &error);
+    auto script = zorvi::ParseScript(std::string(zorvi::fuzz::AsText(data, size)));
     if (script) (void)script->LastTick();
     return 0;
 }

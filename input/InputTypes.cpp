@@ -1,5 +1,6 @@
 #include "input/InputTypes.h"
 
+#include "input/ControlLayout.h"
 #include "input/IdleOpacity.h"
 #include "input/UIButtonsManager.h"
 
@@ -8,6 +9,7 @@ namespace zorvi {
 void RegisterInputTypes(TypeRegistry& types) {
     types.Register<UIButtonsManager>();
     types.Register<IdleOpacity>();
+    types.Register<ControlLayout>();
 }
 
 }  // namespace zorvi

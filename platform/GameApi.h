@@ -14,6 +14,7 @@
 #include "platform/core/GameContext.h"
 #include "platform/core/Sequence.h"
 #include "platform/graphics/Camera.h"
+#include "platform/graphics/RenderScale.h"
 #include "platform/graphics/Visuals.h"
 #include "platform/input/Input.h"
 #include "platform/log/Log.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "audio/AudioManager.h"
+#include "input/ControlLayout.h"
 
 namespace zorvi {
 
@@ -158,6 +159,15 @@ void CoachMarks::Show(const CoachMark& mark, bool shown) {
 }
 
 void CoachMarks::Place(const CoachMark& mark) {
+    // Mirrored controls turn the marks' sides round with them, and the arrows that point across.
+    const bool mirrored = controls::Mirrored(Game());
+    const bool left = mark.side == (mirrored ? "right" : "left");
+    const bool right = mark.side == (mirrored ? "left" : "right");
+    if (Object* a = mark.arrow.Get(); a && (left || right))
+        if (Text* t = a->GetComponent<Text>()) {
+            const char* glyph = left ? "\u25B6" : "\u25C0";
+            if ((t->text == "\u25B6" || t->text == "\u25C0") && t->text != glyph) t->text = glyph;
+        }
     // The targets as they lie on this screen, and the one the arrow points at: the nearest to
     // the caption's side.
     bool any = false;
@@ -168,10 +178,9 @@ void CoachMarks::Place(const CoachMark& mark) {
         const UiRect* rect = o ? o->GetComponent<UiRect>() : nullptr;
         if (!rect) continue;
         const PixelRect r = rect->Rect();
-        const bool nearer =
-            !any || (mark.side == "left"    ? r.x < nearest.x
-                     : mark.side == "right" ? r.x + r.width > nearest.x + nearest.width
-                                            : r.y + r.height > nearest.y + nearest.height);
+        const bool nearer = !any || (left    ? r.x < nearest.x
+                                     : right ? r.x + r.width > nearest.x + nearest.width
+                                             : r.y + r.height > nearest.y + nearest.height);
         if (!any) {
             all = r;
         } else {
@@ -203,8 +212,8 @@ void CoachMarks::Place(const CoachMark& mark) {
     const float gap = kGap * scale;
     const Vec2 at = Centre(nearest);
     Vec2 arrowAt, captionAt;
-    if (mark.side == "left" || mark.side == "right") {
-        const float sign = mark.side == "left" ? -1.0f : 1.0f;
+    if (left || right) {
+        const float sign = left ? -1.0f : 1.0f;
         const float edge = sign > 0 ? all.x + all.width : all.x;
         arrowAt = {edge + sign * (gap + arrow.x / 2), at.y};
         captionAt = {edge + sign * (gap + arrow.x + caption.x / 2), at.y};

@@ -95,7 +95,14 @@ bool PauseMenu::PauseMenuShown() const {
 
 void PauseMenu::Update() {
     if (PlayerLife() == 0) return;
-    const bool escape = Game().Input().GetKeyDown("escape");
+    const Input& input = Game().Input();
+    // A phone's back gesture pauses play; in the menu it goes back a level (MenuFocus), never
+    // into play.
+    if (input.GetKeyDown("back") && Time().TimeScale() != 0 && !PauseMenuShown()) {
+        Pause();
+        return;
+    }
+    const bool escape = input.GetKeyDown("escape");
     const UIButtonsManager* buttons = uIButtonsManager.Get();
     const bool button = buttons && buttons->pauseMenuButtonPressed;
     if (!escape && !button) return;

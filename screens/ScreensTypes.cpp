@@ -25,6 +25,7 @@ void RegisterScreensTypes(TypeRegistry& types) {
     types.Register<SystemSetting>();
     types.Register<UiTween>();
     types.Register<ValueLabel>();
+    types.Register<RenderScaleLabel>();
     types.Register<MenuFocus>();
     types.Register<ShowWith>();
     types.Register<PageTabs>();

@@ -45,7 +45,7 @@ void StartScreen::Describe(TypeBuilder<StartScreen>& t) {
 
 StartScreen::StartScreen()
     : creditText(
-          "Character model: the Zorvi team, built from the engine's own shapes;\n"
+          "Character model: the Zorvi team, shaped by tools/art/make-models.sh;\n"
           "Music: the Zorvi team, written as notation and rendered by our tools;\n"
           "Sound effect: the Zorvi team, synthesised by tools/make-sounds.sh;\n"
           "Voice acting: the Zorvi team, synthesised voices;\n"

@@ -24,4 +24,17 @@ void ValueLabel::Update() {
     text->text = buffer + suffix;
 }
 
+ZORVI_DEFINE_COMPONENT(RenderScaleLabel)
+void RenderScaleLabel::Describe(TypeBuilder<RenderScaleLabel>&) {}
+
+void RenderScaleLabel::Update() {
+    Text* text = GetComponent<Text>();
+    if (!text) return;
+    const float scale = Game().Screen().renderScale;
+    const long percent =
+        std::isfinite(scale) ? std::lround(std::clamp(scale, 0.0f, 1.0f) * 100) : 100;
+    const std::string shown = std::to_string(percent) + " %";
+    if (text->text != shown) text->text = shown;
+}
+
 }  // namespace zorvi

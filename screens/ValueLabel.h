@@ -22,4 +22,12 @@ protected:
     void Update() override;
 };
 
+/// On an object with a Text: shows the render scale the picture is drawn with now, as a percent
+/// ("75 %"), whether the player fixed it or the back end chose it.
+class RenderScaleLabel : public Component {
+    ZORVI_COMPONENT(RenderScaleLabel)
+protected:
+    void Update() override;
+};
+
 }  // namespace zorvi

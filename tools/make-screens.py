@@ -25,7 +25,7 @@ BODY = [0.89, 0.92, 0.96, 1]  # a settings page, and its tab while it is shown
 TAB = [0.78, 0.82, 0.89, 1]   # the other tabs
 MUTED = [0.33, 0.37, 0.45, 1]
 
-CREDITS = ("Character model: the Zorvi team, built from the engine's own shapes;\n"
+CREDITS = ("Character model: the Zorvi team, shaped by tools/art/make-models.sh;\n"
            "Music: the Zorvi team, written as notation and rendered by our tools;\n"
            "Sound effect: the Zorvi team, synthesised by tools/make-sounds.sh;\n"
            "Voice acting: the Zorvi team, synthesised voices;\n"
@@ -86,11 +86,11 @@ def slider_row(page, key, label, y, lo, hi, decimals, host, component, setter, f
     ]
 
 
-def choice_row(key, label, y, options, host, component, setter):
+def choice_row(key, label, y, options, host, component, setter, x=200):
     """A label and a drop-down of `options` on one row of a settings page."""
     return [
         text(key + "Label", label, (-290, y), (400, 70), align="middleLeft"),
-        obj(key + "Dropdown", [rect((200, y), (400, TARGET)),
+        obj(key + "Dropdown", [rect((x, y), (400, TARGET)),
                                {"type": "Dropdown", "options": options,
                                 "onValueChanged": call(host, component, setter)}],
             [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
@@ -143,6 +143,8 @@ def settings_panel(name, base, host, component, back_method, active=False):
                    host, component, "SetSpawnRate") +
         slider_row(p + "EnemySetting2", "MaxNumber", "Most enemies at once", rows[1], 1, 12, 0,
                    host, component, "SetMaxNumber")))
+    # Beside the shot type, how the controls sit for either hand: mirrored side to side, the
+    # action buttons' size and how see-through they are while idle (stored as they are listed).
     children.append(page("PlayerSetting", [
         text("ShootTypeLabel", "Shot type", (-290, rows[0]), (400, 70), align="middleLeft"),
         obj("ShootTypeDropdown", [rect((200, rows[0]), (400, TARGET)),
@@ -150,16 +152,27 @@ def settings_panel(name, base, host, component, back_method, active=False):
                                    "onValueChanged": call(host, component, "SetShootType")}],
             [obj("Label", [rect((-20, 0), (-60, 0), (0, 0), (1, 1)),
                            {"type": "Text", "text": "Homing", "fontSize": SMALL,
-                            "colour": DARK, "alignment": "middleLeft"}])])]))
+                            "colour": DARK, "alignment": "middleLeft"}])])] +
+        choice_row("MirrorControls", "Mirrored controls", rows[1], ["Off", "On"], host,
+                   component, "SetMirrorControls") +
+        choice_row("ButtonSize", "Button size", rows[2], ["Small", "Normal", "Large"], host,
+                   component, "SetButtonSize") +
+        slider_row(p + "PlayerSetting", "ControlOpacity", "Button opacity", rows[3], 0.2, 1, 0,
+                   host, component, "SetControlOpacity", factor=100, suffix=" %")))
     # Beside the volume, how the game feels: calmer shaking and flashes, and vibration. Index 0
-    # is off, 1 on, as they are stored.
+    # is off, 1 on, as they are stored. Then the picture's scale: automatic (the back end lowers
+    # it while frames come late) or fixed, with the scale drawn now beside it.
     children.append(page("SystemSetting",
         slider_row(p + "SystemSetting", "Volume", "Volume", rows[0], 0, 1, 0, host, component,
                    "SetVolume", factor=100, suffix=" %") +
         choice_row("ReduceMotion", "Reduce motion", rows[1], ["Off", "On"], host, component,
                    "SetReduceMotion") +
         choice_row("Vibration", "Vibration", rows[2], ["Off", "On"], host, component,
-                   "SetVibration")))
+                   "SetVibration") +
+        choice_row("RenderScale", "Picture", rows[3], ["Auto", "100 %", "75 %", "50 %"], host,
+                   component, "SetRenderScale", x=130) +
+        [text("RenderScaleValue", "100 %", (420, rows[3]), (160, 70), align="middleRight",
+              bold=True, extra=[{"type": "RenderScaleLabel"}])]))
     children.append(button("Back", "BACK", (0, -260), (260, TARGET), host, component,
                            back_method))
     marks = {"type": "PageTabs", "tabs": [p + t[0] for t in tabs],
@@ -234,7 +247,7 @@ def pause_ui():
                      "enemyExtraGun": "EnemyExtraGun", "spawnEnemyGround": "/Enemy Spawner"},
                     {"type": "MenuFocus", "roots": ["/UI/PauseMenu", "/Canvas/Game Over"],
                      "frame": "/UI/FocusFrame",
-                     "backKeys": ["backspace"]},
+                     "backKeys": ["backspace", "back"]},
                     {"type": "ShowWith", "panel": "/UI/PauseMenu",
                      "objects": ["/Canvas/" + PAUSE_DIM]},
                     game_over_card()],
@@ -305,6 +318,16 @@ def game_over_card():
             "score": panel + "Score", "best": panel + "Best", "newBest": panel + "NewBest"}
 
 
+def control_layout(scene):
+    """The stored layout settings on the play controls: the action buttons that IdleOpacity
+    dims are the ones that grow with the size setting."""
+    canvas = next(o for o in scene["objects"] if o["name"] == "Canvas")
+    controls = next(c for c in canvas["children"] if c["name"] == "Controls")
+    kept = [c for c in controls["components"] if c["type"] != "ControlLayout"]
+    idle = next(c for c in kept if c["type"] == "IdleOpacity")
+    controls["components"] = kept + [{"type": "ControlLayout", "buttons": list(idle["controls"])}]
+
+
 def replace_child(scene, parent, child):
     """Puts `child` last among the children of the top-level object `parent`, so it draws and
     catches fingers above its siblings."""
@@ -368,6 +391,7 @@ def main():
     replace_objects(play, pause_ui())
     insert_child_before(play, "Canvas", pause_dim(), "Pause Button")
     replace_child(play, "Canvas", game_over_panel())
+    control_layout(play)
     write("GamePlay", play)
     write("WaitScreen", typing_scene(
         "The loading screen between the title and the play scene.", "GET READY",
@@ -448,7 +472,7 @@ def title_ui(bullet="EnemyBullet", decorations=()):
     ui = obj("UI", [canvas(5), {"type": "StartScreen", "enemyBullet": bullet},
                     {"type": "MenuFocus",
                      "roots": ["/UI/StartScreen", "/UI/SettingScreen", "/UI/ManualScreen"],
-                     "frame": "/UI/FocusFrame"},
+                     "frame": "/UI/FocusFrame", "backKeys": ["escape", "backspace", "back"]},
                     {"type": "ShowWith", "panel": "/UI/StartScreen",
                      "objects": ["/UI/HighScoreLabel", "/UI/HighScoreBar"] + list(decorations)}],
              high + [title, settings_panel("SettingScreen", "/UI/SettingScreen", host, comp,

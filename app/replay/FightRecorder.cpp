@@ -23,7 +23,7 @@ std::optional<std::string> LineOf(std::int64_t tick, InputEvent event) {
     for (char& c : event.key)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     std::string line = std::to_string(tick) + ' ' + FormatInputEvent(event) + '\n';
-    const auto back = ParseScript(line, nullptr);
+    const Result<Script> back = ParseScript(line);
     if (!back || back->commands.size() != 1 ||
         back->commands[0].kind != ScriptCommand::Kind::Event || !(back->commands[0].event == event))
         return std::nullopt;
@@ -187,8 +187,8 @@ void FightRecorder::Keep(Engine& engine) {
     recording_.dataHash = rules->dataHash;
     recording_.summary = {tally_.score, tally_.kills, tally_.ended};
     recording_.input += std::to_string(tally_.ticks) + " quit\n";
-    ReplayRefusal why;
-    if (!CheckReplay(recording_, *rules, &why)) return say(why.message);
+    if (const auto checked = CheckReplay(recording_, *rules); !checked)
+        return say(checked.Error().message);
     std::string bytes = EncodeReplay(recording_);
     recording_ = Replay{};
     if (bytes.size() > Replay::kMaxFileBytes)
@@ -200,7 +200,11 @@ void FightRecorder::Keep(Engine& engine) {
         engine.Log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + error);
         return;
     }
-    if (!keeper_->Keep(lastReplay_, tally_.score, &lastKept_, &error))
+    const bool kept = keeper_->Keep(lastReplay_, tally_.score, &lastKept_, &error);
+    // Those that no longer replay can never be the best, and are let go in time: say why once.
+    for (const std::string& fault : keeper_->TakeFaults())
+        engine.Log().Write(LogKind::Warning, kLogSource, "a kept fight does not replay: " + fault);
+    if (!kept)
         engine.Log().Write(LogKind::Warning, kLogSource,
                            "this fight is not kept: cannot write it in " +
                                keeper_->Storage().Describe() + ": " + error);

@@ -1,6 +1,8 @@
 #include "app/replay/Verify.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -17,25 +19,27 @@ namespace zorvi {
 std::shared_ptr<const Replay> LoadReplay(const Options& options, std::string* error) {
     const auto rules = replays::RulesFor(Game::AssetsDir(options), error);
     if (!rules) return nullptr;
-    ReplayRefusal why;
-    std::optional<Replay> replay;
-    if (IsReplayLink(options.replayFile)) {
+    const bool link = IsReplayLink(options.replayFile);
+    std::optional<std::string> bytes;
+    if (link) {
         // A shared link's text: the replay is in its fragment.
-        const auto bytes = ReplayFromLink(options.replayFile, error);
+        bytes = ReplayFromLink(options.replayFile, error);
         if (!bytes) {
             if (error) *error = "the link: " + *error;
             return nullptr;
         }
-        replay = DecodeReplay(*bytes, *rules, &why);
-        if (!replay) why.message = "the link: " + why.message;
-    } else {
-        replay = ReadReplayFile(options.replayFile, *rules, &why);
     }
-    if (!replay) {
-        if (error) *error = why.message;
+    ReplayResult replay = link ? DecodeReplay(*bytes, *rules)
+                               : ReadReplayFile(options.replayFile, *rules);
+    if (!replay && link) {
+        if (error) *error = "the link: " + replay.Error().message;
         return nullptr;
     }
-    return std::make_shared<const Replay>(std::move(*replay));
+    if (!replay) {
+        if (error) *error = replay.Error().message;
+        return nullptr;
+    }
+    return std::make_shared<const Replay>(std::move(replay).Value());
 }
 
 int RunVerify(const Options& options) {
@@ -43,7 +47,7 @@ int RunVerify(const Options& options) {
     Game game(options);
     HeadlessOptions run;
     run.scene = replay.scene;
-    run.script = ParseScript(replay.input, nullptr);
+    run.script = ParseScript(replay.input).Value();  // checked as it was read
     run.dumpFile = options.dumpFile;
     const int code = RunHeadless(game.GetEngine(), run);
     if (code == 1) {

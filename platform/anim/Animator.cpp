@@ -32,18 +32,18 @@ namespace {
 // Clip sets are read-only once loaded, so every character of a run shares each file's copy. The
 // copies are the engine's: another engine (a test that rewrites a file) reads the file afresh.
 struct ClipSetFiles {
-    std::map<std::string, ClipSetLoadResult> byPath;
+    std::map<std::string, ClipSetResult> byPath;
 };
 
 std::shared_ptr<const ClipSet> LoadShared(Engine& engine, const std::string& path) {
-    std::map<std::string, ClipSetLoadResult>& cache = engine.Local<ClipSetFiles>().byPath;
+    std::map<std::string, ClipSetResult>& cache = engine.Local<ClipSetFiles>().byPath;
     Log& log = engine.Log();
     auto it = cache.find(path);
     if (it == cache.end()) {
         it = cache.emplace(path, ClipSet::LoadFile(path)).first;
-        if (!it->second.Ok()) log.Error("animations not loaded: " + it->second.error);
+        if (!it->second) log.Error("animations not loaded: " + it->second.Error().message);
     }
-    return it->second.clipSet;
+    return it->second ? it->second.Value() : nullptr;
 }
 }  // namespace
 

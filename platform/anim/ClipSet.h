@@ -13,6 +13,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/log/Result.h"
+
 namespace zorvi {
 
 /// A local rotation of a joint at a time in its clip.
@@ -56,14 +58,8 @@ using Pose = std::vector<JointPose>;
 
 class ClipSet;
 
-/// The outcome of loading: a clip set, or the reason there is none.
-struct ClipSetLoadResult {
-    std::shared_ptr<const ClipSet> clipSet;  ///< null on failure
-    std::string error;                       ///< "<file>: <JSON pointer>: expected ..." on failure
-
-    /// Whether loading succeeded.
-    bool Ok() const { return clipSet != nullptr; }
-};
+/// A clip set, or where its file is at fault ("<file>: <JSON pointer>: expected ...").
+using ClipSetResult = Result<std::shared_ptr<const ClipSet>>;
 
 /// The clips of one character, the table from state codes to clips and the cross-fade time.
 /// Immutable once loaded, so one set can be shared by every copy of a character.
@@ -73,9 +69,9 @@ public:
     static constexpr float kDefaultCrossFade = 0.15f;
 
     /// Reads and checks a clip-set file; nothing is returned unless all of it is valid.
-    static ClipSetLoadResult LoadFile(const std::string& path);
-    /// Checks and builds a clip set from JSON text; `sourceName` names it in errors.
-    static ClipSetLoadResult Parse(std::string_view text, std::string_view sourceName);
+    static ClipSetResult LoadFile(const std::string& path);
+    /// Checks and builds a clip set from JSON text; `sourceName` names it in faults.
+    static ClipSetResult Parse(std::string_view text, std::string_view sourceName);
 
     /// The clips in file order.
     const std::vector<Clip>& Clips() const { return clips; }

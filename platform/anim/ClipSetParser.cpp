@@ -80,7 +80,8 @@ std::string Describe(const Json& j) {
 // which a JSON reader would otherwise silently collapse.
 class SyntaxChecker : public nlohmann::json_sax<Json> {
 public:
-    std::string error;
+    std::string error;  // the whole text, empty when the syntax is sound
+    std::string place, expected;
 
     bool null() override { return Value(); }
     bool boolean(bool) override { return Value(); }
@@ -99,8 +100,7 @@ public:
         Frame& top = frames.back();
         top.key = name;
         if (!top.keys.insert(name).second) {
-            error = Pointer() + ": expected each key once in an object, found " + Quoted(name) +
-                    " twice";
+            Found(Pointer(), "each key once in an object, found " + Quoted(name) + " twice");
             return false;
         }
         return true;
@@ -124,6 +124,7 @@ public:
         // The reader's message already says line, column and what it expected.
         std::string what = ex.what();
         std::size_t start = what.find("] ");
+        expected = "valid JSON";
         error = "invalid JSON: " + (start == std::string::npos ? what : what.substr(start + 2));
         return false;
     }
@@ -141,10 +142,16 @@ private:
         return true;
     }
 
+    void Found(std::string at, std::string what) {
+        place = std::move(at);
+        expected = std::move(what);
+        error = place + ": expected " + expected;
+    }
+
     bool Nest() {
         if (frames.size() < kMaxNesting) return true;
-        error = ShownPointer(Pointer()) + ": expected objects and arrays nested at most " +
-                std::to_string(kMaxNesting) + " deep";
+        Found(ShownPointer(Pointer()),
+              "objects and arrays nested at most " + std::to_string(kMaxNesting) + " deep");
         return false;
     }
 
@@ -186,27 +193,29 @@ class ClipSetParser {
 public:
     explicit ClipSetParser(std::string_view sourceName) : source(sourceName) {}
 
-    ClipSetLoadResult Run(std::string_view text) {
+    ClipSetResult Run(std::string_view text) {
         SyntaxChecker checker;
         Json::sax_parse(text, &checker);
-        if (!checker.error.empty()) return Failure(checker.error);
+        if (!checker.error.empty()) return Failure(checker.place, checker.expected, checker.error);
         Json root = Json::parse(text, nullptr, false);
-        if (root.is_discarded()) return Failure("invalid JSON");
+        if (root.is_discarded()) return Failure("", "valid JSON", "invalid JSON");
 
         auto set = std::make_shared<ClipSet>();
         set->source = source;
-        if (!ReadRoot(root, *set)) return Failure(error);
-        return {std::move(set), {}};
+        if (!ReadRoot(root, *set))
+            return Failure(place, expected, place + ": expected " + expected);
+        return std::shared_ptr<const ClipSet>(std::move(set));
     }
 
 private:
-    ClipSetLoadResult Failure(const std::string& message) const {
-        return {nullptr, source + ": " + message};
+    Fault Failure(std::string at, std::string what, const std::string& message) const {
+        return {source, std::move(at), std::move(what), source + ": " + message};
     }
 
-    bool Fail(const std::string& pointer, const std::string& expected, const Json* found) {
-        error = ShownPointer(pointer) + ": expected " + expected;
-        if (found) error += ", found " + Describe(*found);
+    bool Fail(const std::string& pointer, const std::string& what, const Json* found) {
+        place = ShownPointer(pointer);
+        expected = what;
+        if (found) expected += ", found " + Describe(*found);
         return false;
     }
 
@@ -396,27 +405,29 @@ private:
     }
 
     std::string source;
-    std::string error;
+    std::string place, expected;  // of the fault, once there is one
 };
 
-ClipSetLoadResult ClipSet::Parse(std::string_view text, std::string_view sourceName) {
+ClipSetResult ClipSet::Parse(std::string_view text, std::string_view sourceName) {
     return ClipSetParser(sourceName).Run(text);
 }
 
-ClipSetLoadResult ClipSet::LoadFile(const std::string& path) {
+ClipSetResult ClipSet::LoadFile(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
-        return {nullptr, path + ": expected a file, found a folder or a device"};
+        return Fault{path, "", "a file, found a folder or a device",
+                     path + ": expected a file, found a folder or a device"};
     std::ifstream file(path, std::ios::binary);
-    if (!file) return {nullptr, path + ": cannot open the file"};
+    if (!file) return Fault{path, "", "a readable file", path + ": cannot open the file"};
     std::string text;
     char buffer[1 << 16];
     while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(file.gcount()));
         if (text.size() > kMaxFileBytes)
-            return {nullptr, path + ": expected a clip-set file of at most 64 MiB"};
+            return Fault{path, "", "a clip-set file of at most 64 MiB",
+                         path + ": expected a clip-set file of at most 64 MiB"};
     }
-    if (file.bad()) return {nullptr, path + ": cannot read the file"};
+    if (file.bad()) return Fault{path, "", "a readable file", path + ": cannot read the file"};
     return Parse(text, path);
 }
 

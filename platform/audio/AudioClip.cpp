@@ -396,41 +396,31 @@ std::shared_ptr<const AudioClip> AudioClip::FromFloatSamples(std::string name, i
     return FromSamples(std::move(name), channels, sampleRate, std::move(converted), error);
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const std::uint8_t> bytes,
-                                                   const std::string& name, std::string* error) {
-    std::string why;
-    std::shared_ptr<const AudioClip> clip;
-    try {
-        clip = DecodeAny(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name, false, &why);
-    } catch (const std::bad_alloc&) {
-        why = "out of memory while reading";
-    }
-    if (!clip) SetError(error, name + ": " + why);
-    return clip;
-}
-
-std::shared_ptr<const AudioClip> AudioClip::Open(std::span<const std::uint8_t> bytes,
-                                                 const std::string& name, std::string* error) {
-    std::string why;
-    std::shared_ptr<const AudioClip> clip;
-    try {
-        clip = DecodeAny(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name, true, &why);
-    } catch (const std::bad_alloc&) {
-        why = "out of memory while reading";
-    }
-    if (!clip) SetError(error, name + ": " + why);
-    return clip;
-}
-
 namespace {
+// A clip made, or the fault of `file` that `why` says.
+AudioClipResult Made(std::shared_ptr<const AudioClip> clip, const std::string& file,
+                     const std::string& why) {
+    if (clip) return clip;
+    return Fault::Because(file, file + ": " + why);
+}
 
-std::shared_ptr<const AudioClip> ReadFile(const std::string& path, bool keepEncoded,
-                                          std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        SetError(error, path + ": cannot open (" + std::strerror(errno) + ")");
-        return nullptr;
+AudioClipResult FromMemory(std::span<const std::uint8_t> bytes, const std::string& name,
+                           bool keepEncoded) {
+    std::string why;
+    std::shared_ptr<const AudioClip> clip;
+    try {
+        clip = DecodeAny(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), name, keepEncoded,
+                         &why);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory while reading";
     }
+    return Made(std::move(clip), name, why);
+}
+
+AudioClipResult ReadFile(const std::string& path, bool keepEncoded) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return Made(nullptr, path, std::string("cannot open (") + std::strerror(errno) + ")");
     std::vector<std::uint8_t> bytes;
     std::string why;
     try {
@@ -449,23 +439,27 @@ std::shared_ptr<const AudioClip> ReadFile(const std::string& path, bool keepEnco
         why = "out of memory while reading";
     }
     std::fclose(file);
-    if (!why.empty()) {
-        SetError(error, path + ": " + why);
-        return nullptr;
-    }
+    if (!why.empty()) return Made(nullptr, path, why);
     auto clip = DecodeAny(std::move(bytes), StemOf(path), keepEncoded, &why);
-    if (!clip) SetError(error, path + ": " + why);
-    return clip;
+    return Made(std::move(clip), path, why);
 }
 
 }  // namespace
 
-std::shared_ptr<const AudioClip> AudioClip::Load(const std::string& path, std::string* error) {
-    return ReadFile(path, false, error);
+AudioClipResult AudioClip::Decode(std::span<const std::uint8_t> bytes, const std::string& name) {
+    return FromMemory(bytes, name, false);
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Open(const std::string& path, std::string* error) {
-    return ReadFile(path, true, error);
+AudioClipResult AudioClip::Open(std::span<const std::uint8_t> bytes, const std::string& name) {
+    return FromMemory(bytes, name, true);
+}
+
+AudioClipResult AudioClip::Load(const std::string& path) {
+    return ReadFile(path, false);
+}
+
+AudioClipResult AudioClip::Open(const std::string& path) {
+    return ReadFile(path, true);
 }
 
 }  // namespace zorvi

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/Result.h"
+
 namespace zorvi {
+
+class AudioClip;
+/// A sound read, or why not: the fault's message begins with the file (or the name given).
+using AudioClipResult = Result<std::shared_ptr<const AudioClip>>;
 
 // Sound data, mono or stereo, immutable once made: either decoded interleaved signed 16-bit
 // samples, or an Ogg Vorbis file's own data, kept encoded and decoded as it plays (VorbisStream).
@@ -19,19 +25,16 @@ public:
     // Largest sound file we read into memory.
     static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
-    // Loads and decodes a .wav (PCM 8/16-bit) or .ogg (Vorbis) file; on failure returns null and
-    // says why.
-    static std::shared_ptr<const AudioClip> Load(const std::string& path, std::string* error);
+    // Loads and decodes a .wav (PCM 8/16-bit) or .ogg (Vorbis) file.
+    static AudioClipResult Load(const std::string& path);
     // Decodes a WAV or Ogg Vorbis image already in memory, told apart by its magic bytes.
-    static std::shared_ptr<const AudioClip> Decode(std::span<const std::uint8_t> bytes,
-                                                   const std::string& name, std::string* error);
+    static AudioClipResult Decode(std::span<const std::uint8_t> bytes, const std::string& name);
     // Reads a sound file without decoding a sample: an Ogg Vorbis file stays encoded, its layout
     // and length taken from its headers, after the same checks of its pages as Load makes. A
     // WAV file gives samples, as Load does.
-    static std::shared_ptr<const AudioClip> Open(const std::string& path, std::string* error);
+    static AudioClipResult Open(const std::string& path);
     // The same for a file image already in memory.
-    static std::shared_ptr<const AudioClip> Open(std::span<const std::uint8_t> bytes,
-                                                 const std::string& name, std::string* error);
+    static AudioClipResult Open(std::span<const std::uint8_t> bytes, const std::string& name);
     // Wraps generated interleaved 16-bit samples; null if the layout is not a valid clip.
     static std::shared_ptr<const AudioClip> FromSamples(std::string name, int channels,
                                                         int sampleRate,

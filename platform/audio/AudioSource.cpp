@@ -52,12 +52,14 @@ std::shared_ptr<const AudioClip> AudioService::LoadClipQuietly(const std::string
     std::string error = "no such sound";
     std::string tried = engine_.DataPath("sounds", name, ".wav|.ogg");
     for (const std::string& file : FilesOf(name)) {
-        std::string why;
         // Kept encoded: a device decodes what it plays, and the silent one nothing at all.
-        clip = AudioClip::Open(file, &why);
-        if (clip) break;
-        if (why.find("cannot open") == std::string::npos) {
-            error = why;
+        AudioClipResult opened = AudioClip::Open(file);
+        if (opened) {
+            clip = std::move(opened).Value();
+            break;
+        }
+        if (opened.Error().message.find("cannot open") == std::string::npos) {
+            error = opened.Error().message;
             tried = file;
         }
     }

@@ -113,6 +113,7 @@ public:
     void SetScreenSize(int width, int height);
     /// Bad numbers read as 0; each pair of opposite insets leaves at least half the screen.
     void SetSafeInsets(const SafeInsets& insets);
+    void SetRenderScale(float scale) { screen_.renderScale = scale; }
     /// The screen point at the centre of a user-interface object (its position otherwise).
     Vec2 ScreenPointOf(const Object& object) const;
 
@@ -185,8 +186,8 @@ public:
     const std::vector<std::shared_ptr<Object>>& Objects() const override { return objects_; }
 
     // Templates.
-    /// The template of that name, loaded on first use and kept for the run. Throws DataError.
-    Object& LoadTemplate(const std::string& name);
+    /// The template of that name, loaded on first use and kept for the run.
+    Result<Object*> LoadTemplate(const std::string& name);
     /// As LoadTemplate, but logs a fault and returns null.
     Object* GetTemplate(const std::string& name);
 

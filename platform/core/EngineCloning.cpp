@@ -24,6 +24,8 @@ std::vector<std::shared_ptr<Object>> Engine::CloneTree(const Object& original) {
         if (parent) {
             copy->parent_ = parent;
             parent->children_.push_back(copy.get());
+        } else {
+            copy->copiedFrom_ = source->template_ ? source->templateName_ : source->copiedFrom_;
         }
         for (const auto& c : source->components_) {
             if (c->gone_) continue;

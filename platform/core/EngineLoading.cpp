@@ -38,14 +38,13 @@ void Engine::RunSceneLoad() {
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-    std::vector<std::shared_ptr<Object>> nodes;
-    try {
-        nodes = SceneBuilder(*this).BuildScene(name);
-    } catch (const DataError& e) {
+    Result<Nodes> built = SceneBuilder(*this).BuildScene(name);
+    if (!built) {
         log_.Write(LogKind::Error, "core",
-                   std::string("scene \"") + name + "\" not loaded: " + e.what());
+                   std::string("scene \"") + name + "\" not loaded: " + built.Error().message);
         return false;
     }
+    Nodes nodes = std::move(built).Value();
     // Everything that is not kept alive goes, with its sequences.
     for (const auto& o : objects_)
         if (!o->parent_ && !o->keepAlive_ && !o->gone_) {
@@ -65,21 +64,18 @@ bool Engine::LoadSceneNow(const std::string& name) {
     return true;
 }
 
-Object& Engine::LoadTemplate(const std::string& name) {
+Result<Object*> Engine::LoadTemplate(const std::string& name) {
     auto it = templates_.find(name);
-    if (it != templates_.end()) return *it->second;
+    if (it != templates_.end()) return it->second.get();
     if (std::find(templatesLoading_.begin(), templatesLoading_.end(), name) !=
         templatesLoading_.end())
-        throw DataError(DataPath("templates", name), "", "no template that refers back to itself");
+        return Fault::Expected(DataPath("templates", name), "",
+                               "no template that refers back to itself");
     templatesLoading_.push_back(name);
-    std::vector<std::shared_ptr<Object>> nodes;
-    try {
-        nodes = SceneBuilder(*this).BuildTemplate(name);
-    } catch (...) {
-        templatesLoading_.pop_back();
-        throw;
-    }
+    Result<Nodes> built = SceneBuilder(*this).BuildTemplate(name);
     templatesLoading_.pop_back();
+    if (!built) return built.Error();
+    Nodes nodes = std::move(built).Value();
     for (const auto& n : nodes) {
         n->template_ = true;
         n->id_ = nextObjectId_++;
@@ -87,17 +83,15 @@ Object& Engine::LoadTemplate(const std::string& name) {
     }
     nodes.front()->templateName_ = name;
     templates_[name] = nodes.front();
-    return *nodes.front();
+    return nodes.front().get();
 }
 
 Object* Engine::GetTemplate(const std::string& name) {
-    try {
-        return &LoadTemplate(name);
-    } catch (const DataError& e) {
-        log_.Write(LogKind::Error,
-                   std::string("template \"") + name + "\" not loaded: " + e.what());
-        return nullptr;
-    }
+    Result<Object*> loaded = LoadTemplate(name);
+    if (loaded) return loaded.Value();
+    log_.Write(LogKind::Error,
+               std::string("template \"") + name + "\" not loaded: " + loaded.Error().message);
+    return nullptr;
 }
 
 }  // namespace zorvi

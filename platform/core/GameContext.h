@@ -39,6 +39,9 @@ struct Screen {
     int height = 720;
     /// The part of the screen that controls and text may use; the 3D view fills all of it.
     SafeInsets safe;
+    /// The fraction of its pixels the back end draws the picture with now (1 where nothing is
+    /// drawn); shown by the settings, never read by the simulation.
+    float renderScale = 1;
 };
 
 /// The clocks, all kept in double precision; the game reads them as floats through Time.

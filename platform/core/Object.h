@@ -120,6 +120,9 @@ public:
     bool IsTemplate() const { return template_; }
     /// The template's name, on a template's root.
     const std::string& TemplateName() const { return templateName_; }
+    /// On the root of a copy of a template (placed in a scene or made at run time), the
+    /// template's name; empty elsewhere. Only what is drawn reads it: it is not in a state dump.
+    const std::string& CopiedFrom() const { return copiedFrom_; }
     /// Whether a destroy request for it (or a parent) is waiting for the end of the frame.
     bool DestroyRequested() const;
     /// Kept alive across scene loads (set on the root).
@@ -161,6 +164,7 @@ private:
     // frame asks it of every component it walks.
     bool activeInHierarchy_ = false;
     std::string templateName_;
+    std::string copiedFrom_;
     uint64_t serial_ = 0;
     uint64_t id_ = 0;
     Vec3 localPosition_{0, 0, 0};

@@ -70,7 +70,7 @@ bool JsonNestingWithin(std::string_view text, int limit, size_t* where) {
     return true;
 }
 
-Json SceneBuilder::ReadJsonFile(const std::string& path) {
+Json SceneBuilder::ReadJson(const std::string& path) {
     if (path.empty())
         throw DataError("(no file)", "", "a name of letters, digits, '_', '-', ' ' or '.'");
     std::error_code ec;
@@ -99,14 +99,37 @@ Json SceneBuilder::ReadJsonFile(const std::string& path) {
     }
 }
 
-std::vector<std::shared_ptr<Object>> SceneBuilder::BuildScene(const std::string& name) {
-    const std::string path = engine_.DataPath("scenes", name);
-    return Build(ReadJsonFile(path), path, false);
+namespace {
+// The edge of the reader: what it throws comes back as the fault of `file`; whatever else breaks
+// while reading is still a fault of the file, not of the game.
+template <class Read>
+auto Caught(const std::string& file, Read read) -> Result<decltype(read())> {
+    try {
+        return read();
+    } catch (const DataError& e) {
+        return e.AsFault();
+    } catch (const std::exception& e) {
+        return Fault::Expected(file, "", std::string("loadable data (") + e.what() + ")");
+    }
+}
+}  // namespace
+
+Result<Json> SceneBuilder::ReadJsonFile(const std::string& path) {
+    return Caught(path, [&] { return ReadJson(path); });
 }
 
-std::vector<std::shared_ptr<Object>> SceneBuilder::BuildTemplate(const std::string& name) {
+Result<Nodes> SceneBuilder::BuildScene(const std::string& name) {
+    const std::string path = engine_.DataPath("scenes", name);
+    return Caught(path, [&] { return BuildChecked(ReadJson(path), path, false); });
+}
+
+Result<Nodes> SceneBuilder::BuildTemplate(const std::string& name) {
     const std::string path = engine_.DataPath("templates", name);
-    return Build(ReadJsonFile(path), path, true);
+    return Caught(path, [&] { return BuildChecked(ReadJson(path), path, true); });
+}
+
+Result<Nodes> SceneBuilder::Build(const Json& doc, const std::string& file, bool isTemplate) {
+    return Caught(file, [&] { return BuildChecked(doc, file, isTemplate); });
 }
 
 bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, const std::string& name,
@@ -116,9 +139,17 @@ bool SceneBuilder::AssetFileExists(Engine& engine, const std::string& kind, cons
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+namespace {
+// A template that a file names: its fault is the file's, so it goes on as one.
+Object& Loaded(Result<Object*> loaded) {
+    if (!loaded) throw DataError(loaded.Error());
+    return *loaded.Value();
+}
+}  // namespace
+
 Object& SceneBuilder::TemplateFor(LoadContext& ctx, const std::string& name) {
     Engine& engine = ctx.engine;
-    if (engine.templates_.count(name)) return engine.LoadTemplate(name);
+    if (engine.templates_.count(name)) return Loaded(engine.LoadTemplate(name));
     const std::string path = engine.DataPath("templates", name);
     if (path.empty()) ctx.Fail("a template name of letters, digits, '_', '-', ' ' or '.'");
     std::error_code ec;
@@ -126,19 +157,7 @@ Object& SceneBuilder::TemplateFor(LoadContext& ctx, const std::string& name) {
         ctx.Fail("the name of a template (\"" + name + "\" names no file in templates)");
     if (engine.templatesLoading_.size() >= kMaxTemplateChain)
         ctx.Fail("templates that name each other at most 32 deep");
-    return engine.LoadTemplate(name);
-}
-
-std::vector<std::shared_ptr<Object>> SceneBuilder::Build(const Json& doc, const std::string& file,
-                                                         bool isTemplate) {
-    try {
-        return BuildChecked(doc, file, isTemplate);
-    } catch (const DataError&) {
-        throw;
-    } catch (const std::exception& e) {
-        // Whatever else breaks while building is still a fault of this file, not of the game.
-        throw DataError(file, "", std::string("loadable data (") + e.what() + ")");
-    }
+    return Loaded(engine.LoadTemplate(name));
 }
 
 std::vector<std::shared_ptr<Object>> SceneBuilder::BuildChecked(const Json& doc,

@@ -13,22 +13,23 @@ namespace zorvi {
 class Engine;
 class Object;
 
-/// Reads one data file into objects; any fault throws a DataError naming file and place.
+/// The objects one data file builds, in tree order (a template's root first).
+using Nodes = std::vector<std::shared_ptr<Object>>;
+
+/// Reads one data file into objects; a fault names the file, the place and what was expected.
 class SceneBuilder {
 public:
     explicit SceneBuilder(Engine& engine) : engine_(engine) {}
 
     /// The objects of assets/scenes/<name>.json, in tree order.
-    std::vector<std::shared_ptr<Object>> BuildScene(const std::string& name);
+    Result<Nodes> BuildScene(const std::string& name);
     /// The object tree of assets/templates/<name>.json, root first.
-    std::vector<std::shared_ptr<Object>> BuildTemplate(const std::string& name);
-    /// The same from a parsed document; `file` names it in errors.
-    std::vector<std::shared_ptr<Object>> Build(const Json& document, const std::string& file,
-                                               bool isTemplate);
+    Result<Nodes> BuildTemplate(const std::string& name);
+    /// The same from a parsed document; `file` names it in faults.
+    Result<Nodes> Build(const Json& document, const std::string& file, bool isTemplate);
 
-    /// Reads and parses a JSON data file (at most 16 MiB, brackets at most 256 deep); throws
-    /// DataError.
-    static Json ReadJsonFile(const std::string& path);
+    /// Reads and parses a JSON data file (at most 16 MiB, brackets at most 256 deep).
+    static Result<Json> ReadJsonFile(const std::string& path);
 
     /// The template named at the current place of `ctx`, loaded on first use. A name that names
     /// no file, or a chain of templates more than 32 deep, fails at that place.
@@ -40,8 +41,9 @@ public:
                                 const std::string& ending);
 
 private:
-    std::vector<std::shared_ptr<Object>> BuildChecked(const Json& document, const std::string& file,
-                                                      bool isTemplate);
+    // The throwing forms, inside the reader only.
+    static Json ReadJson(const std::string& path);
+    Nodes BuildChecked(const Json& document, const std::string& file, bool isTemplate);
     void BuildObject(const Json& spec, Object* parent, LoadContext& ctx,
                      std::vector<std::shared_ptr<Object>>& nodes);
     void BuildComponent(const Json& spec, Object& owner, LoadContext& ctx);

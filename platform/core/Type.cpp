@@ -5,8 +5,7 @@
 namespace zorvi {
 
 DataError::DataError(std::string file_, std::string place_, std::string expected_)
-    : std::runtime_error(file_ + ": at " + (place_.empty() ? "/" : place_) + ": expected " +
-                         expected_),
+    : std::runtime_error(Fault::Expected(file_, place_, expected_).message),
       file(std::move(file_)),
       place(std::move(place_)),
       expected(std::move(expected_)) {}

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/log/Result.h"
+
 namespace zorvi {
 
 using Json = nlohmann::ordered_json;
@@ -25,9 +27,14 @@ class Object;
 struct Collision;
 
 /// A fault in a data file: the file, the place in it (a JSON pointer) and what was expected.
+/// Thrown only while a data file is read; the reader hands it on as a Fault.
 class DataError : public std::runtime_error {
 public:
     DataError(std::string file, std::string place, std::string expected);
+    /// The same fault thrown again (a template's, inside the file that names it).
+    explicit DataError(const Fault& fault) : DataError(fault.file, fault.place, fault.expected) {}
+    /// As a reader returns it.
+    Fault AsFault() const { return Fault::Expected(file, place, expected); }
     const std::string file, place, expected;
 };
 

@@ -13,11 +13,13 @@
 
 namespace zorvi {
 
-MeshData LoadMeshFile(Engine& engine, const std::string& name) {
+Result<MeshData> LoadMeshFile(Engine& engine, const std::string& name) {
     const std::string path = engine.DataPath("meshes", name);
+    Result<Json> read = SceneBuilder::ReadJsonFile(path);
+    if (!read) return read.Error();
+    const Json& doc = read.Value();
     MeshData mesh;
     try {
-        const Json doc = SceneBuilder::ReadJsonFile(path);
         LoadContext ctx(engine, path);
         auto list = [&](const char* key, int width) {
             LoadContext::Step step(ctx, key);
@@ -35,17 +37,17 @@ MeshData LoadMeshFile(Engine& engine, const std::string& name) {
             if (!i.is_number_unsigned()) ctx.Fail("vertex indices (whole numbers of 0 or more)");
             mesh.indices.push_back(i.get<uint32_t>());
         }
-        if (const std::string_view problem = mesh.Problem(); !problem.empty())
-            throw DataError(path, "", "a drawable mesh (" + std::string(problem) + ")");
     } catch (const DataError& e) {
-        engine.Log().Write(LogKind::Error, "mesh \"" + name + "\" not loaded: " + e.what());
-        return {};
+        return e.AsFault();
     }
+    if (const std::string_view problem = mesh.Problem(); !problem.empty())
+        return Fault::Expected(path, "", "a drawable mesh (" + std::string(problem) + ")");
     return mesh;
 }
 
 void RenderSystem::SetRenderer(Renderer* renderer) {
     renderer_ = renderer;
+    art_.SetRenderer(renderer);
     meshes_.clear();
     roundMeshes_.clear();
 }
@@ -99,8 +101,11 @@ MeshHandle RenderSystem::MeshFor(Engine& engine, const std::string& name) {
             data = MakeBox();
         else if (name == "plane")
             data = MakePlane();
+        else if (Result<MeshData> loaded = LoadMeshFile(engine, name))
+            data = std::move(loaded).Value();
         else
-            data = LoadMeshFile(engine, name);
+            engine.Log().Write(LogKind::Error,
+                               "mesh \"" + name + "\" not loaded: " + loaded.Error().message);
         if (!data.positions.empty()) handle = renderer_->CreateMesh(data);
     }
     meshes_[name] = handle;  // a faulty mesh is reported once, then simply not drawn
@@ -133,6 +138,7 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
         frame.camera.nearClip = camera->nearClipPlane;
         frame.camera.farClip = camera->farClipPlane;
     }
+    frame.ground.visible = true;  // unless the scene or a model says otherwise
     if (Environment* env = engine.FindObjectOfType<Environment>()) {
         frame.sky.horizon = env->skyHorizon;
         frame.sky.zenith = env->skyZenith;
@@ -148,10 +154,22 @@ void RenderSystem::BuildFrame(Engine& engine, RenderFrame& frame) {
         frame.ground.lineColour = env->groundLines;
         frame.ground.cellSize = env->groundCell;
     }
+    {
+        // The shadow map covers the ground where the camera looks, a little ahead of it.
+        const glm::vec3 forward = glm::normalize(frame.camera.rotation) * glm::vec3(0, 0, 1);
+        frame.shadowFocus = frame.camera.position + glm::vec3(forward.x, 0, forward.z) * 10.0f;
+        frame.shadowFocus.y = frame.ground.height;
+    }
     const glm::mat4 view = ViewMatrix(frame.camera);
     const float projectionScale = ProjectionMatrix(frame.camera)[1][1];
+    art_.Collect(engine, frame, hidden_);
+    const auto replaced = [&](const Object* o) {
+        for (; o && !hidden_.empty(); o = o->Parent())
+            if (hidden_.count(o)) return true;
+        return false;
+    };
     for (MeshRenderer* m : engine.FindObjectsOfType<MeshRenderer>()) {
-        if (!m->Enabled()) continue;
+        if (!m->Enabled() || replaced(&m->GetObject())) continue;
         MeshDraw draw;
         draw.world = m->GetObject().LocalToWorld();
         const int round = RoundShapeNamed(m->mesh);

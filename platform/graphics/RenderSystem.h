@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Engine.h"
+#include "platform/graphics/ModelArt.h"
 #include "platform/render/MeshData.h"
 #include "platform/render/RenderFrame.h"
 #include "platform/render/Renderer.h"
@@ -14,8 +15,8 @@
 namespace zorvi {
 
 /// A mesh from assets/meshes/<name>.json: {"positions": [[x, y, z]...], "normals": [...],
-/// "uvs": [[u, v]...], "indices": [i...]}; empty (and logged) when the file is faulty.
-MeshData LoadMeshFile(Engine& engine, const std::string& name);
+/// "uvs": [[u, v]...], "indices": [i...]}, or where the file is at fault.
+Result<MeshData> LoadMeshFile(Engine& engine, const std::string& name);
 
 /// How finely a built-in round shape (sphere, capsule, cylinder) is cut for an object `pixels`
 /// tall on screen: 0, the finest (32 segments round), for 96 pixels and more; 1 (16) from 24;
@@ -39,6 +40,9 @@ public:
     /// is drawn without an object; 0 without a renderer.
     MeshHandle BuiltInMesh(Engine& engine, const std::string& name);
 
+    /// The modelled art (assets/models/art.json); off, the primitive meshes draw.
+    ModelArt& Art() { return art_; }
+
     /// Fills `frame` from the engine's scene.
     void BuildFrame(Engine& engine, RenderFrame& frame);
 
@@ -56,7 +60,9 @@ private:
     std::map<std::string, MeshHandle> meshes_;
     std::map<std::pair<int, int>, MeshHandle> roundMeshes_;  // by shape and detail
     RenderFrame frame_;
-    int64_t drawnTick_ = -1;  // the tick last drawn with a renderer
+    ModelArt art_;
+    std::set<const Object*> hidden_;  // objects whose primitives the models replace
+    int64_t drawnTick_ = -1;          // the tick last drawn with a renderer
 };
 
 }  // namespace zorvi

@@ -6,7 +6,8 @@ namespace zorvi {
 
 namespace {
 // Spelled as a desktop key name reads once lowered and stripped of spaces ("Left Shift" is
-// "leftshift"), so the desktop needs no table of its own.
+// "leftshift"), so the desktop needs no table of its own. "back" is a phone's back gesture or
+// button (the page's history step, SDL's AC Back).
 constexpr std::string_view kNames[] = {
     "a",        "b",         "c",          "d",           "e",         "f",       "g",
     "h",        "i",         "j",          "k",           "l",         "m",       "n",
@@ -21,7 +22,7 @@ constexpr std::string_view kNames[] = {
     "keypad0",  "keypad1",   "keypad2",    "keypad3",     "keypad4",   "keypad5", "keypad6",
     "keypad7",  "keypad8",   "keypad9",    "keypadenter", "keypad+",   "keypad-", "keypad*",
     "keypad/",  "keypad.",   "-",          "=",           "[",         "]",       ";",
-    "'",        ",",         ".",          "/",           "\\",        "`",
+    "'",        ",",         ".",          "/",           "\\",        "`",       "back",
 };
 }  // namespace
 

@@ -14,22 +14,20 @@ namespace zorvi {
 Font::Font() = default;
 Font::~Font() = default;
 
-bool Font::LoadFile(const std::string& path, std::string* error) {
+Result<Done> Font::LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = "font file not found: " + path;
-        return false;
-    }
+    if (!in) return Fault{path, "", "a font file", "font file not found: " + path};
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
-    if (!LoadMemory(std::move(bytes), error)) {
-        if (error) *error += " (" + path + ")";
-        return false;
-    }
-    return true;
+    Result<Done> loaded = LoadMemory(std::move(bytes));
+    if (loaded) return loaded;
+    Fault fault = loaded.Error();
+    fault.file = path;
+    fault.message += " (" + path + ")";
+    return fault;
 }
 
-bool Font::LoadMemory(std::vector<unsigned char> bytes, std::string* error) {
+Result<Done> Font::LoadMemory(std::vector<unsigned char> bytes) {
     info_.reset();
     glyphs_.clear();
     data_ = std::move(bytes);
@@ -37,25 +35,20 @@ bool Font::LoadMemory(std::vector<unsigned char> bytes, std::string* error) {
     // The collection header's first font offset ends at byte 16.
     const int offset = data_.size() >= 16 ? stbtt_GetFontOffsetForIndex(data_.data(), 0) : -1;
     auto info = std::make_unique<stbtt_fontinfo>();
+    auto refused = [&](std::string expected, std::string message) {
+        data_.clear();
+        return Fault{"", "", std::move(expected), std::move(message)};
+    };
     std::string why;
-    if (offset >= 0 && !CheckTrueType(data_, static_cast<std::size_t>(offset), &why)) {
-        if (error) *error = "not a usable TrueType font (" + why + ")";
-        data_.clear();
-        return false;
-    }
-    if (offset < 0 || !stbtt_InitFont(info.get(), data_.data(), offset)) {
-        if (error) *error = "not a TrueType font";
-        data_.clear();
-        return false;
-    }
+    if (offset >= 0 && !CheckTrueType(data_, static_cast<std::size_t>(offset), &why))
+        return refused("a usable TrueType font", "not a usable TrueType font (" + why + ")");
+    if (offset < 0 || !stbtt_InitFont(info.get(), data_.data(), offset))
+        return refused("a TrueType font", "not a TrueType font");
     stbtt_GetFontVMetrics(info.get(), &ascent_, &descent_, &lineGap_);
-    if (ascent_ - descent_ <= 0) {
-        if (error) *error = "font has no usable vertical metrics";
-        data_.clear();
-        return false;
-    }
+    if (ascent_ - descent_ <= 0)
+        return refused("usable vertical metrics", "font has no usable vertical metrics");
     info_ = std::move(info);
-    return true;
+    return Done{};
 }
 
 float Font::Scale(float px) const {

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/log/Result.h"
+
 struct stbtt_fontinfo;
 
 namespace zorvi {
@@ -28,10 +30,10 @@ public:
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
-    // Reads a .ttf file; false with a message when it is missing or not a font.
-    bool LoadFile(const std::string& path, std::string* error);
-    // Takes the bytes of a .ttf file; false with a message when they are not a font.
-    bool LoadMemory(std::vector<unsigned char> bytes, std::string* error);
+    // Reads a .ttf file; a fault when it is missing or not a font.
+    Result<Done> LoadFile(const std::string& path);
+    // Takes the bytes of a .ttf file; a fault (naming no file) when they are not a font.
+    Result<Done> LoadMemory(std::vector<unsigned char> bytes);
     // True once a face was loaded.
     bool Loaded() const { return info_ != nullptr; }
 

@@ -36,12 +36,11 @@ const Font* FontLibrary::Load(Face& face) {
     if (!face.tried) {
         face.tried = true;
         auto font = std::make_unique<Font>();
-        std::string error;
-        if (font->LoadFile(face.path, &error)) {
+        if (const Result<Done> loaded = font->LoadFile(face.path)) {
             face.font = std::move(font);
         } else {
-            lastError_ = error;
-            RenderLogError(log_, error + "; text in this face will not be drawn");
+            lastError_ = loaded.Error().message;
+            RenderLogError(log_, lastError_ + "; text in this face will not be drawn");
         }
     }
     return face.font.get();

@@ -76,6 +76,11 @@ std::string_view MeshData::Problem() const {
         return "mesh normal count differs from vertex count";
     if (!uvs.empty() && uvs.size() != positions.size())
         return "mesh uv count differs from vertex count";
+    if (joints.size() != weights.size() || (!joints.empty() && joints.size() != positions.size()))
+        return "mesh joint or weight count differs from vertex count";
+    for (const glm::vec4& w : weights) {
+        if (!std::isfinite(w.x + w.y + w.z + w.w)) return "mesh has a non-finite joint weight";
+    }
     for (std::uint32_t i : indices) {
         if (i >= positions.size()) return "mesh index out of range";
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/type_precision.hpp>
 
 namespace zorvi {
 
@@ -21,6 +22,10 @@ struct MeshData {
     std::vector<glm::vec3> normals;      // one per vertex, unit length
     std::vector<glm::vec2> uvs;          // one per vertex
     std::vector<std::uint32_t> indices;  // three per triangle
+    // A skinned mesh's: up to four joints a vertex (indices into its skin's joints) and their
+    // weights, summing to 1; both empty for a rigid mesh.
+    std::vector<glm::u16vec4> joints;
+    std::vector<glm::vec4> weights;
 
     // Box around all positions (zero box for an empty mesh).
     Bounds ComputeBounds() const;

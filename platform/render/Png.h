@@ -11,4 +11,13 @@ namespace zorvi {
 bool SavePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
              std::string* error = nullptr);
 
+// Reads a PNG into RGBA bytes (rows top-down); false, with what is wrong in `fault`, when it is
+// not a PNG whose every chunk lies inside it, cannot be decoded, or is more than `maxSide`
+// pixels on a side. The file's layout is checked before the decoder sees it.
+bool DecodePng(const std::vector<std::uint8_t>& bytes, int maxSide, int* width, int* height,
+               std::vector<std::uint8_t>* rgba, std::string* fault);
+
+// The layout check alone: what is wrong with the file's chunks, or null.
+const char* PngLayoutFault(const std::vector<std::uint8_t>& bytes);
+
 }  // namespace zorvi

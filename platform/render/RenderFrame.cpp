@@ -8,6 +8,7 @@ namespace zorvi {
 
 void RenderFrame::ClearDraws() {
     meshes.clear();
+    joints.clear();
     particles.clear();
     ui.clear();
 }

@@ -58,10 +58,24 @@ struct GroundDraw {
 // One mesh instance; drawn transparent (sorted, after opaque ones) when colour.a < 1.
 struct MeshDraw {
     MeshHandle mesh = 0;          // from Renderer::CreateMesh
-    glm::mat4 world{1.0f};        // local-to-world matrix
+    glm::mat4 world{1.0f};        // local-to-world matrix (unused for a skinned mesh)
     glm::vec4 colour{1.0f};       // RGBA tint, 0..1
     bool unlit = false;           // true shows the flat colour without lighting
-    bool castsBlobShadow = true;  // true puts a soft dark disc under it on y = 0
+    bool castsBlobShadow = true;  // casts a shadow: into the shadow map, or a soft disc on y = 0
+    TextureHandle texture = 0;    // base colour texture (multiplied by colour); 0 for none
+    glm::vec3 emissive{0.0f};     // light of its own, added after lighting
+    bool doubleSided = false;     // true draws back faces too
+    // A skinned mesh's joints: RenderFrame::joints[firstJoint ...] (its joint matrices, each
+    // the joint's world matrix times its inverse bind matrix); -1 for a rigid mesh.
+    int firstJoint = -1;
+    int jointCount = 0;
+};
+
+// How the world's shadows are drawn.
+enum class ShadowQuality {
+    Automatic,  // a shadow map on a GPU, blobs on a rasteriser that runs on the CPU
+    Map,        // a directional shadow map with filtered edges
+    Blob,       // a soft disc under each caster
 };
 
 // A camera-facing round sprite.
@@ -119,6 +133,8 @@ struct RenderFrame {
     FogLook fog;                             // distance fade
     GroundDraw ground;                       // endless checker plane
     std::vector<MeshDraw> meshes;            // world geometry
+    std::vector<glm::mat4> joints;           // skinned meshes' joint matrices (uploaded once)
+    glm::vec3 shadowFocus{0.0f};             // the middle of the shadow map's ground area
     std::vector<ParticleDraw> particles;     // sprites
     std::vector<UiItem> ui;                  // screen overlay, in drawing order
 

@@ -23,6 +23,12 @@ public:
     // Uploads width * height RGBA bytes, first row at the top; returns 0 on bad input.
     virtual TextureHandle CreateTexture(int width, int height,
                                         const std::vector<std::uint8_t>& rgba) = 0;
+    // The same, mipmapped, repeating past uv 0..1 when `repeat` (else clamped to the edge).
+    virtual TextureHandle CreateTexture(int width, int height,
+                                        const std::vector<std::uint8_t>& rgba, bool repeat) {
+        (void)repeat;
+        return CreateTexture(width, height, rgba);
+    }
     // Frees a texture; unknown handles are ignored.
     virtual void DestroyTexture(TextureHandle texture) = 0;
     // Draws the whole frame into the current target (sky, world, particles, then UI).

@@ -80,13 +80,13 @@ bool ParseDecimal64(const std::string& text, std::uint64_t& out) {
 }
 
 // Thrown inside the reading of the contents, caught at its edge.
-struct Fault {
-    ReplayFault fault;
+struct Thrown {
+    ReplayFault kind;
     std::string message;
 };
 
 [[noreturn]] void Damaged(const std::string& what) {
-    throw Fault{ReplayFault::Damaged, "damaged: " + what};
+    throw Thrown{ReplayFault::Damaged, "damaged: " + what};
 }
 
 const Doc& Member(const Doc& object, const char* name) {
@@ -223,37 +223,39 @@ std::string FormatNumber(double v) {
     return text;
 }
 
-bool Refuse(ReplayRefusal* why, ReplayFault fault, std::string message) {
-    if (why) *why = {fault, std::move(message)};
-    return false;
+ReplayRefusal Refuse(ReplayFault kind, std::string message) {
+    ReplayRefusal why;
+    why.kind = kind;
+    why.message = std::move(message);
+    return why;
 }
 
 // The input: script lines that replay a fight, and nothing that acts outside it (a dump or a
 // picture line would write a file wherever it said).
-bool CheckInput(const std::string& input, ReplayRefusal* why) {
-    std::string error;
-    const auto script = ParseScript(input, &error);
-    if (!script) return Refuse(why, ReplayFault::Damaged, "damaged: its input: " + error);
+Result<Done, ReplayRefusal> CheckInput(const std::string& input) {
+    const Result<Script> script = ParseScript(input);
+    if (!script)
+        return Refuse(ReplayFault::Damaged, "damaged: its input: " + script.Error().message);
     const auto& commands = script->commands;
     if (commands.empty() || commands.back().kind != ScriptCommand::Kind::Quit)
-        return Refuse(why, ReplayFault::Damaged, "damaged: its input does not end with quit");
+        return Refuse(ReplayFault::Damaged, "damaged: its input does not end with quit");
     for (std::size_t k = 0; k < commands.size(); ++k) {
         const ScriptCommand& c = commands[k];
         const bool allowed = c.kind == ScriptCommand::Kind::Event ||
                              c.kind == ScriptCommand::Kind::Size ||
                              (c.kind == ScriptCommand::Kind::Quit && k + 1 == commands.size());
         if (!allowed)
-            return Refuse(why, ReplayFault::Damaged,
+            return Refuse(ReplayFault::Damaged,
                           "damaged: its input: line " + std::to_string(c.line) +
                               ": a replay holds only input events, size lines and one last "
                               "quit");
     }
     if (commands.back().tick > Replay::kMaxTicks)
-        return Refuse(why, ReplayFault::Oversized,
-                      "too long: " + std::to_string(commands.back().tick) +
-                          " ticks, more than the " + std::to_string(Replay::kMaxTicks) +
-                          " (an hour) a replay may last");
-    return true;
+        return Refuse(ReplayFault::Oversized, "too long: " + std::to_string(commands.back().tick) +
+                                                  " ticks, more than the " +
+                                                  std::to_string(Replay::kMaxTicks) +
+                                                  " (an hour) a replay may last");
+    return Done{};
 }
 }  // namespace
 
@@ -294,45 +296,42 @@ std::string EncodeReplay(const Replay& replay) {
     return out + packed;
 }
 
-bool CheckReplay(const Replay& replay, const ReplayRules& rules, ReplayRefusal* why) {
+Result<Done, ReplayRefusal> CheckReplay(const Replay& replay, const ReplayRules& rules) {
     if (replay.gameVersion != rules.gameVersion || replay.dataHash != rules.dataHash)
-        return Refuse(why, ReplayFault::OtherGame,
+        return Refuse(ReplayFault::OtherGame,
                       "this replay was made with another version of the game (game " +
                           replay.gameVersion + ", data " + replay.dataHash + "; this is game " +
                           rules.gameVersion + ", data " + rules.dataHash + ")");
     if (std::find(rules.scenes.begin(), rules.scenes.end(), replay.scene) == rules.scenes.end())
-        return Refuse(
-            why, ReplayFault::Damaged,
-            "damaged: it begins in \"" + replay.scene + "\", which is not a scene of the game");
+        return Refuse(ReplayFault::Damaged, "damaged: it begins in \"" + replay.scene +
+                                                "\", which is not a scene of the game");
     if (replay.width < 1 || replay.width > 16384 || replay.height < 1 || replay.height > 16384)
-        return Refuse(why, ReplayFault::Damaged, "damaged: its screen size is out of range");
+        return Refuse(ReplayFault::Damaged, "damaged: its screen size is out of range");
     for (const PreferenceEntry& e : replay.settings) {
         auto rule = std::find_if(rules.settings.begin(), rules.settings.end(),
                                  [&](const ReplayRules::Setting& s) { return s.key == e.key; });
         if (rule == rules.settings.end())
-            return Refuse(why, ReplayFault::Settings,
+            return Refuse(ReplayFault::Settings,
                           "its settings are not the game's: \"" + e.key + "\" is no setting");
         const bool isInt = std::holds_alternative<std::int32_t>(e.value);
         if (isInt != rule->isInt)
-            return Refuse(why, ReplayFault::Settings,
+            return Refuse(ReplayFault::Settings,
                           "its settings are not the game's: \"" + e.key + "\" is " +
                               (rule->isInt ? "a whole number" : "a float") + " in the game");
         const double v =
             isInt ? double(std::get<std::int32_t>(e.value)) : double(std::get<float>(e.value));
         if (!(v >= rule->min && v <= rule->max))
-            return Refuse(why, ReplayFault::Settings,
-                          "its settings are outside the game's ranges: \"" + e.key + "\" is " +
-                              FormatNumber(v) + ", outside " + FormatNumber(rule->min) + " to " +
-                              FormatNumber(rule->max));
+            return Refuse(ReplayFault::Settings, "its settings are outside the game's ranges: \"" +
+                                                     e.key + "\" is " + FormatNumber(v) +
+                                                     ", outside " + FormatNumber(rule->min) +
+                                                     " to " + FormatNumber(rule->max));
     }
-    return CheckInput(replay.input, why);
+    return CheckInput(replay.input);
 }
 
-std::optional<Replay> DecodeReplay(std::string_view bytes, const ReplayRules& rules,
-                                   ReplayRefusal* why) {
-    auto refuse = [&](ReplayFault fault, std::string message) -> std::optional<Replay> {
-        Refuse(why, fault, std::move(message));
-        return std::nullopt;
+ReplayResult DecodeReplay(std::string_view bytes, const ReplayRules& rules) {
+    auto refuse = [](ReplayFault kind, std::string message) -> ReplayResult {
+        return Refuse(kind, std::move(message));
     };
     if (bytes.size() > Replay::kMaxFileBytes)
         return refuse(ReplayFault::Oversized,
@@ -399,28 +398,31 @@ std::optional<Replay> DecodeReplay(std::string_view bytes, const ReplayRules& ru
         const Doc& input = Member(doc, "input");
         if (!input.is_string()) Damaged("\"input\" is not text");
         replay.input = input.get<std::string>();
-    } catch (const Fault& f) {
-        return refuse(f.fault, f.message);
+    } catch (const Thrown& f) {
+        return refuse(f.kind, f.message);
     } catch (const std::exception& e) {
         return refuse(ReplayFault::Damaged, std::string("damaged: ") + e.what());
     }
-    if (!CheckReplay(replay, rules, why)) return std::nullopt;
+    if (const auto checked = CheckReplay(replay, rules); !checked) return checked.Error();
     return replay;
 }
 
-std::optional<Replay> ReadReplayFile(const std::string& file, const ReplayRules& rules,
-                                     ReplayRefusal* why) {
+ReplayResult ReadReplayFile(const std::string& file, const ReplayRules& rules) {
     std::string error;
     const auto bytes = ReadRunFile(file, &error, Replay::kMaxFileBytes);
+    ReplayRefusal why;
     if (!bytes) {
         // Too large is the one fault of a file that is there and regular.
         const bool large = error.find(" bytes, more than ") != std::string::npos;
-        Refuse(why, large ? ReplayFault::Oversized : ReplayFault::NotAFile, error);
-        return std::nullopt;
+        why = Refuse(large ? ReplayFault::Oversized : ReplayFault::NotAFile, error);
+    } else {
+        ReplayResult replay = DecodeReplay(*bytes, rules);
+        if (replay) return replay;
+        why = replay.Error();
+        why.message = file + ": " + why.message;
     }
-    auto replay = DecodeReplay(*bytes, rules, why);
-    if (!replay && why) why->message = file + ": " + why->message;
-    return replay;
+    why.file = file;
+    return why;
 }
 
 }  // namespace zorvi

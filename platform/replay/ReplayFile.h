@@ -87,25 +87,27 @@ enum class ReplayFault {
     Settings,       // settings outside the game's ranges
 };
 
-struct ReplayRefusal {
-    ReplayFault fault = ReplayFault::None;
-    std::string message;
+/// A replay refused: the fault (its message begins with the file's name when a file was read)
+/// and its kind.
+struct ReplayRefusal : Fault {
+    ReplayFault kind = ReplayFault::None;
 };
+
+/// A replay read, or why it was refused.
+using ReplayResult = Result<Replay, ReplayRefusal>;
 
 /// The file's bytes: a 16-byte header, then the contents, compressed.
 std::string EncodeReplay(const Replay& replay);
 
 /// Whether a replay's contents are what `rules` accept (what DecodeReplay checks after
 /// unpacking); the recorder asks before it keeps a fight.
-bool CheckReplay(const Replay& replay, const ReplayRules& rules, ReplayRefusal* why);
+Result<Done, ReplayRefusal> CheckReplay(const Replay& replay, const ReplayRules& rules);
 
-/// Reads a replay from its bytes; nothing and `why` when it is refused.
-std::optional<Replay> DecodeReplay(std::string_view bytes, const ReplayRules& rules,
-                                   ReplayRefusal* why);
+/// Reads a replay from its bytes.
+ReplayResult DecodeReplay(std::string_view bytes, const ReplayRules& rules);
 
 /// Reads the replay in `file`: a regular file (or a link to one) of at most kMaxFileBytes,
 /// decoded as DecodeReplay does. Messages begin with the file's name.
-std::optional<Replay> ReadReplayFile(const std::string& file, const ReplayRules& rules,
-                                     ReplayRefusal* why);
+ReplayResult ReadReplayFile(const std::string& file, const ReplayRules& rules);
 
 }  // namespace zorvi

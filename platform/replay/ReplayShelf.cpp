@@ -86,9 +86,14 @@ bool ReplayKeeper::Kept(std::vector<Entry>* entries, std::string* error) {
         std::string why;
         if (const auto bytes = storage_->Read(name, &why)) {
             entry.bytes = bytes->size();
-            if (const auto replay = DecodeReplay(*bytes, rules_, nullptr))
+            if (const ReplayResult replay = DecodeReplay(*bytes, rules_))
                 entry.score = replay->summary.score;
+            else
+                entry.fault = replay.Error().message;
+        } else {
+            entry.fault = why.empty() ? "cannot be read" : why;
         }
+        if (!entry.fault.empty()) faults_.push_back(name + ": " + entry.fault);
         found[name] = entry;
     }
     known_ = found;

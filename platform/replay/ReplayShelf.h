@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/replay/ReplayFile.h"
@@ -68,6 +69,7 @@ public:
         std::uint64_t number = 0;
         std::size_t bytes = 0;
         std::optional<std::int32_t> score;  // none when it does not replay in this game
+        std::string fault;                  // why it does not: unreadable, or refused
     };
 
     /// Keeps an encoded replay whose fight scored `score`; false and `error` when it could not
@@ -75,6 +77,9 @@ public:
     bool Keep(const std::string& bytes, std::int32_t score, std::string* name, std::string* error);
     /// What is kept, oldest first; false and `error` when the storage cannot be listed.
     bool Kept(std::vector<Entry>* entries, std::string* error);
+
+    /// The kept replays found not to replay since the last call, each once: "NAME: why".
+    std::vector<std::string> TakeFaults() { return std::exchange(faults_, {}); }
 
     ReplayStorage& Storage() { return *storage_; }
     /// The name of the fight numbered `number`; the number of a name of that form, or 0.
@@ -86,6 +91,7 @@ private:
     ReplayRules rules_;
     // What each kept replay was found to hold; they never change once written.
     std::map<std::string, Entry> known_;
+    std::vector<std::string> faults_;
 };
 
 }  // namespace zorvi

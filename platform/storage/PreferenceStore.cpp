@@ -133,78 +133,49 @@ namespace {
 
 constexpr std::size_t kMaxSkippedNamed = 8;
 
-// The document's values: usable ones parsed, the others kept raw; false when the document as a
-// whole is not a store.
-bool ParseDocument(const std::string& text, std::map<std::string, PreferenceValue>* parsed,
-                   Json* unusable, std::string* why, std::vector<std::string>* skipped) {
-    try {
-        if (text.size() > PreferenceStore::kMaxDocumentBytes) {
-            *why = "larger than " + std::to_string(PreferenceStore::kMaxDocumentBytes) + " bytes";
-            return false;
-        }
-        if (!NestingWithin(text, PreferenceStore::kMaxNesting)) {
-            *why = "nested deeper than " + std::to_string(PreferenceStore::kMaxNesting) + " levels";
-            return false;
-        }
-        Json doc = Json::parse(text, nullptr, false);
-        if (doc.is_discarded()) {
-            *why = "not valid JSON";
-            return false;
-        }
-        if (!doc.is_object()) {
-            *why = "the document is not a JSON object";
-            return false;
-        }
-        for (auto it = doc.begin(); it != doc.end(); ++it) {
-            if (it.key() != "version" && it.key() != "values") {
-                *why = "unknown member \"" + it.key() + "\"";
-                return false;
-            }
-        }
-        auto version = doc.find("version");
-        if (version == doc.end() || !version->is_number_integer() ||
-            version->get<std::int64_t>() != PreferenceStore::kFormatVersion) {
-            *why = "\"version\" is not " + std::to_string(PreferenceStore::kFormatVersion);
-            return false;
-        }
-        auto list = doc.find("values");
-        if (list == doc.end() || !list->is_object()) {
-            *why = "\"values\" is not an object";
-            return false;
-        }
-        if (list->size() > PreferenceStore::kMaxKeys) {
-            *why = "more than " + std::to_string(PreferenceStore::kMaxKeys) + " keys";
-            return false;
-        }
-        std::map<std::string, PreferenceValue> result;
-        Json bad = Json::object();
-        for (auto it = list->begin(); it != list->end(); ++it) {
-            PreferenceValue value;
-            std::string reason;
-            if (it.key().size() > PreferenceStore::kMaxKeyBytes) {
-                reason = "a key is longer than " + std::to_string(PreferenceStore::kMaxKeyBytes) +
-                         " bytes";
-            } else if (ReadValue(it.key(), it.value(), &value, &reason)) {
-                result.emplace(it.key(), value);
-                continue;
-            }
-            bad[it.key()] = it.value();
-            if (skipped) skipped->push_back(reason);
-        }
-        *parsed = std::move(result);
-        if (unusable) *unusable = std::move(bad);
-        return true;
-    } catch (const std::exception& e) {
-        *why = std::string("cannot be read (") + e.what() + ")";
-        return false;
-    }
+// A document that is not a store as a whole, and why.
+Fault Bad(std::string why) {
+    return Fault::Because("", std::move(why));
 }
 
 }  // namespace
 
-bool PreferenceStore::Parse(const std::string& text, std::map<std::string, PreferenceValue>* parsed,
-                            std::string* why, std::vector<std::string>* skipped) {
-    return ParseDocument(text, parsed, nullptr, why, skipped);
+Result<StoredDocument> PreferenceStore::Parse(const std::string& text) {
+    try {
+        if (text.size() > kMaxDocumentBytes)
+            return Bad("larger than " + std::to_string(kMaxDocumentBytes) + " bytes");
+        if (!NestingWithin(text, kMaxNesting))
+            return Bad("nested deeper than " + std::to_string(kMaxNesting) + " levels");
+        Json doc = Json::parse(text, nullptr, false);
+        if (doc.is_discarded()) return Bad("not valid JSON");
+        if (!doc.is_object()) return Bad("the document is not a JSON object");
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "version" && it.key() != "values")
+                return Bad("unknown member \"" + it.key() + "\"");
+        auto version = doc.find("version");
+        if (version == doc.end() || !version->is_number_integer() ||
+            version->get<std::int64_t>() != kFormatVersion)
+            return Bad("\"version\" is not " + std::to_string(kFormatVersion));
+        auto list = doc.find("values");
+        if (list == doc.end() || !list->is_object()) return Bad("\"values\" is not an object");
+        if (list->size() > kMaxKeys) return Bad("more than " + std::to_string(kMaxKeys) + " keys");
+        StoredDocument read;
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            PreferenceValue value;
+            std::string reason;
+            if (it.key().size() > kMaxKeyBytes) {
+                reason = "a key is longer than " + std::to_string(kMaxKeyBytes) + " bytes";
+            } else if (ReadValue(it.key(), it.value(), &value, &reason)) {
+                read.values.emplace(it.key(), value);
+                continue;
+            }
+            read.unusable[it.key()] = it.value();
+            read.skipped.push_back(reason);
+        }
+        return read;
+    } catch (const std::exception& e) {
+        return Bad(std::string("cannot be read (") + e.what() + ")");
+    }
 }
 
 void PreferenceStore::Load() {
@@ -247,12 +218,14 @@ bool PreferenceStore::LoadFrom(const StorageRead& read, std::string* whyBad) {
         return true;
     }
     if (read.status != StorageRead::Status::Ok) return false;
-    std::vector<std::string> skipped;
-    std::string why;
-    if (!ParseDocument(read.bytes, &values, &unusable, &why, &skipped)) {
-        if (whyBad) *whyBad = why;
+    Result<StoredDocument> document = Parse(read.bytes);
+    if (!document) {
+        if (whyBad) *whyBad = document.Error().message;
         return false;
     }
+    values = std::move(document->values);
+    unusable = std::move(document->unusable);
+    const std::vector<std::string>& skipped = document->skipped;
     if (!skipped.empty()) {
         std::string list;
         for (std::size_t i = 0; i < skipped.size() && i < kMaxSkippedNamed; ++i)
@@ -443,15 +416,12 @@ bool PreferenceStore::Commit(const Change& change) {
             bool writable = true;
             std::string damaged;  // why the stored document is not a store, when it is not
             if (fresh.status == StorageRead::Status::Ok) {
-                Values stored;
-                Json storedUnusable;
-                std::string why;
-                if (ParseDocument(fresh.bytes, &stored, &storedUnusable, &why, nullptr)) {
-                    values = std::move(stored);
-                    unusable = std::move(storedUnusable);
+                if (Result<StoredDocument> stored = Parse(fresh.bytes)) {
+                    values = std::move(stored->values);
+                    unusable = std::move(stored->unusable);
                     for (const Change& earlier : pending) Apply(earlier, values);
                 } else {
-                    damaged = why;
+                    damaged = stored.Error().message;
                 }
             } else if (fresh.status == StorageRead::Status::Unreadable) {
                 damaged = fresh.error;

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/log/Result.h"
 #include "platform/storage/StorageBackend.h"
 
 namespace zorvi {
@@ -28,6 +29,14 @@ struct PreferenceEntry {
     PreferenceValue value;  // its value and type
     // Same key, same type, same value.
     bool operator==(const PreferenceEntry&) const = default;
+};
+
+// A stored document as read: its usable values, the entries that are not (kept as they were, so
+// that writing back loses nothing) and why each of those is not.
+struct StoredDocument {
+    std::map<std::string, PreferenceValue> values;
+    nlohmann::json unusable = nlohmann::json::object();
+    std::vector<std::string> skipped;
 };
 
 // Float and integer settings by key, kept between runs. Every change is written through before
@@ -84,11 +93,9 @@ public:
     // Where the values live.
     const StorageBackend& Backend() const { return *backend; }
 
-    // Parses a stored document; false and why when it cannot be read as a store at all.
-    // Values that are unusable on their own are left out of values and named in skipped when
-    // given. Exposed for tools.
-    static bool Parse(const std::string& text, std::map<std::string, PreferenceValue>* values,
-                      std::string* why, std::vector<std::string>* skipped = nullptr);
+    // Reads a stored document; a fault when it cannot be read as a store at all. Values that are
+    // unusable on their own are kept apart, each named in skipped.
+    static Result<StoredDocument> Parse(const std::string& text);
 
 private:
     using Values = std::map<std::string, PreferenceValue>;

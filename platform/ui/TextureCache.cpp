@@ -8,14 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO_WARNINGS
-#define STBI_MAX_DIMENSIONS 4096
-#include <stb_image.h>
-
 #include "platform/log/Log.h"
+#include "platform/render/Png.h"
 #include "platform/render/Renderer.h"
 
 namespace zorvi {
@@ -23,33 +17,6 @@ namespace zorvi {
 namespace {
 constexpr std::size_t kMaxFileBytes = 64u << 20;
 
-std::uint32_t BigEndian32(const unsigned char* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-           std::uint32_t(p[3]);
-}
-
-// Debian's stb_image trusts a chunk's length before it knows the file holds that much (its
-// pointer arithmetic then overflows), so every chunk is checked to lie inside the file first.
-// Returns what is wrong, or nothing.
-const char* PngLayoutFault(const std::vector<unsigned char>& bytes) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin()))
-        return "not a PNG file";
-    std::size_t at = 8;
-    bool sawData = false;
-    while (at + 12 <= bytes.size()) {
-        const std::uint32_t length = BigEndian32(&bytes[at]);
-        if (length > 0x7fffffffu || length > bytes.size() - at - 12)
-            return "a chunk runs past the end of the file";
-        const std::string_view type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
-        if (type == "IEND") return nullptr;
-        // The decoder copies an empty first data chunk into a buffer it has not made yet.
-        if (type == "IDAT" && !sawData && length == 0) return "an empty first image data chunk";
-        sawData = sawData || type == "IDAT";
-        at += 12 + std::size_t(length);
-    }
-    return "the file ends before its last chunk";
-}
 }  // namespace
 
 bool TextureCache::IsSafeName(const std::string& name) {
@@ -73,33 +40,32 @@ const UiTexture& TextureCache::Get(const std::string& folder, const std::string&
         return t;
     }
     const std::string path = folder + "/" + name;
+    Result<DecodedPicture> read = ReadPicture(path);
+    if (!read) {
+        log.Write(LogKind::Error, "texture \"" + path + "\" not loaded (" + read.Error().message +
+                                      "); drawing the flat colour");
+        return t;
+    }
+    t.width = read->width;
+    t.height = read->height;
+    t.rgba = std::move(read->rgba);
+    t.loaded = true;
+    return t;
+}
+
+Result<DecodedPicture> TextureCache::ReadPicture(const std::string& path) {
+    auto refused = [&](const char* why) { return Fault::Because(path, why ? why : "unreadable"); };
     std::ifstream in(path, std::ios::binary);
     std::vector<unsigned char> bytes;
     if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const char* fault = !in.is_open()                  ? "unreadable"
+    std::string fault = !in.is_open()                  ? "unreadable"
                         : bytes.size() > kMaxFileBytes ? "larger than 64 MiB"
-                                                       : PngLayoutFault(bytes);
-    if (fault) {
-        log.Write(LogKind::Error,
-                  "texture \"" + path + "\" not loaded (" + fault + "); drawing the flat colour");
-        return t;
-    }
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels =
-        stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-    if (!pixels || w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
-        const char* why = pixels ? "too large" : stbi_failure_reason();
-        if (pixels) stbi_image_free(pixels);
-        log.Write(LogKind::Error, "texture \"" + path + "\" not loaded (" +
-                                      (why ? why : "unreadable") + "); drawing the flat colour");
-        return t;
-    }
-    t.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-    stbi_image_free(pixels);
-    t.width = w;
-    t.height = h;
-    t.loaded = true;
-    return t;
+                                                       : "";
+    DecodedPicture picture;
+    if (fault.empty())
+        DecodePng(bytes, kMaxSide, &picture.width, &picture.height, &picture.rgba, &fault);
+    if (!fault.empty()) return refused(fault.c_str());
+    return picture;
 }
 
 TextureHandle TextureCache::Handle(const std::string& folder, const std::string& name,

@@ -7,12 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/log/Result.h"
 #include "platform/render/RenderFrame.h"
 
 namespace zorvi {
 
 class Log;
 class Renderer;
+
+/// A picture's pixels.
+struct DecodedPicture {
+    int width = 0, height = 0;       // pixels
+    std::vector<std::uint8_t> rgba;  // rows top-down
+};
 
 /// One decoded file and its upload.
 struct UiTexture {
@@ -38,6 +45,10 @@ public:
     void SetRenderer(Renderer* renderer);
     /// Frees every uploaded texture in the current renderer.
     void Release();
+
+    /// Reads a PNG file of at most kMaxSide pixels a side; the fault's message says what is
+    /// wrong with it ("unreadable", "larger than 64 MiB", a fault of its layout or data).
+    static Result<DecodedPicture> ReadPicture(const std::string& path);
 
     /// Whether a name may be read: no absolute paths, no "..", plain file-name characters.
     static bool IsSafeName(const std::string& name);

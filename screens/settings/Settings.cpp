@@ -1,11 +1,13 @@
 #include "screens/settings/Settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
 #include <tuple>
 
 #include "game/FeelSettings.h"
+#include "input/ControlLayout.h"
 #include "platform/GameApi.h"
 
 namespace zorvi {
@@ -80,6 +82,10 @@ void SettingsHost::Describe(TypeBuilder<SettingsHost>& t) {
         .Method(ZM(SetVolume))
         .Method(ZM(SetReduceMotion))
         .Method(ZM(SetVibration))
+        .Method(ZM(SetMirrorControls))
+        .Method(ZM(SetButtonSize))
+        .Method(ZM(SetControlOpacity))
+        .Method(ZM(SetRenderScale))
         .Method(ZM(OpenEnemySetting))
         .Method(ZM(OpenEnemySetting2))
         .Method(ZM(OpenPlayerSetting))
@@ -145,6 +151,21 @@ void SettingsHost::SetToPreferenceValueAtSceneLoad() {
         const int stored = ReadInt(Game(), key, fallback, choice);
         if (choice) choice->value = stored;
     }
+    // Likewise the controls' layout (the play scene's ControlLayout reads the store itself) and
+    // the picture (the back end reads it).
+    for (const auto& [page, name, key, fallback] :
+         {std::tuple{&playerSetting, "MirrorControlsDropdown", controls::kMirrorKey,
+                     controls::kDefaultMirror},
+          std::tuple{&playerSetting, "ButtonSizeDropdown", controls::kButtonSizeKey,
+                     controls::kDefaultButtonSize},
+          std::tuple{&systemSetting, "RenderScaleDropdown", kRenderScaleKey, kRenderScaleAuto}}) {
+        Dropdown* choice = Control<Dropdown>(*page, name);
+        const int stored = ReadInt(Game(), key, fallback, choice);
+        if (choice) choice->value = stored;
+    }
+    Slider* opacity = Control<Slider>(playerSetting, "ControlOpacitySlider");
+    const float o = ReadFloat(Game(), controls::kOpacityKey, controls::kDefaultOpacity, opacity);
+    if (opacity) opacity->value = o;
 }
 
 void SettingsHost::SetReduceMotion(int on) {
@@ -153,6 +174,37 @@ void SettingsHost::SetReduceMotion(int on) {
 
 void SettingsHost::SetVibration(int on) {
     Prefs::Of(Game()).SetInt(feel::kVibrationKey, on == 1 ? 1 : 0);
+}
+
+namespace {
+void LayOutControls(GameContext& game) {
+    if (ControlLayout* layout = game.FindObjectOfType<ControlLayout>()) layout->Apply();
+}
+}  // namespace
+
+void SettingsHost::SetMirrorControls(int on) {
+    Prefs::Of(Game()).SetInt(controls::kMirrorKey, on == 1 ? 1 : 0);
+    LayOutControls(Game());
+}
+
+void SettingsHost::SetButtonSize(int step) {
+    Prefs::Of(Game()).SetInt(controls::kButtonSizeKey, step >= 0 && step < controls::kButtonSizes
+                                                           ? step
+                                                           : controls::kDefaultButtonSize);
+    LayOutControls(Game());
+}
+
+void SettingsHost::SetControlOpacity(float opacity) {
+    Prefs::Of(Game()).SetFloat(controls::kOpacityKey,
+                               std::isfinite(opacity)
+                                   ? std::clamp(opacity, controls::kLowestOpacity, 1.0f)
+                                   : controls::kDefaultOpacity);
+    LayOutControls(Game());
+}
+
+void SettingsHost::SetRenderScale(int choice) {
+    Prefs::Of(Game()).SetInt(kRenderScaleKey,
+                             RenderScaleOfChoice(choice) ? choice : kRenderScaleAuto);
 }
 
 void SettingsHost::ShowPage(const ObjectRef& page) {

@@ -70,6 +70,14 @@ public:
     /// always stored and never a reset of the high score. 0 off, 1 on.
     void SetReduceMotion(int on);
     void SetVibration(int on);
+    /// Where the play controls sit and how they look (input/ControlLayout.h): stored, never a
+    /// reset of the high score, and laid out at once where play controls are in the scene.
+    void SetMirrorControls(int on);
+    void SetButtonSize(int step);
+    void SetControlOpacity(float opacity);
+    /// The picture's render scale: 0 lets the back end choose as the frame rate allows, else a
+    /// fixed scale (platform/graphics/RenderScale.h). Read by the back end every frame.
+    void SetRenderScale(int choice);
 
     void OpenEnemySetting();
     void OpenEnemySetting2();

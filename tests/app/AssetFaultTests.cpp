@@ -62,12 +62,14 @@ class AssetFault : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AssetFault, RequiredFilesStopTheGameOnceAndClipsGoSilent) {
     const std::string name = GetParam();
-    // Sounds, and scenes outside the game's flow such as the showcase (checked when they load).
+    // Sounds, models (a broken one draws the primitives it stands for; the script's record is
+    // not the game's at all), and scenes outside the game's flow such as the showcase (checked
+    // when they load).
     const bool flowScene =
         std::any_of(zorvi::Game::Scenes().begin(), zorvi::Game::Scenes().end(),
                     [&](const std::string& s) { return name == "scenes/" + s + ".json"; });
-    const bool optional =
-        name.rfind("sounds/", 0) == 0 || (name.rfind("scenes/", 0) == 0 && !flowScene);
+    const bool optional = name.rfind("sounds/", 0) == 0 || name.rfind("models/", 0) == 0 ||
+                          (name.rfind("scenes/", 0) == 0 && !flowScene);
     char pattern[] = "/tmp/zorvi_assets_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path scratch = pattern;

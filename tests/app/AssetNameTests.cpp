@@ -34,13 +34,10 @@ struct AssetNames : testing::Test {
     std::string Load(Engine& engine, const std::string& component) {
         std::ofstream(root / "scenes" / "S.json", std::ios::trunc)
             << R"({"objects": [{"name": "A", "components": [)" << component << "]}]}";
-        try {
-            SceneBuilder(engine).BuildScene("S");
-        } catch (const DataError& e) {
-            EXPECT_EQ(fs::path(e.file), root / "scenes" / "S.json");
-            return e.place + " | " + e.expected;
-        }
-        return "";
+        const auto built = SceneBuilder(engine).BuildScene("S");
+        if (built) return "";
+        EXPECT_EQ(fs::path(built.Error().file), root / "scenes" / "S.json");
+        return built.Error().place + " | " + built.Error().expected;
     }
 };
 

@@ -57,6 +57,12 @@ TEST(Options, NumbersAreRangeChecked) {
         {{"--size", "99999999999999999999x1"}, "--size needs"},
         {{"--size", "x"}, "--size needs"},
         {{"--test-types"}, "ok"},
+        {{"--art", "primitive"}, "ok"},
+        {{"--art", "models"}, "--art needs"},
+        {{"--quality", "low"}, "ok"},
+        {{"--quality"}, "--quality needs"},
+        {{"--shadows", "map"}, "ok"},
+        {{"--shadows", "soft"}, "--shadows needs"},
     };
     for (const auto& [args, want] : cases) {
         SCOPED_TRACE(args.back());
@@ -135,20 +141,22 @@ TEST(Options, TheScriptReaderHoldsToTheSameRules) {
     // Checked again as the file is read, on the opened file: a FIFO put in the script's place
     // after the options were taken is refused at once, never waited on.
     const Files f;
-    std::string error;
-    EXPECT_FALSE(LoadScript(f.fifo.string(), &error));
-    EXPECT_EQ(error, f.fifo.string() + " is a FIFO (a named pipe), not a regular file");
-    EXPECT_FALSE(LoadScript("/dev/zero", &error));
-    EXPECT_EQ(error, "/dev/zero is a device, not a regular file");
-    EXPECT_FALSE(LoadScript(f.huge.string(), &error));
-    EXPECT_NE(error.find("more than the 67108864"), std::string::npos) << error;
+    // The fault's message, or "" when the script reads.
+    auto refusal = [](const std::string& file) {
+        const Result<Script> script = LoadScript(file);
+        return script ? std::string() : script.Error().message;
+    };
+    EXPECT_EQ(refusal(f.fifo.string()),
+              f.fifo.string() + " is a FIFO (a named pipe), not a regular file");
+    EXPECT_EQ(refusal("/dev/zero"), "/dev/zero is a device, not a regular file");
+    EXPECT_NE(refusal(f.huge.string()).find("more than the 67108864"), std::string::npos);
 
     // A script's own dumps and pictures are files it writes: refused before the run too.
     for (const char* verb : {"dump", "picture"}) {
         std::ofstream(f.script) << "5 " << verb << " " << f.fifo.string() << "\n6 quit\n";
-        EXPECT_FALSE(LoadScript(f.script.string(), &error)) << verb;
-        EXPECT_EQ(error, f.script.string() + ": line 1: " + f.fifo.string() +
-                             " is a FIFO (a named pipe), not a regular file");
+        EXPECT_EQ(refusal(f.script.string()), f.script.string() + ": line 1: " + f.fifo.string() +
+                                                  " is a FIFO (a named pipe), not a regular file")
+            << verb;
     }
 }
 

@@ -66,10 +66,10 @@ fs::path ClipPath(const std::string& name) {
 }
 
 std::shared_ptr<const AudioClip> LoadOrFail(const fs::path& path) {
-    std::string error;
-    auto clip = AudioClip::Load(path.string(), &error);
-    EXPECT_NE(clip, nullptr) << error;
-    return clip;
+    AudioClipResult loaded = AudioClip::Load(path.string());
+    if (loaded) return std::move(loaded).Value();
+    ADD_FAILURE() << loaded.Error().message;
+    return nullptr;
 }
 
 double MeanAbs(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count) {
@@ -101,9 +101,10 @@ TEST(SoundAssets, TheGamesLoaderDecodesTheSameSamplesAsTheDecoderOnItsOwn) {
         SCOPED_TRACE(spec.name);
         auto clip = LoadOrFail(ClipPath(spec.name));
         if (!clip) continue;
+        AudioClipResult read = AudioClip::Open(ClipPath(spec.name).string());
+        ASSERT_TRUE(read) << read.Error().message;
+        const std::shared_ptr<const AudioClip> opened = *read;
         std::string error;
-        auto opened = AudioClip::Open(ClipPath(spec.name).string(), &error);
-        ASSERT_TRUE(opened) << error;
         auto stream = VorbisStream::Open(opened, &error);
         ASSERT_TRUE(stream) << error;
         const auto width = static_cast<std::size_t>(opened->Channels());

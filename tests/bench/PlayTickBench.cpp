@@ -51,7 +51,7 @@ void PlayTick(benchmark::State& state) {
     engine.LoadScene("GamePlay");
     engine.Tick();
     engine.FindByPath("/Enemy Spawner")->GetComponent<EnemySpawn>()->SetEnabled(false);
-    Object& turret = engine.LoadTemplate("Turret");
+    Object& turret = *engine.LoadTemplate("Turret").Value();
     for (int i = 0; i < 50; ++i) {
         const float a = float(i) * 6.2831853f / 50;
         Object* t = engine.Instantiate(turret, Vec3(18 * std::cos(a), 3, 18 * std::sin(a)),
@@ -60,7 +60,7 @@ void PlayTick(benchmark::State& state) {
         t->GetComponent<EnemyCtrl>()->aimSpeed = 0.1f;
     }
     // Bullets high above the field, flying on through each other, topped up as they expire.
-    Object& bullet = engine.LoadTemplate("PlayerBullet");
+    Object& bullet = *engine.LoadTemplate("PlayerBullet").Value();
     Random place(7);
     auto topUp = [&] {
         for (size_t n = engine.CountWithTag("PlayerBullet"); n < size_t(bullets); ++n) {

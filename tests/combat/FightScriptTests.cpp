@@ -66,7 +66,7 @@ Options Headless(const std::filesystem::path& folder, const char* prefs) {
 int TurretPoints(const std::filesystem::path& folder) {
     Game game(Headless(folder, "template-prefs.json"));
     game.GetEngine().Log().SetEcho(false);
-    const auto* turret = game.GetEngine().LoadTemplate("Turret").GetComponent<EnemyCtrl>();
+    const auto* turret = game.GetEngine().LoadTemplate("Turret").Value()->GetComponent<EnemyCtrl>();
     return turret ? turret->point : 0;
 }
 

@@ -31,7 +31,7 @@ struct PlayTickAllocations : PlayFixture {
 // turrets aim (but hold their fire, which would create objects), bullets move, and bunched
 // bullets begin and end contacts with each other on every tick.
 TEST_F(PlayTickAllocations, SteadyBulletsAmongTurretsAllocateNothing) {
-    const Object& turret = GetEngine().LoadTemplate("Turret");
+    const Object& turret = *GetEngine().LoadTemplate("Turret").Value();
     for (int i = 0; i < 50; ++i) {
         const float a = float(i) * 6.2831853f / 50;
         Object* t = GetEngine().Instantiate(turret, Vec3(18 * std::cos(a), 3, 18 * std::sin(a)),
@@ -40,7 +40,7 @@ TEST_F(PlayTickAllocations, SteadyBulletsAmongTurretsAllocateNothing) {
         ctrl->fireRate = 0;  // holds its fire, also the first shot
         ctrl->timeOkToFire = std::numeric_limits<float>::infinity();
     }
-    const Object& bullet = GetEngine().LoadTemplate("PlayerBullet");
+    const Object& bullet = *GetEngine().LoadTemplate("PlayerBullet").Value();
     Random place(7);
     for (int i = 0; i < 1000; ++i) {
         // Half spread high over the field, half bunched in a small cube.

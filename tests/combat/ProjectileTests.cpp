@@ -41,7 +41,8 @@ struct Bullets : PlayFixture {
     // A copy that has run its start step (contacts reach only started components), made in a
     // frozen frame so that nothing else moves meanwhile.
     Object* Make(const std::string& templ, Vec3 at, Quat rotation = Quat(1, 0, 0, 0)) {
-        Object* made = GetEngine().Instantiate(GetEngine().LoadTemplate(templ), at, rotation);
+        Object* made =
+            GetEngine().Instantiate(*GetEngine().LoadTemplate(templ).Value(), at, rotation);
         const float scale = GetEngine().Clock().timeScale;
         GetEngine().SetTimeScale(0);
         Ticks(1);
@@ -258,7 +259,7 @@ TEST_F(Bullets, RealShotsThroughThePhysicsStep) {
     // A clip on the flash, so that its play is recorded and it lives a few frames.
     AudioClipRef boom{
         AudioClip::FromSamples("boom", 1, 1000, std::vector<int16_t>(100, 0), nullptr), "boom"};
-    GetEngine().LoadTemplate("EnemyHitFlash").GetComponent<AudioSource>()->SetClip(boom);
+    GetEngine().LoadTemplate("EnemyHitFlash").Value()->GetComponent<AudioSource>()->SetClip(boom);
     for (int i = 0; i < 120 && shotRef; ++i) Ticks(1);
     EXPECT_FALSE(shotRef);
     int booms = 0;

@@ -23,7 +23,7 @@ struct Steering : PlayFixture {
         Ticks(2);
     }
     Object* Make(const std::string& templ, Vec3 at, Quat rotation = Quat(1, 0, 0, 0)) {
-        return GetEngine().Instantiate(GetEngine().LoadTemplate(templ), at, rotation);
+        return GetEngine().Instantiate(*GetEngine().LoadTemplate(templ).Value(), at, rotation);
     }
     Object* StandingTurret(Vec3 at) {
         Object* t = Make("Turret", at);
@@ -113,7 +113,7 @@ TEST_F(Steering, KickContactsFlashDamageScoreAndReleaseTheirFountains) {
     GetEngine().SetTimeScale(0);
     Ticks(1);
     GetEngine().SetTimeScale(1);
-    const Object& bullet = GetEngine().LoadTemplate("PlayerBullet");
+    const Object& bullet = *GetEngine().LoadTemplate("PlayerBullet").Value();
     const float baseDamage = bullet.GetComponent<ProjectileMove>()->damagePower;
     const float baseSpeed = bullet.GetComponent<ProjectileMove>()->speed;
     struct Case {

@@ -69,7 +69,7 @@ struct Demo : PlayFixture {
     }
     // A bullet made from `templateName` at `from`, flying at `point`.
     void ShootAt(const std::string& templateName, Vec3 point, Vec3 from) {
-        Object& bullet = GetEngine().LoadTemplate(templateName);
+        Object& bullet = *GetEngine().LoadTemplate(templateName).Value();
         GetEngine().Instantiate(bullet, from, math::LookRotation(point - from));
     }
 };
@@ -307,7 +307,7 @@ TEST_F(Demo, AHeldFingerFiresFastSilentLasersFrom0Point6Seconds) {
     EXPECT_GT(firstShot - start, 0.6 - 1e-6);
     EXPECT_LT(firstShot - start, 0.6 + 2.5 * kDt);
     EXPECT_EQ(State(), 14);
-    const Object& bulletTemplate = GetEngine().LoadTemplate("PlayerBullet");
+    const Object& bulletTemplate = *GetEngine().LoadTemplate("PlayerBullet").Value();
     const float templateSpeed = bulletTemplate.GetComponent<ProjectileMove>()->speed;
     for (Object* b : GetEngine().FindAllWithTag(tags::kPlayerBullet)) {
         const auto* move = b->GetComponent<ProjectileMove>();

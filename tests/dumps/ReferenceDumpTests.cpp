@@ -126,10 +126,9 @@ Run Scripted(const std::string& scene, uint64_t seed, const std::string& script,
     Game game(options);
     Engine& engine = game.GetEngine();
     engine.Log().SetEcho(false);
-    std::string error;
-    auto loaded = LoadScript(script, &error);
+    auto loaded = LoadScript(script);
     if (!loaded) {
-        ADD_FAILURE() << error;
+        ADD_FAILURE() << loaded.Error().message;
         return {};
     }
     const int64_t scriptEnd = loaded->LastTick();

@@ -20,7 +20,7 @@ struct Enemies : PlayFixture {
         spawner = At("/Enemy Spawner").GetComponent<EnemySpawn>();
     }
     Object* Make(const std::string& templ, Vec3 at, Object* parent = nullptr) {
-        Object& t = GetEngine().LoadTemplate(templ);
+        Object& t = *GetEngine().LoadTemplate(templ).Value();
         return parent ? GetEngine().Instantiate(t, parent)
                       : GetEngine().Instantiate(t, at, Quat(1, 0, 0, 0));
     }

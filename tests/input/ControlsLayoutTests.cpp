@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "combat/ScoreBar.h"
+#include "input/ControlLayout.h"
+#include "input/UIButtonsManager.h"
 #include "platform/core/Engine.h"
 #include "platform/graphics/Camera.h"
 #include "platform/render/Font.h"
@@ -124,6 +126,26 @@ PixelRect HerOnScreen(const Engine& engine, const Object& player) {
     return {x0 * w, y0 * h, (x1 - x0) * w, (y1 - y0) * h};
 }
 
+// The stored layouts of the play controls: mirrored or not, each button size (the scene's own
+// first).
+struct Layout {
+    int mirrored, size;
+};
+const Layout kLayouts[] = {{0, 1}, {0, 0}, {0, 2}, {1, 1}, {1, 0}, {1, 2}};
+
+std::string Named(const Layout& l) {
+    return std::string(l.mirrored ? "mirrored" : "plain") + " size " + std::to_string(l.size) + " ";
+}
+
+// Stores a layout as the settings pages do and lays the scene's controls out by it.
+void UseLayout(Engine& engine, const Layout& l) {
+    Prefs::Of(engine).SetInt(controls::kMirrorKey, l.mirrored);
+    Prefs::Of(engine).SetInt(controls::kButtonSizeKey, l.size);
+    ControlLayout* layout = engine.FindObjectOfType<ControlLayout>();
+    ASSERT_NE(layout, nullptr);
+    layout->Apply();
+}
+
 struct ControlsLayout : PlayFixture {
     void SetUp() override { Load("GamePlay"); }
     Object& Linked(const char* field) {
@@ -141,67 +163,73 @@ TEST_F(ControlsLayout, EveryScreenKeepsTheControlsOnItApartClearOfTheSticksHerAn
                                           &Linked("directionJoystickHandle")};
     const std::vector<Object*> sticks = {&Linked("cameraJoystickPanel"),
                                          &Linked("directionJoystickPanel")};
-    for (const ScreenSize& s : kScreens) {
-        GetEngine().SetScreenSize(s.width, s.height);
-        Ticks(1);
-        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
-        std::vector<Control> controls;
-        for (const char* layer : kLayers) {
-            std::vector<Control> more = ControlsOf(At(layer), handles);
-            controls.insert(controls.end(), more.begin(), more.end());
-        }
-        ASSERT_GE(controls.size(), 10u) << where << "the play scene's controls";
-        // From the horizon up a fifth of the screen: where turrets stand.
-        const float horizon = HorizonY(GetEngine());
-        ASSERT_TRUE(horizon > 0 && horizon + 0.2f * float(s.height) < float(s.height))
-            << where << "the horizon at " << horizon;
-        const PixelRect band{0, horizon, float(s.width), 0.2f * float(s.height)};
-        const PixelRect her = HerOnScreen(GetEngine(), At("/Player"));
-        for (size_t i = 0; i < controls.size(); ++i) {
-            const Control& c = controls[i];
-            const PixelRect& r = c.rect;
-            EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= float(s.width) &&
-                        r.y + r.height <= float(s.height))
-                << where << c.path << " is off screen";
-            for (size_t j = i + 1; j < controls.size(); ++j)
-                EXPECT_FALSE(Overlap(r, controls[j].rect))
-                    << where << c.path << " covers " << controls[j].path;
-            if (!c.button) continue;
-            // The band where turrets stand and her body stay in sight.
-            std::vector<PixelRect> drawn;
-            DrawnRects(At(c.path), drawn);
-            for (const PixelRect& part : drawn) {
-                EXPECT_FALSE(Overlap(part, band))
-                    << where << c.path << " covers the horizon's band " << horizon << " to "
-                    << band.y + band.height;
-                EXPECT_FALSE(Overlap(part, her)) << where << c.path << " covers her";
+    for (const Layout& l : kLayouts) {
+        UseLayout(GetEngine(), l);
+        for (const ScreenSize& s : kScreens) {
+            GetEngine().SetScreenSize(s.width, s.height);
+            Ticks(1);
+            const std::string where =
+                Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
+            std::vector<Control> controls;
+            for (const char* layer : kLayers) {
+                std::vector<Control> more = ControlsOf(At(layer), handles);
+                controls.insert(controls.end(), more.begin(), more.end());
             }
-            for (Object* stick : sticks) {
-                const Vec3 centre = stick->Position();
-                EXPECT_GE(DistanceToRect(Vec2(centre.x, centre.y), r), kCaptureRadius)
-                    << where << c.path << " lies inside the capture circle of " << stick->Path();
+            ASSERT_GE(controls.size(), 10u) << where << "the play scene's controls";
+            // From the horizon up a fifth of the screen: where turrets stand.
+            const float horizon = HorizonY(GetEngine());
+            ASSERT_TRUE(horizon > 0 && horizon + 0.2f * float(s.height) < float(s.height))
+                << where << "the horizon at " << horizon;
+            const PixelRect band{0, horizon, float(s.width), 0.2f * float(s.height)};
+            const PixelRect her = HerOnScreen(GetEngine(), At("/Player"));
+            for (size_t i = 0; i < controls.size(); ++i) {
+                const Control& c = controls[i];
+                const PixelRect& r = c.rect;
+                EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= float(s.width) &&
+                            r.y + r.height <= float(s.height))
+                    << where << c.path << " is off screen";
+                for (size_t j = i + 1; j < controls.size(); ++j)
+                    EXPECT_FALSE(Overlap(r, controls[j].rect))
+                        << where << c.path << " covers " << controls[j].path;
+                if (!c.button) continue;
+                // The band where turrets stand and her body stay in sight.
+                std::vector<PixelRect> drawn;
+                DrawnRects(At(c.path), drawn);
+                for (const PixelRect& part : drawn) {
+                    EXPECT_FALSE(Overlap(part, band))
+                        << where << c.path << " covers the horizon's band " << horizon << " to "
+                        << band.y + band.height;
+                    EXPECT_FALSE(Overlap(part, her)) << where << c.path << " covers her";
+                }
+                for (Object* stick : sticks) {
+                    const Vec3 centre = stick->Position();
+                    EXPECT_GE(DistanceToRect(Vec2(centre.x, centre.y), r), kCaptureRadius)
+                        << where << c.path << " lies inside the capture circle of "
+                        << stick->Path();
+                }
             }
+            // Every label of a control, the life bar's caption and the score: readable, and inside
+            // their boxes.
+            std::vector<const Text*> texts;
+            for (const char* layer : kLayers) TextsOf(At(layer), texts);
+            ASSERT_GE(texts.size(), 9u) << where << "the controls' labels and the score";
+            for (const Text* t : texts) {
+                const std::string path = t->GetObject().Path();
+                EXPECT_GE(CapitalPixels(GetEngine(), *t), kMinCapitalPixels) << where << path;
+                const PixelRect r = t->GetComponent<UiRect>()->Rect();
+                const Vec2 laid = t->PreferredSize();
+                EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
+                    << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
+                    << "x" << r.height;
+                EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f &&
+                            r.x + r.width <= float(s.width) + 0.5f &&
+                            r.y + r.height <= float(s.height) + 0.5f)
+                    << where << path << " is off screen";
+            }
+            // The handles still rest on their sticks' centres after the resize.
+            for (size_t k = 0; k < sticks.size(); ++k)
+                EXPECT_EQ(handles[k]->Position(), sticks[k]->Position()) << where;
         }
-        // Every label of a control, the life bar's caption and the score: readable, and inside
-        // their boxes.
-        std::vector<const Text*> texts;
-        for (const char* layer : kLayers) TextsOf(At(layer), texts);
-        ASSERT_GE(texts.size(), 9u) << where << "the controls' labels and the score";
-        for (const Text* t : texts) {
-            const std::string path = t->GetObject().Path();
-            EXPECT_GE(CapitalPixels(GetEngine(), *t), kMinCapitalPixels) << where << path;
-            const PixelRect r = t->GetComponent<UiRect>()->Rect();
-            const Vec2 laid = t->PreferredSize();
-            EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
-                << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width << "x"
-                << r.height;
-            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.width <= float(s.width) + 0.5f &&
-                        r.y + r.height <= float(s.height) + 0.5f)
-                << where << path << " is off screen";
-        }
-        // The handles still rest on their sticks' centres after the resize.
-        for (size_t k = 0; k < sticks.size(); ++k)
-            EXPECT_EQ(handles[k]->Position(), sticks[k]->Position()) << where;
     }
 }
 
@@ -218,6 +246,7 @@ struct Item {
 
 struct Panels : PlayFixture {
     using PlayFixture::At;
+    using PlayFixture::GetEngine;
     using PlayFixture::Ticks;
     std::vector<Item> items;
     std::vector<const Text*> texts;
@@ -525,6 +554,13 @@ TEST_F(Panels, EveryTouchTargetTakesAThumbOnAPhoneAndTheSlidersScaleWithTheirCan
     std::vector<View> views = Views();
     views.push_back(
         {"play", "GamePlay", [](Panels&) {}, "/Canvas/Controls", {"/Canvas", "/Score Canvas"}});
+    for (const Layout& l : kLayouts)
+        if (l.mirrored || l.size != controls::kDefaultButtonSize)
+            views.push_back({"play " + Named(l),
+                             "GamePlay",
+                             [l](Panels& p) { UseLayout(p.GetEngine(), l); },
+                             "/Canvas/Controls",
+                             {"/Canvas", "/Score Canvas"}});
     std::vector<ScreenSize> sizes(std::begin(kPanelScreens), std::end(kPanelScreens));
     sizes.push_back(kPhone);
     for (const View& view : views) {
@@ -635,40 +671,45 @@ TEST_F(ControlsLayout, TheGameOverCardReadsAndKeepsClearOfTheDimmedControlsOnEve
     ASSERT_TRUE(At("/Canvas/Game Over/NewBest").ActiveInHierarchy());
     std::vector<ScreenSize> sizes(std::begin(kScreens), std::end(kScreens));
     sizes.push_back(kPhone);
-    for (const ScreenSize& s : sizes) {
-        GetEngine().SetScreenSize(s.width, s.height);
-        Ticks(1);
-        const std::string where = std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
-        // What the dim lies over: the controls, their labels, the life bar and the score.
-        std::vector<Item> hud;
-        for (const char* layer : kLayers)
-            for (const Control& c : ControlsOf(At(layer), {}))
-                if (c.path != panel.Path()) hud.push_back({c.path, c.rect});
-        std::vector<const Text*> hudTexts;
-        for (const char* layer : kLayers) TextsOf(At(layer), hudTexts);
-        for (const Text* t : hudTexts)
-            if (t->GetObject().Path().rfind(panel.Path(), 0) != 0)
-                hud.push_back({t->GetObject().Path(), t->GetComponent<UiRect>()->Rect()});
-        size_t shown = 0;
-        for (Object* part : panel.Children()) {
-            if (!part->ActiveInHierarchy()) continue;
-            ++shown;
-            const PixelRect r = part->GetComponent<UiRect>()->Rect();
-            EXPECT_TRUE(Inside(r, s.width, s.height)) << where << part->Path() << " off screen";
-            for (const Item& h : hud)
-                EXPECT_FALSE(Overlap(r, h.rect)) << where << part->Path() << " covers " << h.path;
-        }
-        EXPECT_GE(shown, 9u) << where << "the card, its title, NEW BEST, two rows, two buttons";
-        std::vector<const Text*> texts;
-        TextsOf(panel, texts);
-        for (const Text* t : texts) {
-            const std::string path = t->GetObject().Path();
-            EXPECT_GE(CapitalPixels(GetEngine(), *t), kMinCapitalPixels) << where << path;
-            const PixelRect r = t->GetComponent<UiRect>()->Rect();
-            const Vec2 laid = t->PreferredSize();
-            EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
-                << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width << "x"
-                << r.height;
+    for (const Layout& l : {kLayouts[0], kLayouts[5]}) {
+        UseLayout(GetEngine(), l);
+        for (const ScreenSize& s : sizes) {
+            GetEngine().SetScreenSize(s.width, s.height);
+            Ticks(1);
+            const std::string where =
+                Named(l) + std::to_string(s.width) + "x" + std::to_string(s.height) + ": ";
+            // What the dim lies over: the controls, their labels, the life bar and the score.
+            std::vector<Item> hud;
+            for (const char* layer : kLayers)
+                for (const Control& c : ControlsOf(At(layer), {}))
+                    if (c.path != panel.Path()) hud.push_back({c.path, c.rect});
+            std::vector<const Text*> hudTexts;
+            for (const char* layer : kLayers) TextsOf(At(layer), hudTexts);
+            for (const Text* t : hudTexts)
+                if (t->GetObject().Path().rfind(panel.Path(), 0) != 0)
+                    hud.push_back({t->GetObject().Path(), t->GetComponent<UiRect>()->Rect()});
+            size_t shown = 0;
+            for (Object* part : panel.Children()) {
+                if (!part->ActiveInHierarchy()) continue;
+                ++shown;
+                const PixelRect r = part->GetComponent<UiRect>()->Rect();
+                EXPECT_TRUE(Inside(r, s.width, s.height)) << where << part->Path() << " off screen";
+                for (const Item& h : hud)
+                    EXPECT_FALSE(Overlap(r, h.rect))
+                        << where << part->Path() << " covers " << h.path;
+            }
+            EXPECT_GE(shown, 9u) << where << "the card, its title, NEW BEST, two rows, two buttons";
+            std::vector<const Text*> texts;
+            TextsOf(panel, texts);
+            for (const Text* t : texts) {
+                const std::string path = t->GetObject().Path();
+                EXPECT_GE(CapitalPixels(GetEngine(), *t), kMinCapitalPixels) << where << path;
+                const PixelRect r = t->GetComponent<UiRect>()->Rect();
+                const Vec2 laid = t->PreferredSize();
+                EXPECT_TRUE(laid.x <= r.width + 1 && laid.y <= r.height + 1)
+                    << where << path << " needs " << laid.x << "x" << laid.y << " in " << r.width
+                    << "x" << r.height;
+            }
         }
     }
 }

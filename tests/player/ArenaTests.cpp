@@ -1,9 +1,13 @@
 // The edge of the play area and turrets that stand on the ground, in the real play scene.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "enemies/EnemyArmorCtrl.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "game/Tags.h"
 #include "player/ZorviCtrl.h"
 #include "tests/support/PlayFixture.h"
 
@@ -72,7 +76,7 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
     EXPECT_EQ(Field(kPlayer, "CharacterController", "verticalSpeed").get<float>(), 0.0f);
 
     // Shots cross the edge untouched.
-    Object* bullet = GetEngine().Instantiate(GetEngine().LoadTemplate("PlayerBullet"),
+    Object* bullet = GetEngine().Instantiate(*GetEngine().LoadTemplate("PlayerBullet").Value(),
                                              Vec3(0, 0.6f, 25), Quat(1, 0, 0, 0));
     ObjectRef alive = bullet;
     while (alive && bullet->Position().z < 45) Ticks(1);
@@ -82,7 +86,7 @@ TEST_F(Arena, FallenUnderTheGroundSheIsPutBackInsideTheEdgeStandingStill) {
 TEST_F(Arena, EachPatternHeldAtARisenTurretAheadDestroysIt) {
     for (const char* pattern : {"Laser", "Spread", "Homing"}) {
         SCOPED_TRACE(pattern);
-        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+        Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
                                                  Vec3(0, -1, 12), Quat(1, 0, 0, 0));
         ObjectRef alive = turret;
         Ticks(60);  // risen
@@ -117,16 +121,17 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Vec3 her = At(kPlayer).Position();
-        Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+        Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
                                                  her + Vec3(c.offset.x, -1 - her.y, c.offset.y),
                                                  Quat(1, 0, 0, 0));
         if (c.armour) {
-            Object* plate = GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyArmor"), turret);
+            Object* plate =
+                GetEngine().Instantiate(*GetEngine().LoadTemplate("EnemyArmor").Value(), turret);
             plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
         }
         if (c.extraGun) {
             Object* gun =
-                GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyExtraGun"), turret);
+                GetEngine().Instantiate(*GetEngine().LoadTemplate("EnemyExtraGun").Value(), turret);
             gun->GetComponent<EnemyCtrl>()->InstallExtraGun();
         }
         ObjectRef alive = turret;
@@ -144,7 +149,7 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
         const float life = FloatField(kPlayer, "ZorviCtrl", "life");
         const Vec3 open = (9 / away) * Vec3(now.x - axis.x, 0, now.z - axis.z);
         Object* shooter =
-            GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"),
+            GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
                                     now + open + Vec3(0, -1 - now.y, 0), Quat(1, 0, 0, 0));
         ObjectRef shooterAlive = shooter;
         for (int t = 0; t < 60 * 8 && FloatField(kPlayer, "ZorviCtrl", "life") == life; ++t)
@@ -152,6 +157,72 @@ TEST_F(Arena, ATurretRisingWhereSheStandsPutsHerOutsideItWhereShotsReachHer) {
         EXPECT_LT(FloatField(kPlayer, "ZorviCtrl", "life"), life);
         GetEngine().Destroy(turret);
         if (shooterAlive) GetEngine().Destroy(shooter);
+        Ticks(60 * 3);  // her hit reactions end
+        At(kPlayer).GetComponent<ZorviCtrl>()->life = life;
+    }
+}
+
+// A risen turret comes to rest at whatever turn its spin left it, a corner or a plate towards her.
+// Each of its shots at her must leave it: none may end on its own body, gun or plates.
+TEST_F(Arena, ACloseTurretsShotsAtHerLeaveItAtAnyTurn) {
+    struct Case {
+        bool armour;
+        float away;  // her distance from its axis
+        float turn;  // its rest turn, in degrees
+    };
+    const Case cases[] = {
+        {false, 1.8f, 0}, {false, 1.8f, 45}, {false, 1.8f, 20}, {false, 3.5f, 45},
+        {true, 2.4f, 0},  {true, 2.4f, 45},  {true, 2.4f, 20},  {true, 4.0f, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.armour ? "armoured" : "bare") << ", " << c.away
+                                        << " away, turned " << c.turn);
+        const Vec3 her = At(kPlayer).Position();
+        Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
+                                                 Vec3(her.x, -1, her.z + c.away), Quat(1, 0, 0, 0));
+        if (c.armour) {
+            Object* plate =
+                GetEngine().Instantiate(*GetEngine().LoadTemplate("EnemyArmor").Value(), turret);
+            plate->GetComponent<EnemyArmorCtrl>()->InstallArmor();
+        }
+        ObjectRef alive = turret;
+        Ticks(60);  // risen
+        ASSERT_TRUE(alive);
+        Vec3 p = turret->Position();
+        p.y = 2.5f;  // the highest it rises to: the steepest shots down at her
+        turret->SetPosition(p);
+        turret->SetEulerAngles(Vec3(0, c.turn, 0));
+        const float life = FloatField(kPlayer, "ZorviCtrl", "life");
+
+        // Where each shot was last seen; one gone near the axis ended on the turret.
+        std::vector<std::pair<ObjectRef, Vec3>> shots;
+        int fired = 0, onItself = 0;
+        for (int t = 0; t < 60 * 9; ++t) {
+            for (Object* shot : GetEngine().FindAllWithTag(tags::kEnemyBullet)) {
+                auto seen = std::find_if(shots.begin(), shots.end(),
+                                         [&](const auto& s) { return s.first == shot; });
+                if (seen == shots.end()) {
+                    shots.emplace_back(shot, shot->Position());
+                    ++fired;
+                } else {
+                    seen->second = shot->Position();
+                }
+            }
+            Ticks(1);
+            for (auto s = shots.begin(); s != shots.end();) {
+                if (s->first) {
+                    ++s;
+                    continue;
+                }
+                const float dx = s->second.x - p.x, dz = s->second.z - p.z;
+                if (std::sqrt(dx * dx + dz * dz) < (c.armour ? 1.7f : 1.0f)) ++onItself;
+                s = shots.erase(s);
+            }
+        }
+        EXPECT_GE(fired, 3);
+        EXPECT_EQ(onItself, 0);
+        EXPECT_LT(FloatField(kPlayer, "ZorviCtrl", "life"), life);  // they reached her
+        GetEngine().Destroy(turret);
         Ticks(60 * 3);  // her hit reactions end
         At(kPlayer).GetComponent<ZorviCtrl>()->life = life;
     }

@@ -58,8 +58,8 @@ struct Fight : PlayFixture {
         return fresh;
     }
     Object* StandingTurret(Vec3 at) {
-        Object* t =
-            GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"), at, Quat(1, 0, 0, 0));
+        Object* t = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(), at,
+                                            Quat(1, 0, 0, 0));
         t->GetComponent<EnemyCtrl>()->SetEnabled(false);  // stands still, fires nothing
         return t;
     }
@@ -246,7 +246,7 @@ TEST_F(Fight, AnUnknownShotTypeShootsLikeTheLaser) {
 
 TEST_F(Fight, TheSpreadTurnsByWholeDegreesWithinItsBounds) {
     Object& firePoint = At("/Player/FirePoint");
-    const Object& bullet = GetEngine().LoadTemplate("PlayerBullet");
+    const Object& bullet = *GetEngine().LoadTemplate("PlayerBullet").Value();
     std::set<int> pitches, yaws;
     for (int i = 0; i < 400; ++i) {
         Object* b = shots::SpawnSpread(bullet, firePoint, GetEngine().Random(), 2.5f, 2);
@@ -272,7 +272,7 @@ TEST_F(Fight, HitsDuringAJumpKick) {
     const Vec3 baseScale = KickArea().LocalScale();
     const int64_t start = Tap("/Canvas/Jump Kick Button");
     // Invincible: an enemy shot passes and she keeps her life.
-    Object* shot = GetEngine().Instantiate(GetEngine().LoadTemplate("EnemyBullet"),
+    Object* shot = GetEngine().Instantiate(*GetEngine().LoadTemplate("EnemyBullet").Value(),
                                            At(kPlayer).Position(), Quat(1, 0, 0, 0));
     Collision c;
     c.other = &At(kPlayer);

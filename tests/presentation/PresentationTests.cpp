@@ -70,7 +70,7 @@ int TurretPoints() {
     Engine engine(config);
     Game::RegisterTypes(engine.Types(), false);
     engine.Log().SetEcho(false);
-    return engine.LoadTemplate("Turret").GetComponent<EnemyCtrl>()->point;
+    return engine.LoadTemplate("Turret").Value()->GetComponent<EnemyCtrl>()->point;
 }
 
 struct Played {
@@ -208,7 +208,7 @@ TEST_F(Presented, HerShotsStayReadableFarOffOnASmallScreen) {
     Ticks(1);
     const Object& cam = Camera::Main(GetEngine())->GetObject();
     const Vec3 at = cam.Position() + cam.Forward() * 40.0f;
-    GetEngine().Instantiate(GetEngine().LoadTemplate("PlayerBullet"), at, cam.Rotation());
+    GetEngine().Instantiate(*GetEngine().LoadTemplate("PlayerBullet").Value(), at, cam.Rotation());
     const RenderFrame frame = Frame();
     float widest = 0;
     for (const ParticleDraw& p : frame.particles)

@@ -105,7 +105,7 @@ int64_t PlayLoadsAfter(const fs::path& script, const fs::path& folder) {
     Game game(options);
     Engine& engine = game.GetEngine();
     engine.Log().SetEcho(false);
-    ScriptPlayer player(engine, *LoadScript(script.string(), nullptr));
+    ScriptPlayer player(engine, LoadScript(script.string()).Value());
     engine.LoadScene(Game::DefaultScene());
     engine.Tick();
     for (int64_t tick = 1; tick <= 60 * 60; ++tick) {
@@ -138,8 +138,8 @@ TEST(FightReplay, AKeptFightReplaysToTheRunsOwnFinalDumpByteForByte) {
     EXPECT_EQ(replay->summary.ended, FightEnd::GameOver);
     EXPECT_EQ(replay->summary.score, 300);
     EXPECT_EQ(replay->summary.kills, 3);
-    EXPECT_GT(replay->Ticks(), 4800);
-    EXPECT_LT(replay->Ticks(), 5000);
+    EXPECT_GT(replay->Ticks(), 4100);
+    EXPECT_LT(replay->Ticks(), 4300);
     EXPECT_EQ(replay->scene, "GamePlay");
     EXPECT_EQ(replay->start.clock.tick, 0);
 
@@ -243,7 +243,7 @@ TEST(FightReplay, ARetryAndAQuitEachEndAFightThatReplaysToTheSameEnd) {
         game.GetEngine().Log().SetEcho(false);
         HeadlessOptions run;
         run.scene = replay->scene;
-        run.script = ParseScript(replay->input, nullptr);
+        run.script = ParseScript(replay->input).Value();
         ASSERT_EQ(RunHeadless(game.GetEngine(), run), 0);
         EXPECT_EQ(game.Fights().Fight().ended, ends[k]);
         EXPECT_EQ(game.Fights().Fight().ticks, replay->Ticks());

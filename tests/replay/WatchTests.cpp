@@ -45,7 +45,7 @@ struct CardFixture {
         });
         Engine& engine = game->GetEngine();
         engine.Log().SetEcho(false);
-        ScriptPlayer player(engine, *LoadScript(ZORVI_SCRIPTS_DIR "/fight.txt", nullptr));
+        ScriptPlayer player(engine, LoadScript(ZORVI_SCRIPTS_DIR "/fight.txt").Value());
         engine.LoadScene("GamePlay");
         engine.Tick();
         for (int64_t tick = 1; tick < 20000 && !ended(); ++tick) {

@@ -20,6 +20,9 @@
 #include "demo/ZorviCtrlStartScreen.h"
 #include "enemies/EnemyCtrl.h"
 #include "enemies/EnemySpawn.h"
+#include "input/ControlLayout.h"
+#include "input/IdleOpacity.h"
+#include "input/UIButtonsManager.h"
 #include "platform/audio/AudioService.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
@@ -215,9 +218,9 @@ TEST_F(Screens, AnEmptyStorePlaysWithTheDefaults) {
     RunIntro();
     EXPECT_FLOAT_EQ(Prefs().GetFloat("Volume", -1), 0.4f);
     EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
-    Object& turret = GetEngine().LoadTemplate("Turret");
-    Object& extra = GetEngine().LoadTemplate("EnemyExtraGun");
-    Object& bullet = GetEngine().LoadTemplate("EnemyBullet");
+    Object& turret = *GetEngine().LoadTemplate("Turret").Value();
+    Object& extra = *GetEngine().LoadTemplate("EnemyExtraGun").Value();
+    Object& bullet = *GetEngine().LoadTemplate("EnemyBullet").Value();
     EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->fireRate, 0.5f);
     EXPECT_FLOAT_EQ(extra.GetComponent<EnemyCtrl>()->fireRate, 1.5f);
     EXPECT_FLOAT_EQ(turret.GetComponent<EnemyCtrl>()->aimSpeed, 0.025f);
@@ -261,9 +264,11 @@ TEST_F(Screens, ADamagedStoreReadsEachBadValueAsItsDefaultAndKeepsTheRest) {
     const EnemySpawn& spawn = *At("/Enemy Spawner").GetComponent<EnemySpawn>();
     EXPECT_FLOAT_EQ(spawn.spawnRate, 0.2f);
     EXPECT_EQ(spawn.maxNumber, 4);
-    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("Turret").GetComponent<EnemyCtrl>()->fireRate, 0.5f);
-    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("EnemyBullet").GetComponent<ProjectileMove>()->speed,
-                    20.0f);
+    EXPECT_FLOAT_EQ(GetEngine().LoadTemplate("Turret").Value()->GetComponent<EnemyCtrl>()->fireRate,
+                    0.5f);
+    EXPECT_FLOAT_EQ(
+        GetEngine().LoadTemplate("EnemyBullet").Value()->GetComponent<ProjectileMove>()->speed,
+        20.0f);
     EXPECT_EQ(At("/Player").GetComponent<ZorviCtrl>()->shootType, "Homing");
     EXPECT_FLOAT_EQ(AudioListener::Volume(GetEngine()), 0.4f);
     EXPECT_EQ(Prefs().GetInt("HighScore"), 900);
@@ -336,8 +341,8 @@ TEST_F(Screens, ThePauseSideStoresSlidersOnlyWhilePausedAndTheRestAlways) {
         EXPECT_EQ(spawn.maxNumber, expected) << n;
     }
     // A fire-rate change re-arms every turret for one full new interval.
-    Object* turret = GetEngine().Instantiate(GetEngine().LoadTemplate("Turret"), Vec3(5, 0, 5),
-                                             Quat(1, 0, 0, 0));
+    Object* turret = GetEngine().Instantiate(*GetEngine().LoadTemplate("Turret").Value(),
+                                             Vec3(5, 0, 5), Quat(1, 0, 0, 0));
     menu.SetEnemyBulletFireRate(0.25f);
     EXPECT_FLOAT_EQ(turret->GetComponent<EnemyCtrl>()->timeOkToFire,
                     GetEngine().Time().GameTime() + 4);
@@ -363,7 +368,7 @@ TEST_F(Screens, TheTitlesSettingsReachTheDemoTurretsAndCharacterThroughTheirCont
 
     // Both hosts bind the operations of the one list.
     const auto& operations = SettingsHost::StaticType().methods;
-    EXPECT_EQ(operations.size(), 14u);
+    EXPECT_EQ(operations.size(), 18u);
     for (const TypeInfo* host : {&StartScreen::StaticType(), &PauseMenu::StaticType()})
         for (const MethodInfo& m : operations)
             EXPECT_NE(host->FindMethod(m.name), nullptr) << host->name << "." << m.name;
@@ -438,6 +443,111 @@ TEST_F(Screens, EscapeDoesNothingDuringTheCountdownThenPausesAndResumes) {
     Key("escape");
     EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
     EXPECT_FALSE(Shown("/UI/PauseMenu/Setting"));
+}
+
+// A phone's back gesture: a pause in play, one level back in a menu, and never a way out of the
+// pause menu into play or out of the title.
+TEST_F(Screens, TheBackGesturePausesPlayAndStepsBackThroughMenusNeverFurther) {
+    Start("GamePlay");
+    Ticks(120);
+    Key("back");
+    EXPECT_FALSE(Shown("/UI/PauseMenu")) << "the countdown goes on";
+    RunIntro();
+    Key("back");
+    EXPECT_TRUE(Shown("/UI/PauseMenu/Menu"));
+    Click("/UI/PauseMenu/Menu/SettingButton");
+    Click("/UI/PauseMenu/Setting/PlayerTab");
+    Key("back");
+    EXPECT_TRUE(Shown("/UI/PauseMenu/Menu")) << "the settings, back to the menu";
+    Key("back");
+    Key("back");
+    EXPECT_TRUE(Shown("/UI/PauseMenu/Menu")) << "and no further: never into play";
+    EXPECT_EQ(GetEngine().Time().TimeScale(), 0.0f);
+
+    Start("StartScreen");
+    Ticks(130);
+    Click("/UI/StartScreen/SettingButton");
+    Key("back");
+    EXPECT_TRUE(Shown("/UI/StartScreen"));
+    Key("back");
+    EXPECT_TRUE(Shown("/UI/StartScreen"));
+    EXPECT_EQ(GetEngine().ActiveSceneName(), "StartScreen");
+}
+
+// Either hand: the layout settings in the pause menu lay the controls out at once, the sticks
+// keep their sizes and take fingers where they now are, and the high score stays.
+TEST_F(Screens, TheLayoutSettingsMirrorAndSizeTheControlsAtOnceAndKeepTheHighScore) {
+    Start("GamePlay");
+    RunIntro();
+    const char* move = "/Canvas/Direction Joystick Panel";
+    const char* look = "/Canvas/Camera Joystick Panel";
+    const char* shoot = "/Canvas/Shoot Button";
+    const auto rect = [&](const char* path) { return At(path).GetComponent<UiRect>()->Rect(); };
+    const PixelRect moveWas = rect(move), lookWas = rect(look), shootWas = rect(shoot);
+    const float width = float(GetEngine().Screen().width);
+    EXPECT_FLOAT_EQ(At("/Canvas/Controls").GetComponent<IdleOpacity>()->idleOpacity, 0.5f);
+    Prefs().SetInt("HighScore", 500);
+
+    Key("escape");
+    Click("/UI/PauseMenu/Menu/SettingButton");
+    Click("/UI/PauseMenu/Setting/PlayerTab");
+    const std::string page = "/UI/PauseMenu/Setting/PlayerSetting/";
+    EXPECT_EQ(At(page + "ButtonSizeDropdown").GetComponent<Dropdown>()->value, 1) << "normal";
+    At(page + "MirrorControlsDropdown").GetComponent<Dropdown>()->SetValue(1);
+    // Reflected across the screen, the sticks' sizes as they were.
+    for (const auto& [path, was] : {std::pair{move, moveWas}, {look, lookWas}, {shoot, shootWas}}) {
+        const PixelRect now = rect(path);
+        EXPECT_NEAR(now.x, width - was.x - was.width, 0.01f) << path;
+        EXPECT_FLOAT_EQ(now.width, was.width) << path;
+        EXPECT_FLOAT_EQ(now.y, was.y) << path;
+    }
+    // The first play's marks turn round with them: SHOOT's caption now on its left.
+    Ticks();
+    const PixelRect caption = rect("/Canvas/Coach Marks/Shoot Caption");
+    EXPECT_LT(caption.x + caption.width, rect(shoot).x);
+    EXPECT_EQ(TextAt("/Canvas/Coach Marks/Shoot Arrow"), "\u25B6");
+    At(page + "ButtonSizeDropdown").GetComponent<Dropdown>()->SetValue(2);
+    const PixelRect big = rect(shoot);
+    EXPECT_NEAR(big.width, shootWas.width * controls::kButtonScales[2], 0.01f);
+    EXPECT_NEAR(big.x, width - shootWas.x - shootWas.width, 0.01f) << "grown from its outer edge";
+    EXPECT_FLOAT_EQ(big.y, shootWas.y) << "and its lower one";
+    EXPECT_FLOAT_EQ(rect(move).width, moveWas.width) << "the sticks keep their size";
+    At(page + "ControlOpacitySlider").GetComponent<Slider>()->SetValue(0.8f);
+    EXPECT_FLOAT_EQ(At("/Canvas/Controls").GetComponent<IdleOpacity>()->idleOpacity, 0.8f);
+    EXPECT_EQ(Prefs().GetInt("MirrorControls"), 1);
+    EXPECT_EQ(Prefs().GetInt("ButtonSize"), 2);
+    EXPECT_FLOAT_EQ(Prefs().GetFloat("ControlOpacity"), 0.8f);
+    EXPECT_EQ(Prefs().GetInt("HighScore"), 500) << "how the controls sit is no difficulty";
+
+    // Back in play, a finger on the right-hand stick moves her.
+    Key("escape");
+    const Vec2 c = GetEngine().ScreenPointOf(At(move));
+    ASSERT_GT(c.x, width / 2);
+    GetEngine().Input().Queue(InputEvent::TouchDown(3, c.x, c.y));
+    Ticks();
+    GetEngine().Input().Queue(InputEvent::TouchMove(3, c.x, c.y + 60));
+    Ticks();
+    const auto* buttons = At("/Canvas/Controls").GetComponent<UIButtonsManager>();
+    EXPECT_EQ(buttons->vertiSimu, 1.0f);
+    EXPECT_EQ(buttons->cameraJoystickY, 0.0f);
+    GetEngine().Input().Queue(InputEvent::TouchUp(3));
+    Ticks();
+
+    // The next play starts laid out as stored; a damaged store lays out as the scene does.
+    Start("GamePlay");
+    Ticks();
+    EXPECT_NEAR(rect(shoot).width, shootWas.width * controls::kButtonScales[2], 0.01f);
+    EXPECT_GT(rect(move).x, width / 2);
+    Prefs().SetInt("MirrorControls", 7);
+    Prefs().SetInt("ButtonSize", -3);
+    Prefs().SetFloat("ControlOpacity", 5.0f);
+    Start("GamePlay");
+    Ticks();
+    for (const auto& [path, was] : {std::pair{move, moveWas}, {look, lookWas}, {shoot, shootWas}}) {
+        const PixelRect now = rect(path);
+        EXPECT_TRUE(now.x == was.x && now.y == was.y && now.width == was.width) << path;
+    }
+    EXPECT_FLOAT_EQ(At("/Canvas/Controls").GetComponent<IdleOpacity>()->idleOpacity, 0.5f);
 }
 
 TEST_F(Screens, BackFromAwayRunningPlayWaitsInThePauseMenuAndAllElseGoesOnAsItWas) {

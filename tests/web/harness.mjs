@@ -209,10 +209,10 @@ export function keep(name, png) {
   fs.writeFileSync(path.join(shots, name + ".png"), png);
 }
 
-export async function screenshot(page, name) {
+export async function screenshot(page, name, options = {}) {
   fs.mkdirSync(shots, { recursive: true });
   const file = path.join(shots, name + ".png");
-  return await page.screenshot({ path: file });
+  return await page.screenshot({ path: file, ...options });
 }
 
 // How many colours a screenshot of the page holds (sampled small): a drawn game shows many, a

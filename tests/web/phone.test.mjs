@@ -1,7 +1,11 @@
 // What a phone's player expects of the page: the screen kept on, nothing under a notch, a card
-// when held upright, sound back after an interruption. Chromium emulates none of the wake lock,
-// the insets or an audio interruption, so the page is handed them where the real signal enters.
+// when held upright, sound back after an interruption, an install button, the back gesture, a
+// layout for either hand and a frame rate the phone can hold. Chromium emulates none of the wake
+// lock, the insets, an audio interruption, an install offer or a slow display, so the page is
+// handed them where the real signal enters.
 import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
 import * as h from "./harness.mjs";
 
@@ -23,9 +27,11 @@ async function phonePage(options = {}) {
     window.phoneLog = [];
     const log = (what) => window.phoneLog.push(what);
     if (o.insets) window.ZORVI_PAGE = { insets: o.insets };
-    if (o.volume !== undefined)
-      localStorage.setItem("zorvi.prefs",
-                           JSON.stringify({ version: 1, values: { Volume: { float: o.volume } } }));
+    if (o.fedFrames) window.ZORVI_PAGE = { ...(window.ZORVI_PAGE || {}), fedFrames: true };
+    const values = { ...(o.prefs || {}) };
+    if (o.volume !== undefined) values.Volume = { float: o.volume };
+    if (Object.keys(values).length)
+      localStorage.setItem("zorvi.prefs", JSON.stringify({ version: 1, values }));
     if (o.noWakeLock) {
       Object.defineProperty(Navigator.prototype, "wakeLock", { configurable: true, get: () => undefined });
     } else {
@@ -186,7 +192,12 @@ test("held upright the card shows and nothing ticks; sideways again play is paus
     const still = await h.dump(page);
     assert.equal(still.tick, upright.tick, "no tick while upright");
     assert.equal(still.timeScale, 1);
-    await h.screenshot(page, "portrait-card");
+    // Through the session that holds the upright size: the page's own screenshot would put the
+    // page's landscape size back first. At CSS size, as README shows it.
+    const shot = await sessions.get(page).send("Page.captureScreenshot", {
+      format: "png", clip: { x: 0, y: 0, width: 390, height: 844, scale: 0.5 } });
+    fs.mkdirSync(h.shots, { recursive: true });
+    fs.writeFileSync(path.join(h.shots, "portrait-card.png"), Buffer.from(shot.data, "base64"));
     await resize(page, 844, 390);
     await h.frames(page, 3);
     assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display),
@@ -243,6 +254,212 @@ test("sound suspended by a hidden page or another app comes back on the next tap
       assert.equal(await volume(), 0.25, how);
       assert.equal((await h.dump(page)).prefs.Volume, 0.25, how);
     }
+  } finally {
+    await page.close();
+  }
+});
+
+const hidden = (page, id) =>
+  page.evaluate((i) => getComputedStyle(document.getElementById(i)).display === "none", id);
+
+test("installable: full screen with its name and icons, and Install over the title when offered",
+     async () => {
+  const page = await phonePage();
+  try {
+    await h.open(page, server.url);
+    const manifest = await page.evaluate(async () => {
+      const m = await (await fetch(document.querySelector("link[rel=manifest]").href)).json();
+      const icons = [];
+      for (const icon of m.icons) {
+        const image = new Image();
+        image.src = new URL(icon.src, location.href).href;
+        await image.decode();
+        icons.push([icon.sizes, image.naturalWidth + "x" + image.naturalHeight]);
+      }
+      return { name: m.name, display: m.display, orientation: m.orientation, icons };
+    });
+    assert.deepEqual(manifest, { name: "Zorvi", display: "fullscreen", orientation: "landscape",
+                                 icons: [["192x192", "192x192"], ["512x512", "512x512"]] });
+    await h.frames(page, 130);  // past the title's fade-in
+    // Chromium itself may offer it here (a secure origin with a manifest and a worker).
+    if (!(await page.evaluate(() => window.zorvi.installOffered)))
+      assert.ok(await hidden(page, "install"), "nothing offered yet");
+    await page.evaluate(() => {
+      const offer = new Event("beforeinstallprompt", { cancelable: true });
+      offer.prompt = async () => { window.phoneLog.push("prompt"); };
+      offer.userChoice = Promise.resolve({ outcome: "accepted" });
+      window.dispatchEvent(offer);
+      window.offerTaken = offer.defaultPrevented;
+    });
+    assert.equal(await page.evaluate(() => window.offerTaken), true, "no browser bar of its own");
+    await h.until(page, () => getComputedStyle(document.getElementById("install")).display === "block");
+    await h.screenshot(page, "install-button");
+    // Only over the title menu: not over its settings.
+    await tap(page, "/UI/StartScreen/SettingButton");
+    await h.until(page, () => getComputedStyle(document.getElementById("install")).display === "none");
+    await page.evaluate(() => history.back());
+    await h.until(page, () => getComputedStyle(document.getElementById("install")).display === "block");
+    const box = await page.locator("#install").boundingBox();
+    assert.ok(box.width >= 44 && box.height >= 44, "a thumb's target");
+    await page.tap("#install");
+    await h.until(page, () => window.zorvi.installChoice === "accepted");
+    assert.deepEqual(await page.evaluate(() => window.phoneLog.filter((e) => e === "prompt")),
+                     ["prompt"]);
+    assert.ok(await hidden(page, "install"), "asked once, then gone");
+    assert.equal((await h.dump(page)).scene, "StartScreen", "the tap went to the page, not the game");
+  } finally {
+    await page.close();
+  }
+});
+
+test("the back gesture pauses play, steps back through the menus and never leaves the page",
+     async () => {
+  const page = await phonePage();
+  try {
+    await h.open(page, server.url, "?scene=GamePlay");
+    await h.playing(page);
+    const url = page.url();
+    const back = async (n) => {
+      await page.evaluate(() => history.back());
+      await h.until(page, (k) => window.zorvi.backs >= k, n);
+      await h.frames(page, 3);
+    };
+    await back(1);
+    let state = await h.dump(page);
+    assert.ok(shown(state, "/UI/PauseMenu/Menu"), "play paused");
+    assert.equal(state.timeScale, 0);
+    await tap(page, "/UI/PauseMenu/Menu/SettingButton");
+    await h.frames(page, 3);
+    assert.ok(shown(await h.dump(page), "/UI/PauseMenu/Setting"));
+    await back(2);
+    state = await h.dump(page);
+    assert.ok(shown(state, "/UI/PauseMenu/Menu") && !shown(state, "/UI/PauseMenu/Setting"),
+              "the settings, back to the menu");
+    await back(3);
+    await back(4);
+    state = await h.dump(page);
+    assert.ok(shown(state, "/UI/PauseMenu/Menu"), "and no further: never back into play");
+    assert.equal(state.timeScale, 0);
+    assert.equal(page.url(), url, "still on the page");
+    assert.equal(await page.evaluate(() => history.state && history.state.zorvi), true);
+  } finally {
+    await page.close();
+  }
+});
+
+test("mirrored for the other hand, with large buttons: the sticks change sides, keep clear of a " +
+     "notch and take the thumbs where they are", async () => {
+  const where = {};
+  const plain = await phonePage();
+  try {
+    await h.open(plain, server.url, "?scene=GamePlay");
+    await h.playing(plain);
+    for (const p of ["/Canvas/Direction Joystick Panel", "/Canvas/Camera Joystick Panel",
+                     "/Canvas/Shoot Button"])
+      where[p] = await h.pointOf(plain, p);
+  } finally {
+    await plain.close();
+  }
+  // The first play's coach marks seen, so that the picture shows the controls alone.
+  const prefs = { MirrorControls: { int: 1 }, ButtonSize: { int: 2 }, ControlOpacity: { float: 0.8 },
+                  CoachMarks: { int: 15 } };
+  const page = await phonePage({ prefs });
+  try {
+    await h.open(page, server.url, "?scene=GamePlay");
+    await h.playing(page);
+    for (const [p, was] of Object.entries(where)) {
+      const now = await h.pointOf(page, p);
+      if (p.endsWith("Panel")) {
+        assert.ok(Math.abs(now.x - (844 - was.x)) < 0.01, `${p} across: ${now.x} for ${was.x}`);
+        assert.ok(Math.abs(now.y - was.y) < 0.01, `${p} at its height`);
+      } else {
+        assert.ok(now.x < 422, `${p} on the left`);
+      }
+    }
+    const state = await h.dump(page);
+    assert.ok(Math.abs(h.component(state, "/Canvas/Controls", "IdleOpacity").idleOpacity - 0.8) < 1e-6);
+    await h.screenshot(page, "phone-mirrored", { scale: "css" });  // README's picture
+    // Both thumbs at once on the mirrored sticks: the right one moves her, the left one looks.
+    const move = await h.pointOf(page, "/Canvas/Direction Joystick Panel");
+    const look = await h.pointOf(page, "/Canvas/Camera Joystick Panel");
+    const fingers = new h.Fingers(page);
+    await fingers.start(1, move);
+    await fingers.start(2, look);
+    await fingers.move({ 1: { x: move.x, y: move.y - 40 }, 2: { x: look.x + 40, y: look.y } });
+    await h.frames(page, 2);
+    const held = h.component(await h.dump(page), "/Canvas/Controls", "UIButtonsManager");
+    assert.equal(held.vertiSimu, 1, "forwards");
+    assert.ok(held.cameraJoystickX > 0.5, "and the camera turns");
+    await fingers.end(1);
+    await fingers.end(2);
+  } finally {
+    await page.close();
+  }
+  // Mirrored on a phone with its notch on the left: all of it stays in the safe area.
+  const notched = await phonePage({ prefs, insets: [47, 0, 0, 21] });
+  try {
+    await h.open(notched, server.url, "?scene=GamePlay");
+    await h.playing(notched);
+    const paths = laidOut(await h.dump(notched));
+    assert.ok(paths.length > 5);
+    for (const p of paths) {
+      const c = await h.pointOf(notched, p);
+      assert.ok(c.x >= 47 && c.x <= 844 && c.y >= 0 && c.y <= 390 - 21, `${p} at ${c.x},${c.y}`);
+    }
+  } finally {
+    await notched.close();
+  }
+});
+
+test("late frames step the render scale down and calm ones back up; a fixed scale holds, and " +
+     "the tick stays at 60 Hz", async () => {
+  const page = await phonePage({ fedFrames: true });
+  try {
+    await h.open(page, server.url, "?scene=GamePlay");
+    await h.playing(page);
+    const scale = () => page.evaluate(() => Module.ccall("zorvi_web_render_scale", "number", [], []));
+    const feed = (seconds, each) => page.evaluate(([s, e]) => {
+      for (let t = 0; t < s; t += e) Module.ccall("zorvi_web_frame_seconds", null, ["number"], [e]);
+    }, [seconds, each]);
+    // Frames of `each` seconds until the scale changes: how long that took, and the new scale.
+    const until = (each) => page.evaluate((e) => {
+      const scale = () => Module.ccall("zorvi_web_render_scale", "number", [], []);
+      const was = scale();
+      let t = 0;
+      while (scale() === was && t < 20) {
+        Module.ccall("zorvi_web_frame_seconds", null, ["number"], [e]);
+        t += e;
+      }
+      return [t, scale()];
+    }, each);
+    assert.equal(await scale(), 0.75, "a 2x phone draws 1.5 pixels a CSS pixel");
+    const before = await h.dump(page);
+    const near = ([t, s], seconds, want, what) => {
+      assert.ok(t >= seconds - 1e-6 && t < seconds + 0.05, `${what}: after ${t} s`);
+      assert.equal(s, want, what);
+    };
+    near(await until(1 / 30), 2, 0.625, "a step down after 2 s of late frames");
+    near(await until(1 / 30), 2, 0.5, "and another");
+    near(await until(1 / 60), 5, 0.625, "a step up after 5 s that keep time");
+    // The settings show it, and fix it.
+    await tap(page, "/Canvas/Pause Button");
+    await h.frames(page, 3);
+    await tap(page, "/UI/PauseMenu/Menu/SettingButton");
+    await h.frames(page, 3);
+    await tap(page, "/UI/PauseMenu/Setting/SoundTab");
+    await h.frames(page, 3);
+    const readout = "/UI/PauseMenu/Setting/SystemSetting/RenderScaleValue";
+    assert.equal(h.component(await h.dump(page), readout, "Text").text, "63 %");
+    await page.evaluate(() => Module.ccall("zorvi_web_set_int", null, ["string", "number"],
+                                           ["RenderScale", 1]));
+    await h.frames(page, 3);
+    await feed(6.1, 1 / 30);
+    await h.frames(page, 3);
+    assert.equal(await scale(), 1, "fixed at 100 %, late frames or not");
+    assert.equal(h.component(await h.dump(page), readout, "Text").text, "100 %");
+    const after = await h.dump(page);
+    assert.ok(Math.abs((after.realTime - before.realTime) / (after.tick - before.tick) - 1 / 60) < 1e-6,
+              "every tick is 1/60 s");
   } finally {
     await page.close();
   }

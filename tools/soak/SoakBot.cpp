@@ -34,7 +34,8 @@ const SliderKey kSliders[] = {
 
 template <class T>
 T* OnTemplate(Engine& engine, const char* name) {
-    return engine.LoadTemplate(name).GetComponent<T>();
+    Object* o = engine.GetTemplate(name);
+    return o ? o->GetComponent<T>() : nullptr;
 }
 
 bool Same(float a, float b) {

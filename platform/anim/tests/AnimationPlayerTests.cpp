@@ -30,8 +30,11 @@ constexpr const char* kSet = R"({
 
 std::shared_ptr<const ClipSet> LoadSet(std::string text) {
     auto result = ClipSet::Parse(text, "test.json");
-    EXPECT_TRUE(result.Ok()) << result.error;
-    return result.clipSet;
+    if (!result) {
+        ADD_FAILURE() << result.Error().message;
+        return nullptr;
+    }
+    return *result;
 }
 
 // The yaw of a rotation about y in degrees, in (-180, 180].

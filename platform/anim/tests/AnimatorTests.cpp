@@ -23,7 +23,7 @@ struct AnimatorScene : testing::Test {
         const Json scene = Json::parse(R"({"objects": [{"name": "Hero",
             "components": [{"type": "Animator", "clips": "swing"}],
             "children": [{"name": "Hips", "children": [{"name": "Leg"}]}]}]})");
-        for (const auto& node : SceneBuilder(engine).Build(scene, "inline.json", false))
+        for (const auto& node : SceneBuilder(engine).Build(scene, "inline.json", false).Value())
             if (!node->Parent()) engine.Instantiate(*node);
         Object* hero = engine.FindByPath("/Hero");
         animator = hero->GetComponent<Animator>();

@@ -34,9 +34,9 @@ float AngleBetween(const glm::quat& a, const glm::quat& b) {
 }
 
 TEST(ClipSetLoad, ReadsAValidSet) {
-    ClipSetLoadResult result = ClipSet::Parse(kValidSet, "zorvi.json");
-    ASSERT_TRUE(result.Ok()) << result.error;
-    const ClipSet& set = *result.clipSet;
+    ClipSetResult result = ClipSet::Parse(kValidSet, "zorvi.json");
+    ASSERT_TRUE(result.Ok()) << result.Error().message;
+    const ClipSet& set = **result;
     EXPECT_EQ(set.Source(), "zorvi.json");
     EXPECT_FLOAT_EQ(set.CrossFade(), 0.2f);
     ASSERT_EQ(set.Clips().size(), 2u);
@@ -56,9 +56,9 @@ TEST(ClipSetLoad, ReadsAValidSet) {
     auto bare = ClipSet::Parse(
         R"({"states": {}, "clips": [{"name": "A", "length": 1, "loop": false, "tracks": []}]})",
         "bare.json");
-    ASSERT_TRUE(bare.Ok()) << bare.error;
-    EXPECT_FLOAT_EQ(bare.clipSet->CrossFade(), ClipSet::kDefaultCrossFade);
-    EXPECT_EQ(bare.clipSet->InitialClip(), 0);
+    ASSERT_TRUE(bare.Ok()) << bare.Error().message;
+    EXPECT_FLOAT_EQ((*bare)->CrossFade(), ClipSet::kDefaultCrossFade);
+    EXPECT_EQ((*bare)->InitialClip(), 0);
 }
 
 TEST(ClipSetLoad, EulerKeysFollowTheEngineConvention) {
@@ -76,8 +76,7 @@ TEST(ClipSetLoad, EulerKeysFollowTheEngineConvention) {
 
     auto result = ClipSet::Parse(kValidSet, "zorvi.json");
     ASSERT_TRUE(result.Ok());
-    EXPECT_LT(AngleBetween(result.clipSet->Clips()[0].tracks[1].rotationKeys[0].rotation, zxy),
-              1e-3f);
+    EXPECT_LT(AngleBetween((*result)->Clips()[0].tracks[1].rotationKeys[0].rotation, zxy), 1e-3f);
 }
 
 TEST(ClipSetLoad, SamplesBetweenKeys) {
@@ -89,8 +88,8 @@ TEST(ClipSetLoad, SamplesBetweenKeys) {
       {"name": "Other", "length": 1, "loop": false, "tracks": [
         {"path": "C", "rotation": [[0, 0, 0, 0]]}]}]})",
                                  "turn.json");
-    ASSERT_TRUE(result.Ok()) << result.error;
-    const ClipSet& set = *result.clipSet;
+    ASSERT_TRUE(result.Ok()) << result.Error().message;
+    const ClipSet& set = **result;
     Pose pose(set.JointPaths().size());
 
     struct Case {
@@ -207,11 +206,12 @@ TEST(ClipSetLoad, RejectsFaultsWithTheirPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0]);
-        ClipSetLoadResult result = ClipSet::Parse(c[0], "bad.json");
-        EXPECT_FALSE(result.Ok());
-        EXPECT_EQ(result.clipSet, nullptr);
+        ClipSetResult result = ClipSet::Parse(c[0], "bad.json");
+        ASSERT_FALSE(result.Ok());
+        EXPECT_EQ(result.Error().file, "bad.json");
         const std::string expected = "bad.json: " + c[1];
-        EXPECT_EQ(result.error.substr(0, expected.size()), expected) << result.error;
+        EXPECT_EQ(result.Error().message.substr(0, expected.size()), expected)
+            << result.Error().message;
     }
 }
 
@@ -222,20 +222,23 @@ TEST(ClipSetLoad, ReadsFilesAndNamesTheMissingOne) {
     fs::path good = dir / "zorvi.json";
     std::ofstream(good) << kValidSet;
     auto loaded = ClipSet::LoadFile(good.string());
-    ASSERT_TRUE(loaded.Ok()) << loaded.error;
-    EXPECT_EQ(loaded.clipSet->Source(), good.string());
+    ASSERT_TRUE(loaded.Ok()) << loaded.Error().message;
+    EXPECT_EQ((*loaded)->Source(), good.string());
 
     fs::path bad = dir / "broken.json";
     std::ofstream(bad) << "{\n  \"states\": {},\n  \"clips\": [1]\n}\n";
     auto broken = ClipSet::LoadFile(bad.string());
-    EXPECT_EQ(broken.error, bad.string() + ": /clips/0: expected a clip object, found 1");
+    ASSERT_FALSE(broken.Ok());
+    EXPECT_EQ(broken.Error().message, bad.string() + ": /clips/0: expected a clip object, found 1");
+    EXPECT_EQ(broken.Error().place, "/clips/0");
+    EXPECT_EQ(broken.Error().expected, "a clip object, found 1");
 
     auto missing = ClipSet::LoadFile((dir / "none.json").string());
     EXPECT_FALSE(missing.Ok());
-    EXPECT_EQ(missing.error, (dir / "none.json").string() + ": cannot open the file");
+    EXPECT_EQ(missing.Error().message, (dir / "none.json").string() + ": cannot open the file");
     auto directory = ClipSet::LoadFile(dir.string());
     EXPECT_FALSE(directory.Ok());
-    EXPECT_NE(directory.error.find(dir.string()), std::string::npos);
+    EXPECT_NE(directory.Error().message.find(dir.string()), std::string::npos);
     fs::remove_all(dir);
 }
 

@@ -155,7 +155,7 @@ TEST_F(AudioFiles, LoadsPcmWavLayouts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string error;
-        auto clip = AudioClip::Load(Write("click.wav", MakeWav(c.spec)), &error);
+        auto clip = test::ClipOr(AudioClip::Load(Write("click.wav", MakeWav(c.spec))), &error);
         ASSERT_TRUE(clip) << error;
         EXPECT_EQ(clip->Name(), "click");
         EXPECT_EQ(clip->Channels(), c.channels);
@@ -210,7 +210,7 @@ TEST_F(AudioFiles, BrokenWavFilesGiveANamedError) {
         SCOPED_TRACE(c.what);
         std::string path = Write("broken.wav", c.bytes);
         std::string error;
-        EXPECT_FALSE(AudioClip::Load(path, &error));
+        EXPECT_FALSE(test::ClipOr(AudioClip::Load(path), &error));
         EXPECT_NE(error.find(path), std::string::npos) << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << error;
     }
@@ -218,9 +218,10 @@ TEST_F(AudioFiles, BrokenWavFilesGiveANamedError) {
 
 TEST_F(AudioFiles, MissingFileAndDirectoryGiveErrors) {
     for (std::string path : {(dir / "nope.wav").string(), dir.string()}) {
-        std::string error;
-        EXPECT_FALSE(AudioClip::Load(path, &error));
-        EXPECT_NE(error.find(path), std::string::npos) << error;
+        const AudioClipResult loaded = AudioClip::Load(path);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.Error().file, path);
+        EXPECT_EQ(loaded.Error().message.rfind(path + ": ", 0), 0u) << loaded.Error().message;
     }
 }
 
@@ -234,7 +235,8 @@ TEST_F(AudioFiles, LoadsOggVorbis) {
     for (const Case& c : {Case{"tone_mono.ogg", 1, 0.25}, Case{"tone_stereo.ogg", 2, 0.2}}) {
         SCOPED_TRACE(c.file);
         std::string error;
-        auto clip = AudioClip::Load(std::string(ZORVI_AUDIO_TEST_DATA) + "/" + c.file, &error);
+        auto clip = test::ClipOr(AudioClip::Load(std::string(ZORVI_AUDIO_TEST_DATA) + "/" + c.file),
+                                 &error);
         ASSERT_TRUE(clip) << error;
         EXPECT_EQ(clip->Channels(), c.channels);
         EXPECT_EQ(clip->SampleRate(), 22050);
@@ -296,7 +298,8 @@ TEST_F(AudioFiles, BrokenOggGivesANamedError) {
             SCOPED_TRACE(std::string(c.what) + (open ? ", opened" : ""));
             std::string path = Write("broken.ogg", c.bytes);
             std::string error;
-            EXPECT_FALSE(open ? AudioClip::Open(path, &error) : AudioClip::Load(path, &error));
+            EXPECT_FALSE(open ? test::ClipOr(AudioClip::Open(path), &error)
+                              : test::ClipOr(AudioClip::Load(path), &error));
             EXPECT_NE(error.find(path), std::string::npos) << error;
             EXPECT_NE(error.find(c.expected), std::string::npos) << error;
         }
@@ -311,13 +314,13 @@ TEST_F(AudioFiles, OpenedOggKeepsItsDataAndStreamsTheSamplesThatLoadDecodes) {
         const std::string path = std::string(ZORVI_AUDIO_TEST_DATA) + "/" + file;
         std::string error;
         const std::uint64_t decodedBefore = VorbisStream::FramesDecodedEver();
-        auto opened = AudioClip::Open(path, &error);
+        auto opened = test::ClipOr(AudioClip::Open(path), &error);
         ASSERT_TRUE(opened) << error;
         EXPECT_EQ(VorbisStream::FramesDecodedEver(), decodedBefore);
         EXPECT_TRUE(opened->Encoded());
         EXPECT_TRUE(opened->Samples().empty());
         EXPECT_EQ(opened->EncodedData().size(), fs::file_size(path));
-        auto loaded = AudioClip::Load(path, &error);
+        auto loaded = test::ClipOr(AudioClip::Load(path), &error);
         ASSERT_TRUE(loaded) << error;
         EXPECT_FALSE(loaded->Encoded());
         EXPECT_EQ(opened->Name(), loaded->Name());
@@ -349,11 +352,12 @@ TEST_F(AudioFiles, OpenedOggKeepsItsDataAndStreamsTheSamplesThatLoadDecodes) {
 TEST_F(AudioFiles, DamageBehindSealedPagesIsFoundByTheDecoder) {
     const Bytes ogg = ReadFixture("tone_mono.ogg");
     std::string error;
-    const auto whole = AudioClip::Decode(ogg, "tone", &error);
+    const auto whole = test::ClipOr(AudioClip::Decode(ogg, "tone"), &error);
     ASSERT_TRUE(whole) << error;
 
     const std::size_t promised = 2 * whole->FrameCount();
-    const auto shortOpened = AudioClip::Open(test::WithLastGranule(ogg, promised), "short", &error);
+    const auto shortOpened =
+        test::ClipOr(AudioClip::Open(test::WithLastGranule(ogg, promised), "short"), &error);
     ASSERT_TRUE(shortOpened) << error;
     EXPECT_EQ(shortOpened->FrameCount(), promised);
     auto stream = VorbisStream::Open(shortOpened, &error);
@@ -368,18 +372,18 @@ TEST_F(AudioFiles, DamageBehindSealedPagesIsFoundByTheDecoder) {
                             samples.end(), [](std::int16_t s) { return s == 0; }));
     // Decoded whole, the clip is the same: as long as its headers say, silent at the end.
     const auto shortLoaded =
-        AudioClip::Decode(test::WithLastGranule(ogg, promised), "short", &error);
+        test::ClipOr(AudioClip::Decode(test::WithLastGranule(ogg, promised), "short"), &error);
     ASSERT_TRUE(shortLoaded) << error;
     EXPECT_TRUE(shortLoaded->Samples() == samples);
 
     const Bytes broken = test::WithBrokenSetup(ogg);
     ASSERT_NE(broken, ogg);
-    const auto brokenOpened = AudioClip::Open(broken, "broken", &error);
+    const auto brokenOpened = test::ClipOr(AudioClip::Open(broken, "broken"), &error);
     ASSERT_TRUE(brokenOpened) << error;
     EXPECT_EQ(brokenOpened->FrameCount(), whole->FrameCount());
     EXPECT_FALSE(VorbisStream::Open(brokenOpened, &error));
     EXPECT_NE(error.find("not a valid Ogg Vorbis stream"), std::string::npos) << error;
-    EXPECT_FALSE(AudioClip::Decode(broken, "broken", &error));
+    EXPECT_FALSE(test::ClipOr(AudioClip::Decode(broken, "broken"), &error));
     EXPECT_NE(error.find("broken: not a valid Ogg Vorbis stream"), std::string::npos) << error;
 }
 
@@ -393,7 +397,7 @@ TEST(AudioClipDecode, RandomlyDamagedOggNeverCrashes) {
         for (int i = 0; i < hits; ++i) b[random() % b.size()] = static_cast<std::uint8_t>(random());
         if (round % 3 == 0) b.resize(random() % b.size());
         std::string error;
-        auto clip = AudioClip::Decode(b, "damaged", &error);
+        auto clip = test::ClipOr(AudioClip::Decode(b, "damaged"), &error);
         if (clip) {
             EXPECT_EQ(clip->Samples().size() % static_cast<std::size_t>(clip->Channels()), 0u);
         } else {

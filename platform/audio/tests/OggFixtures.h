@@ -8,9 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
+
 namespace zorvi::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The clip read, or null with `error` set to the fault's message.
+inline std::shared_ptr<const AudioClip> ClipOr(AudioClipResult read, std::string* error) {
+    if (read) return std::move(read).Value();
+    *error = read.Error().message;
+    return nullptr;
+}
 
 inline Bytes ReadFixture(const char* name) {
     std::ifstream in(std::string(ZORVI_AUDIO_TEST_DATA) + "/" + name, std::ios::binary);

@@ -11,6 +11,11 @@ int DefaultSamples(std::string_view glRenderer) {
     return 4;
 }
 
+bool UsesShadowMap(ShadowQuality asked, std::string_view glRenderer) {
+    if (asked == ShadowQuality::Automatic) return DefaultSamples(glRenderer) > 1;
+    return asked == ShadowQuality::Map;
+}
+
 FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked, float scaleAsked) {
     FillSettings fill;
     const bool dense = std::isfinite(pixelRatio) && pixelRatio > 1.5f;

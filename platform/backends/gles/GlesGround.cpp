@@ -18,6 +18,7 @@ void GlesRenderer::Impl::DrawGround(const RenderFrame& f, const glm::mat4& viewP
     ground.Set("uLineColour", f.ground.lineColour);
     ground.Set("uCellSize", std::max(f.ground.cellSize, 0.01f));
     SetCommon(ground, f);
+    BindLighting(ground);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);

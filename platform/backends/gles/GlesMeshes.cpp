@@ -32,33 +32,46 @@ void GlesRenderer::Impl::DrawMeshes(const RenderFrame& f, const glm::mat4& viewP
     lit.Set("uViewProj", viewProj);
     lit.Set("uSkyHorizon", f.sky.horizon);
     SetCommon(lit, f);
+    BindLighting(lit);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     // Front faces wind clockwise on screen in the left-handed world.
     glFrontFace(GL_CW);
     const auto drawItem = [&](const Item& item) {
-        const glm::mat3 linear(item.draw->world);
-        const float det = glm::determinant(linear);
+        const MeshDraw& d = *item.draw;
+        const bool skinned = d.firstJoint >= 0;
+        if (skinned && (!item.mesh->skinVbo || d.jointCount <= 0 ||
+                        std::size_t(d.firstJoint + d.jointCount) > f.joints.size()))
+            return;
+        const glm::mat3 linear(d.world);
+        const float det = skinned ? 1.0f : glm::determinant(linear);
         if (std::abs(det) < 1e-12f) return;
-        lit.Set("uWorld", item.draw->world);
-        lit.Set("uNormalMatrix", glm::inverseTranspose(linear));
-        lit.Set("uColour", glm::clamp(item.draw->colour, 0.0f, 1.0f));
-        lit.Set("uUnlit", item.draw->unlit ? 1 : 0);
+        lit.Set("uWorld", d.world);
+        lit.Set("uNormalMatrix", skinned ? glm::mat3(1.0f) : glm::inverseTranspose(linear));
+        lit.Set("uColour", glm::clamp(d.colour, 0.0f, 1.0f));
+        lit.Set("uUnlit", d.unlit ? 1 : 0);
+        lit.Set("uEmissive", glm::clamp(d.emissive, 0.0f, 1.0f));
+        lit.Set("uJointBase", skinned ? d.firstJoint : -1);
+        auto tex = textures.find(d.texture);
+        glBindTexture(GL_TEXTURE_2D, tex == textures.end() ? whiteTexture : tex->second.id);
+        if (d.doubleSided) glDisable(GL_CULL_FACE);
         // A mirroring scale flips the winding.
         glFrontFace(det < 0.0f ? GL_CCW : GL_CW);
         glBindVertexArray(item.mesh->vao);
         glDrawElements(GL_TRIANGLES, item.mesh->indexCount, GL_UNSIGNED_INT, nullptr);
+        if (d.doubleSided) glEnable(GL_CULL_FACE);
     };
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (const Item& item : opaque) drawItem(item);
     DrawSky(f, proj);
 
-    DrawShadows(f, viewProj);
+    if (!shadowMap) DrawShadows(f, viewProj);
 
     if (!transparent.empty()) {
         lit.Use();
+        BindLighting(lit);
         glEnable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -23,6 +23,10 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GlesRendererOptions& op
     auto impl = std::make_unique<Impl>();
     impl->fonts = options.fonts ? options.fonts : std::make_shared<FontLibrary>();
     impl->requestedSamples = options.msaaSamples;
+    impl->shadowMap = [&] {
+        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        return UsesShadowMap(options.shadows, name ? name : "");
+    }();
     impl->renderScale =
         std::isfinite(options.renderScale) ? std::clamp(options.renderScale, 0.25f, 1.0f) : 1.0f;
     if (!impl->Init(error)) {
@@ -44,6 +48,12 @@ int GlesRenderer::MsaaSamples() const {
 }
 float GlesRenderer::RenderScale() const {
     return impl_->renderScale;
+}
+bool GlesRenderer::ShadowMapOn() const {
+    return impl_->shadowMap;
+}
+void GlesRenderer::SetRenderScale(float scale) {
+    if (std::isfinite(scale)) impl_->renderScale = std::clamp(scale, 0.25f, 1.0f);
 }
 
 void GlesRenderer::Impl::SetCommon(Program& p, const RenderFrame& f) {
@@ -68,6 +78,8 @@ void GlesRenderer::Draw(const RenderFrame& frame) {
         };
         const int width = scaled(screenWidth), height = scaled(screenHeight);
         if (!d.EnsureTargets(width, height)) return;
+        d.UploadJoints(frame);
+        d.DrawShadowMap(frame);
 
         glBindFramebuffer(GL_FRAMEBUFFER, d.msaaFbo ? d.msaaFbo : d.resolveFbo);
         glViewport(0, 0, width, height);

@@ -15,6 +15,7 @@ struct GlesRendererOptions {
     std::shared_ptr<FontLibrary> fonts;  // shared with the UI's text measurement; null: own one
     float renderScale = 1;  // the 3D scene and UI drawn at this fraction of the screen, then
                             // stretched; 0.25 to 1 (see ChooseFillSettings)
+    ShadowQuality shadows = ShadowQuality::Automatic;  // see DefaultShadows
 };
 
 // OpenGL ES 3.0 renderer (also WebGL 2): sky, ground, lit meshes, blob shadows, transparent
@@ -30,6 +31,8 @@ public:
     void DestroyMesh(MeshHandle mesh) override;
     TextureHandle CreateTexture(int width, int height,
                                 const std::vector<std::uint8_t>& rgba) override;
+    TextureHandle CreateTexture(int width, int height, const std::vector<std::uint8_t>& rgba,
+                                bool repeat) override;
     void DestroyTexture(TextureHandle texture) override;
     void Draw(const RenderFrame& frame) override;
     std::vector<std::uint8_t> ReadPixels(int width, int height) override;
@@ -42,6 +45,10 @@ public:
     int MsaaSamples() const;
     // The fraction of the screen's pixels drawn in each direction.
     float RenderScale() const;
+    // Whether shadows come from the sun's shadow map (else they are blobs).
+    bool ShadowMapOn() const;
+    // Draws the next frames at this scale (0.25 to 1; nonsense keeps the scale as it is).
+    void SetRenderScale(float scale);
 
 private:
     struct Impl;
@@ -67,5 +74,9 @@ FillSettings ChooseFillSettings(float pixelRatio, int samplesAsked = -1, float s
 // every sample costs the whole of its shading and memory (4x made a busy frame 2.7 times as
 // long and took 25 MB more).
 int DefaultSamples(std::string_view glRenderer);
+
+// Whether `asked` means a shadow map on this GL_RENDERER: a map on a GPU, blobs on a CPU
+// rasteriser (each of a shadow map's filtered taps costs a CPU its whole fill again).
+bool UsesShadowMap(ShadowQuality asked, std::string_view glRenderer);
 
 }  // namespace zorvi

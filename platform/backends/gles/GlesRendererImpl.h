@@ -24,6 +24,7 @@ constexpr int kMaxTargetSize = 8192;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    GLuint skinVbo = 0;  // joints and weights, for a skinned mesh
     GLsizei indexCount = 0;
     Bounds bounds;
 };
@@ -80,8 +81,9 @@ struct GlesRenderer::Impl {
     int requestedSamples = 4;
     int samples = 1;
     float renderScale = 1;
+    bool shadowMap = false;  // the sun's shadow map, or blobs
 
-    gles::Program lit, sky, ground, shadow, particle, ui;
+    gles::Program lit, depth, sky, ground, shadow, particle, ui;
     GLuint emptyVao = 0;
     GLuint whiteTexture = 0;
     gles::StreamBuffer shadowBuffer, particleBuffer, uiBuffer;
@@ -91,6 +93,15 @@ struct GlesRenderer::Impl {
     GLuint resolveFbo = 0, resolveColour = 0, resolveDepth = 0;
     int targetWidth = 0, targetHeight = 0;
     bool drewFrame = false;
+
+    // The sun's depth, and where a world point falls in it (this frame's).
+    GLuint shadowFbo = 0, shadowTexture = 0;
+    int shadowSize = 0;
+    glm::mat4 shadowMatrix{1.0f};
+    bool shadowDrawn = false;  // this frame has a shadow map
+    // Every joint matrix of the frame, four RGBA float texels each, 1024 texels a row.
+    GLuint jointTexture = 0;
+    int jointRows = 0;
 
     std::map<MeshHandle, gles::GpuMesh> meshes;
     std::map<TextureHandle, gles::GpuTexture> textures;
@@ -109,6 +120,11 @@ struct GlesRenderer::Impl {
     void ReleaseTargets();
     void SetCommon(gles::Program& p, const RenderFrame& f);
 
+    bool InitShadowMap(int size);
+    void UploadJoints(const RenderFrame& f);
+    void DrawShadowMap(const RenderFrame& f);
+    // The shadow map, the joints and their uniforms, for a program that lights or skins.
+    void BindLighting(gles::Program& p);
     void DrawSky(const RenderFrame& f, const glm::mat4& proj);
     void DrawGround(const RenderFrame& f, const glm::mat4& viewProj);
     void DrawMeshes(const RenderFrame& f, const glm::mat4& viewProj, const glm::mat4& view,

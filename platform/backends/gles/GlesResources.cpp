@@ -23,6 +23,7 @@ bool GlesRenderer::Impl::Init(std::string* error) {
         return false;
     }
     if (!lit.Build("lit", gles::kLitVertex, gles::kLitFragment, error) ||
+        !depth.Build("depth", gles::kDepthVertex, gles::kDepthFragment, error) ||
         !sky.Build("sky", gles::kSkyVertex, gles::kSkyFragment, error) ||
         !ground.Build("ground", gles::kGroundVertex, gles::kGroundFragment, error) ||
         !shadow.Build("shadow", gles::kShadowVertex, gles::kShadowFragment, error) ||
@@ -56,6 +57,15 @@ bool GlesRenderer::Impl::Init(std::string* error) {
     uiBuffer.Attribute(4, 4, sizeof(UiVertex), offsetof(UiVertex, shape));
     glBindVertexArray(0);
 
+    // A GPU gets a sharper map; a CPU rasteriser made to draw one gets a cheaper one.
+    const char* gpuName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (shadowMap && !InitShadowMap(DefaultSamples(gpuName ? gpuName : "") > 1 ? 2048 : 1024)) {
+        RenderLogError(log, "cannot make the shadow map; drawing blob shadows");
+        shadowMap = false;
+    }
+    // Without a map the shadow samplers still get a depth texture that compares (WebGL
+    // refuses to draw with a shadow sampler on anything else), one texel, never read.
+    if (!shadowMap) InitShadowMap(1);
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -73,9 +83,14 @@ void GlesRenderer::Impl::Release() {
     for (auto& [h, m] : meshes) {
         glDeleteBuffers(1, &m.vbo);
         glDeleteBuffers(1, &m.ibo);
+        glDeleteBuffers(1, &m.skinVbo);
         glDeleteVertexArrays(1, &m.vao);
     }
     meshes.clear();
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTexture);
+    glDeleteTextures(1, &jointTexture);
+    shadowFbo = shadowTexture = jointTexture = 0;
     for (auto& [h, t] : textures) glDeleteTextures(1, &t.id);
     textures.clear();
     for (auto& [a, t] : atlases) glDeleteTextures(1, &t.id);
@@ -86,7 +101,7 @@ void GlesRenderer::Impl::Release() {
     uiBuffer.Release();
     glDeleteTextures(1, &whiteTexture);
     glDeleteVertexArrays(1, &emptyVao);
-    for (Program* p : {&lit, &sky, &ground, &shadow, &particle, &ui}) p->Release();
+    for (Program* p : {&lit, &depth, &sky, &ground, &shadow, &particle, &ui}) p->Release();
 }
 
 MeshHandle GlesRenderer::CreateMesh(const MeshData& mesh) {
@@ -140,6 +155,24 @@ MeshHandle GlesRenderer::CreateMesh(const MeshData& mesh) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
                           reinterpret_cast<const void*>(6 * sizeof(float)));
+    if (!mesh.joints.empty()) {
+        // Joints as float numbers (exact below 2^24), so one program takes rigid meshes too.
+        struct SkinVertex {
+            glm::u16vec4 joints;
+            glm::vec4 weights;
+        };
+        std::vector<SkinVertex> skin(mesh.positions.size());
+        for (std::size_t i = 0; i < skin.size(); ++i) skin[i] = {mesh.joints[i], mesh.weights[i]};
+        glGenBuffers(1, &gpu.skinVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, gpu.skinVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(skin.size() * sizeof(SkinVertex)),
+                     skin.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(SkinVertex), nullptr);
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(SkinVertex),
+                              reinterpret_cast<const void*>(offsetof(SkinVertex, weights)));
+    }
     glBindVertexArray(0);
     const MeshHandle handle = impl_->nextHandle++;
     impl_->meshes[handle] = gpu;
@@ -152,12 +185,18 @@ void GlesRenderer::DestroyMesh(MeshHandle mesh) {
     if (it == impl_->meshes.end()) return;
     glDeleteBuffers(1, &it->second.vbo);
     glDeleteBuffers(1, &it->second.ibo);
+    glDeleteBuffers(1, &it->second.skinVbo);
     glDeleteVertexArrays(1, &it->second.vao);
     impl_->meshes.erase(it);
 }
 
 TextureHandle GlesRenderer::CreateTexture(int width, int height,
                                           const std::vector<std::uint8_t>& rgba) {
+    return CreateTexture(width, height, rgba, false);
+}
+
+TextureHandle GlesRenderer::CreateTexture(int width, int height,
+                                          const std::vector<std::uint8_t>& rgba, bool repeat) {
     if (width <= 0 || height <= 0 || width > kMaxTargetSize || height > kMaxTargetSize ||
         rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
         RenderLogError(impl_->log, "CreateTexture: size does not match the pixel data");
@@ -182,8 +221,9 @@ TextureHandle GlesRenderer::CreateTexture(int width, int height,
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     const TextureHandle handle = impl_->nextHandle++;
     impl_->textures[handle] = tex;
     impl_->ReportGlErrors("CreateTexture");

@@ -15,31 +15,109 @@ namespace zorvi::gles {
     "    return clamp((d - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);\n" \
     "}\n"
 
+// What lit surfaces share: a filmic tone curve (highlights roll off instead of clipping, so a
+// sunlit face keeps its colour), and the sun's shadow map, sampled with filtered edges.
+#define ZORVI_LIGHT                                                                         \
+    "vec3 toneMap(vec3 x) {\n"                                                              \
+    "    x *= 0.75;\n"                                                                      \
+    "    return clamp(x * (2.51 * x + 0.03) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);\n" \
+    "}\n"                                                                                   \
+    "uniform highp sampler2DShadow uShadowMap;\n"                                           \
+    "uniform mat4 uShadowMatrix;\n"                                                         \
+    "uniform float uShadowOn;\n"                                                            \
+    "uniform float uShadowTexel;\n"                                                         \
+    "float sunLight(vec3 world) {\n"                                                        \
+    "    if (uShadowOn < 0.5) return 1.0;\n"                                                \
+    "    vec4 p = uShadowMatrix * vec4(world, 1.0);\n"                                      \
+    "    vec3 q = p.xyz / p.w;\n"                                                           \
+    "    vec2 edge = abs(q.xy - 0.5);\n"                                                    \
+    "    if (max(edge.x, edge.y) > 0.5 || q.z > 1.0) return 1.0;\n"                         \
+    "    float d = q.z - 0.0015;\n"                                                         \
+    "    float t = uShadowTexel;\n"                                                         \
+    "    float lit = texture(uShadowMap, vec3(q.xy, d)) * 0.2\n"                            \
+    "        + texture(uShadowMap, vec3(q.xy + vec2(-t, -t), d)) * 0.2\n"                   \
+    "        + texture(uShadowMap, vec3(q.xy + vec2(t, -t), d)) * 0.2\n"                    \
+    "        + texture(uShadowMap, vec3(q.xy + vec2(-t, t), d)) * 0.2\n"                    \
+    "        + texture(uShadowMap, vec3(q.xy + vec2(t, t), d)) * 0.2;\n"                    \
+    "    float fade = smoothstep(0.4, 0.5, max(edge.x, edge.y));\n"                         \
+    "    return mix(lit, 1.0, fade);\n"                                                     \
+    "}\n"
+
 #define ZORVI_VERTEX    \
     "#version 300 es\n" \
     "precision highp float;\n"
 
-const char* const kLitVertex = ZORVI_VERTEX R"(
+// Skinned meshes (uJointBase >= 0) blend up to four joint matrices, read from a float texture
+// that holds every joint of the frame, four texels a matrix, uploaded once a frame.
+#define ZORVI_SKIN                                                                               \
+    "layout(location = 3) in vec4 aJoints;\n"                                                    \
+    "layout(location = 4) in vec4 aWeights;\n"                                                   \
+    "uniform highp sampler2D uJoints;\n"                                                         \
+    "uniform int uJointBase;\n"                                                                  \
+    "mat4 joint(float j) {\n"                                                                    \
+    "    int t = (uJointBase + int(j + 0.5)) * 4;\n"                                             \
+    "    ivec2 c = ivec2(t % 1024, t / 1024);\n"                                                 \
+    "    return mat4(texelFetch(uJoints, c, 0), texelFetch(uJoints, c + ivec2(1, 0), 0),\n"      \
+    "                texelFetch(uJoints, c + ivec2(2, 0), 0), texelFetch(uJoints, c + ivec2(3, " \
+    "0), 0));\n"                                                                                 \
+    "}\n"                                                                                        \
+    "mat4 skin() {\n"                                                                            \
+    "    return joint(aJoints.x) * aWeights.x + joint(aJoints.y) * aWeights.y +\n"               \
+    "           joint(aJoints.z) * aWeights.z + joint(aJoints.w) * aWeights.w;\n"                \
+    "}\n"
+
+const char* const kLitVertex = ZORVI_VERTEX ZORVI_SKIN R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
 uniform mat4 uViewProj;
 uniform mat4 uWorld;
 uniform mat3 uNormalMatrix;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec2 vUv;
 void main() {
-    vec4 world = uWorld * vec4(aPosition, 1.0);
+    vec4 world;
+    if (uJointBase >= 0) {
+        mat4 m = skin();
+        world = m * vec4(aPosition, 1.0);
+        vNormal = mat3(m) * aNormal;
+    } else {
+        world = uWorld * vec4(aPosition, 1.0);
+        vNormal = uNormalMatrix * aNormal;
+    }
     vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv;
     gl_Position = uViewProj * world;
 }
 )";
 
-const char* const kLitFragment = ZORVI_COMMON R"(
+// Depth from the sun, for the shadow map.
+const char* const kDepthVertex = ZORVI_VERTEX ZORVI_SKIN R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProj;
+uniform mat4 uWorld;
+void main() {
+    mat4 m = uJointBase >= 0 ? skin() : uWorld;
+    gl_Position = uViewProj * (m * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const kDepthFragment = ZORVI_VERTEX R"(
+out vec4 oColour;
+void main() {
+    oColour = vec4(1.0);
+}
+)";
+
+const char* const kLitFragment = ZORVI_COMMON ZORVI_LIGHT R"(
 in vec3 vWorld;
 in vec3 vNormal;
+in vec2 vUv;
 uniform vec4 uColour;
 uniform int uUnlit;
+uniform sampler2D uBaseTexture;
+uniform vec3 uEmissive;
 uniform vec3 uSunDirection;
 uniform vec3 uSunColour;
 uniform vec3 uAmbient;
@@ -47,25 +125,28 @@ uniform vec3 uSkyHorizon;
 uniform vec3 uCameraPosition;
 out vec4 oColour;
 void main() {
-    vec3 colour = uColour.rgb;
+    vec4 base = uColour * texture(uBaseTexture, vUv);
+    vec3 colour = base.rgb;
     if (uUnlit == 0) {
         vec3 n = normalize(vNormal) * (gl_FrontFacing ? 1.0 : -1.0);
         vec3 l = -normalize(uSunDirection);
         vec3 v = normalize(uCameraPosition - vWorld);
         float ndl = dot(n, l);
+        float shade = sunLight(vWorld);
         // Wrapped diffuse keeps the shadow side from going flat black.
-        float diffuse = clamp((ndl + 0.35) / 1.35, 0.0, 1.0);
-        vec3 albedo = toLinear(uColour.rgb);
+        float diffuse = clamp((ndl + 0.35) / 1.35, 0.0, 1.0) * mix(0.35, 1.0, shade);
+        vec3 albedo = toLinear(base.rgb);
         vec3 ambient = toLinear(uAmbient) * (0.8 + 0.35 * n.y);
         vec3 sun = toLinear(uSunColour);
         vec3 h = normalize(l + v);
-        float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.22 * step(0.0, ndl);
+        float spec = pow(max(dot(n, h), 0.0), 48.0) * 0.22 * step(0.0, ndl) * shade;
         float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.3;
         vec3 lit = albedo * (ambient + sun * diffuse) + sun * spec + toLinear(uSkyHorizon) * rim;
-        colour = toDisplay(lit);
+        colour = toDisplay(toneMap(lit));
     }
+    colour = min(colour + uEmissive, vec3(1.0));
     float fog = fogAmount(distance(uCameraPosition, vWorld));
-    oColour = vec4(mix(colour, uFogColour, fog), uColour.a);
+    oColour = vec4(mix(colour, uFogColour, fog), base.a);
 }
 )";
 
@@ -94,6 +175,8 @@ void main() {
     vec3 colour = mix(uHorizon, uZenith, pow(up, 0.55));
     float s = max(dot(dir, -normalize(uSunDirection)), 0.0);
     colour += uSunColour * (pow(s, 900.0) * 0.7 + pow(s, 24.0) * 0.12);
+    // Haze low on the sky, in the fog's colour, so that the fogged far ground meets it.
+    if (uFogRange.y > uFogRange.x) colour = mix(colour, uFogColour, 1.0 - smoothstep(-0.02, 0.14, dir.y));
     oColour = vec4(colour, 1.0);
 }
 )";
@@ -111,7 +194,7 @@ void main() {
 }
 )";
 
-const char* const kGroundFragment = ZORVI_COMMON R"(
+const char* const kGroundFragment = ZORVI_COMMON ZORVI_LIGHT R"(
 in vec3 vWorld;
 uniform vec3 uColourA;
 uniform vec3 uColourB;
@@ -133,10 +216,10 @@ void main() {
     vec2 lineMask = 1.0 - smoothstep(vec2(0.015), vec2(0.015) + w * 1.5, g);
     float line = max(lineMask.x, lineMask.y) * clamp(1.5 - max(w.x, w.y) * 6.0, 0.0, 1.0);
     base = mix(base, uLineColour, line * 0.8);
-    float ndl = max(-normalize(uSunDirection).y, 0.0);
+    float ndl = max(-normalize(uSunDirection).y, 0.0) * mix(0.3, 1.0, sunLight(vWorld));
     vec3 lit = toLinear(base) * (toLinear(uAmbient) * 1.1 + toLinear(uSunColour) * ndl);
     float fog = fogAmount(distance(uCameraPosition, vWorld));
-    oColour = vec4(mix(toDisplay(lit), uFogColour, fog), 1.0);
+    oColour = vec4(mix(toDisplay(toneMap(lit)), uFogColour, fog), 1.0);
 }
 )";
 

@@ -26,12 +26,12 @@ int RunHeadless(Engine& engine, const HeadlessOptions& options) {
     if (options.script) {
         script = *options.script;
     } else if (!options.inputFile.empty()) {
-        auto loaded = LoadScript(options.inputFile, &error);
+        Result<Script> loaded = LoadScript(options.inputFile);
         if (!loaded) {
-            engine.Log().Write(LogKind::Error, error);
+            engine.Log().Write(LogKind::Error, loaded.Error().message);
             return 2;
         }
-        script = std::move(*loaded);
+        script = std::move(loaded).Value();
     }
     std::unique_ptr<ScriptRecorder> recorder;
     if (!options.recordFile.empty()) {

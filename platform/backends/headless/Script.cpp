@@ -76,16 +76,25 @@ int Script::LargestFinger() const {
     return largest;
 }
 
-std::optional<Script> ParseScript(const std::string& text, std::string* error) {
+namespace {
+// A line at fault: `what` is said of it; `expected`, where given, is what `what` asks for.
+Fault AtLine(std::string file, int line, std::string what, std::string expected = {}) {
+    std::string place = "line " + std::to_string(line);
+    std::string message = (file.empty() ? "" : file + ": ") + place + ": " + what;
+    if (expected.empty()) expected = what;
+    return {std::move(file), std::move(place), std::move(expected), std::move(message)};
+}
+}  // namespace
+
+Result<Script> ParseScript(const std::string& text) {
     Script script;
     std::istringstream lines(text);
     std::string raw;
     int number = 0;
-    auto failAt = [&](int line, const std::string& message) {
-        if (error) *error = "line " + std::to_string(line) + ": " + message;
-        return std::nullopt;
+    auto failAt = [&](int line, const std::string& message) { return AtLine("", line, message); };
+    auto fail = [&](const std::string& expected) {
+        return AtLine("", number, "expected " + expected, expected);
     };
-    auto fail = [&](const std::string& expected) { return failAt(number, "expected " + expected); };
     while (std::getline(lines, raw)) {
         ++number;
         const size_t hash = raw.find('#');
@@ -186,26 +195,22 @@ std::optional<Script> ParseScript(const std::string& text, std::string* error) {
     return script;
 }
 
-std::optional<Script> LoadScript(const std::string& file, std::string* error) {
+Result<Script> LoadScript(const std::string& file) {
     std::string message;
     const auto text = ReadRunFile(file, &message);
-    if (!text) {
-        if (error) *error = message;
-        return std::nullopt;
-    }
-    auto script = ParseScript(*text, &message);
+    if (!text) return Fault::Because(file, message);
+    Result<Script> script = ParseScript(*text);
     if (!script) {
-        if (error) *error = file + ": " + message;
-        return std::nullopt;
+        Fault fault = script.Error();
+        fault.file = file;
+        fault.message = file + ": " + fault.message;
+        return fault;
     }
     // Said now, not when the line's tick comes, perhaps an hour into the run.
     for (const ScriptCommand& c : script->commands) {
         const bool writes =
             c.kind == ScriptCommand::Kind::Dump || c.kind == ScriptCommand::Kind::Picture;
-        if (writes && !CheckFileToWrite(c.text, &message)) {
-            if (error) *error = file + ": line " + std::to_string(c.line) + ": " + message;
-            return std::nullopt;
-        }
+        if (writes && !CheckFileToWrite(c.text, &message)) return AtLine(file, c.line, message);
     }
     return script;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/input/InputEvent.h"
+#include "platform/log/Result.h"
 
 namespace zorvi {
 
@@ -45,11 +46,11 @@ struct Script {
     int LargestFinger() const;
 };
 
-/// Parses a script; on a fault returns nothing and sets `error` to "line N: ...".
-std::optional<Script> ParseScript(const std::string& text, std::string* error);
+/// Parses a script; a fault is at "line N" and says "line N: ...".
+Result<Script> ParseScript(const std::string& text);
 
-/// Reads and parses the script in `file`; on a fault returns nothing and sets `error` to
-/// "FILE: ..." (unreadable, or the line at fault).
-std::optional<Script> LoadScript(const std::string& file, std::string* error);
+/// Reads and parses the script in `file`; a fault says "FILE: ..." (unreadable, or the line at
+/// fault).
+Result<Script> LoadScript(const std::string& file);
 
 }  // namespace zorvi

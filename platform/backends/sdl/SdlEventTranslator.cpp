@@ -8,6 +8,8 @@
 namespace zorvi {
 
 std::string SdlEventTranslator::KeyName(SDL_Keycode key) {
+    // Android's back button and a keyboard's browser-back key: the phone's back gesture.
+    if (key == SDLK_AC_BACK) return "back";
     std::string name;
     for (const char* c = SDL_GetKeyName(key); c && *c; ++c)
         if (*c != ' ') name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));

@@ -14,6 +14,7 @@
 #include "platform/backends/web/WebGamepads.h"
 #include "platform/backends/web/WebInputMap.h"
 #include "platform/core/Engine.h"
+#include "platform/graphics/RenderScale.h"
 #include "platform/storage/Preferences.h"
 
 // clang-format off
@@ -84,6 +85,11 @@ EM_JS(int, zorvi_page_read_pads, (double* out, int max), {
     }
     return n;
 });
+// A page option (the browser tests') that stands in for the display: frames are timed only by
+// what zorvi_web_frame_seconds hands in, not by the page's clock.
+EM_JS(int, zorvi_page_fed_frames, (), {
+    return window.ZORVI_PAGE && window.ZORVI_PAGE.fedFrames ? 1 : 0;
+});
 // clang-format on
 
 namespace zorvi {
@@ -125,6 +131,19 @@ public:
         started_ = true;
         if (loop_) loop_->SetHeld(false);
     }
+    /// One display frame of `seconds`, from the page's clock or a test standing in for it.
+    void FrameTook(double seconds) {
+        if (scale_.Frame(seconds)) ApplyRenderScale();
+    }
+    void FeedFrame(double seconds) {
+        if (fedFrames_) FrameTook(seconds);
+    }
+    float DrawnScale() const { return renderer_ ? renderer_->RenderScale() : 0.0f; }
+    void Back() {
+        if (!game_ || script_) return;
+        Queue(InputEvent::KeyDown("back"));
+        Queue(InputEvent::KeyUp("back"));
+    }
     void RequestQuit() {
         if (game_) game_->GetEngine().EndRun();
     }
@@ -146,6 +165,9 @@ private:
     bool MakeRenderer(std::string* error);
     void SyncCanvas();
     void Draw();
+    // The stored choice, or the adaptive scale when it is automatic.
+    void ApplyRenderScale();
+    void TimeFrame();
     void Fail(const std::string& message);
     void Finish();
     // Live input, once the game has booted; while the game shows something in its place,
@@ -178,6 +200,12 @@ private:
     bool hidden_ = false;
     bool portrait_ = false;
     void Away();
+    // The render scale: the fill settings' choice for this screen is the highest, the adaptive
+    // scale steps between it and the lowest they allow.
+    AdaptiveRenderScale scale_;
+    bool fillChosen_ = false;
+    bool fedFrames_ = false;
+    double lastFrame_ = -1;
 };
 
 PageRunner* gPageRunner = nullptr;
@@ -199,19 +227,62 @@ bool PageRunner::Start(std::string* error) {
     }
     emscripten_webgl_make_context_current(context_);
     if (!options_.inputFile.empty()) {
-        auto script = LoadScript(options_.inputFile, error);
-        if (!script) return false;
-        script_ = std::make_unique<Script>(std::move(*script));
+        Result<Script> script = LoadScript(options_.inputFile);
+        if (!script) {
+            *error = script.Error().message;
+            return false;
+        }
+        script_ = std::make_unique<Script>(std::move(script).Value());
         started_ = true;  // a scripted run needs no tap
     }
     return Boot(error);
 }
 
 bool PageRunner::MakeRenderer(std::string* error) {
+    double box[5];
+    zorvi_page_canvas_box(box);
+    const FillSettings fill =
+        ChooseFillSettings(float(box[4]), options_.msaaSamples, options_.renderScale);
+    if (!fillChosen_) {
+        fillChosen_ = true;
+        fedFrames_ = zorvi_page_fed_frames() != 0;
+        scale_.SetLimits(fill.renderScale, 0.25f);
+    }
     GlesRendererOptions r;
     r.fonts = game_ ? game_->Fonts() : nullptr;
+    r.msaaSamples = fill.msaaSamples;
+    r.renderScale = fill.renderScale;
     renderer_ = GlesRenderer::Create(r, error);
+    if (renderer_) ApplyRenderScale();
     return renderer_ != nullptr;
+}
+
+void PageRunner::ApplyRenderScale() {
+    if (!renderer_) return;
+    const int choice = game_
+                           ? Prefs::Of(game_->GetEngine()).GetInt(kRenderScaleKey, kRenderScaleAuto)
+                           : kRenderScaleAuto;
+    const float wanted = RenderScaleOfChoice(choice).value_or(scale_.Scale());
+    if (renderer_->RenderScale() != wanted) renderer_->SetRenderScale(wanted);
+    if (game_) {
+        Engine& engine = game_->GetEngine();
+        if (engine.Screen().renderScale != renderer_->RenderScale())
+            engine.SetRenderScale(renderer_->RenderScale());
+    }
+}
+
+void PageRunner::TimeFrame() {
+    // Only frames of a running game count: held behind the tap, away or ended, the clock's gap
+    // is no frame of the display.
+    const bool counting = started_ && loop_ && !loop_->ApplicationPaused() && !done_;
+    const double now = Now();
+    if (!counting) {
+        if (lastFrame_ >= 0) scale_.Restart();
+        lastFrame_ = -1;
+        return;
+    }
+    if (lastFrame_ >= 0 && !fedFrames_) FrameTook(now - lastFrame_);
+    lastFrame_ = now;
 }
 
 bool PageRunner::Boot(std::string* error) {
@@ -296,8 +367,11 @@ void PageRunner::Draw() {
 }
 
 void PageRunner::Frame() {
+    TimeFrame();
     // A hidden page runs nothing: no tick, no pad read.
     if (done_ || !loop_ || loop_->ApplicationPaused()) return;
+    // A settings page may have fixed the scale, or set it free, since the last frame.
+    ApplyRenderScale();
     if (game_->GetEngine().QuitRequested()) {
         // A page cannot close: quitting starts over in the first scene, with its own GL objects.
         loop_.reset();
@@ -595,6 +669,31 @@ EMSCRIPTEN_KEEPALIVE void zorvi_web_portrait(int portrait) {
     if (zorvi::gPageRunner) zorvi::gPageRunner->Portrait(portrait != 0);
 }
 
+// A display frame that took `seconds`, where the page was opened with ZORVI_PAGE.fedFrames: the
+// browser tests time frames so, as the page's clock does otherwise.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_frame_seconds(double seconds) {
+    if (zorvi::gPageRunner) zorvi::gPageRunner->FeedFrame(seconds);
+}
+
+// The fraction of the canvas's pixels the picture is drawn with now; 0 with no renderer.
+EMSCRIPTEN_KEEPALIVE double zorvi_web_render_scale() {
+    return zorvi::gPageRunner ? zorvi::gPageRunner->DrawnScale() : 0.0;
+}
+
+// The phone's back gesture, as the page catches it in its history: Back in a menu, a pause in
+// play (the game decides which).
+EMSCRIPTEN_KEEPALIVE void zorvi_web_back() {
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Back();
+}
+
+// 1 when the user-interface object at `path` is shown (the page shows its Install button over
+// the title menu only).
+EMSCRIPTEN_KEEPALIVE int zorvi_web_shown(const char* path) {
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
+    zorvi::Object* object = engine ? engine->FindByPath(path) : nullptr;
+    return object && object->ActiveInHierarchy() ? 1 : 0;
+}
+
 // The master volume the sound plays at now (0 to 1).
 EMSCRIPTEN_KEEPALIVE double zorvi_web_master_volume() {
     zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
@@ -605,6 +704,12 @@ EMSCRIPTEN_KEEPALIVE double zorvi_web_master_volume() {
 EMSCRIPTEN_KEEPALIVE void zorvi_web_set_float(const char* key, double value) {
     if (zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr)
         zorvi::Prefs::Of(*engine).SetFloat(key, float(value));
+}
+
+// Stores an integer setting the same way (a drop-down's index).
+EMSCRIPTEN_KEEPALIVE void zorvi_web_set_int(const char* key, int value) {
+    if (zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr)
+        zorvi::Prefs::Of(*engine).SetInt(key, value);
 }
 
 // Ends the run, as a window's closing would: the page starts a fresh game in its first scene.

@@ -57,6 +57,9 @@ struct WebRunOptions {
     std::string dumpFile;
     std::optional<int64_t> ticks;
     int width = 1280, height = 720;
+    /// Asked in the address (--msaa, --render-scale); -1: chosen from the screen.
+    int msaaSamples = -1;
+    float renderScale = -1;
 };
 
 /// Tells the player on the page why the game cannot run (bad options in the address, say).

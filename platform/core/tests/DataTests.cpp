@@ -21,12 +21,8 @@ struct Data : testing::Test {
         RegisterTestTypes(engine);
     }
     std::string FaultOf(const std::string& text) {
-        try {
-            SceneBuilder(engine).Build(Json::parse(text), "inline.json", false);
-        } catch (const DataError& e) {
-            return e.place + " | " + e.expected;
-        }
-        return "no fault";
+        const auto built = SceneBuilder(engine).Build(Json::parse(text), "inline.json", false);
+        return built ? "no fault" : built.Error().place + " | " + built.Error().expected;
     }
 };
 }  // namespace
@@ -138,7 +134,7 @@ TEST_F(Data, DumpIdsTellApartCopiesWhosePathsRepeat) {
     engine.LoadScene("Fixture");
     engine.Tick();
     Object* root = engine.FindByPath("/Root");
-    Object& bullet = engine.LoadTemplate("Bullet");
+    Object& bullet = *engine.LoadTemplate("Bullet").Value();
     Object* first = engine.Instantiate(bullet, root);
     Object* second = engine.Instantiate(bullet, root);
     ASSERT_EQ(first->Path(), second->Path());
@@ -160,7 +156,7 @@ TEST_F(Data, DumpIdsTellApartCopiesWhosePathsRepeat) {
 }
 
 TEST_F(Data, DamagedFilesGiveFaultsNeverCrashes) {
-    // Seeded damage to a valid scene: every result is a loaded scene or a DataError.
+    // Seeded damage to a valid scene: every result is a loaded scene or a fault of that file.
     std::ifstream in(std::string(ZORVI_TEST_ASSETS) + "/scenes/Fixture.json");
     const std::string original((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
@@ -184,14 +180,17 @@ TEST_F(Data, DamagedFilesGiveFaultsNeverCrashes) {
                     break;
             }
         }
+        Json doc;
         try {
-            Json doc = Json::parse(text);
-            SceneBuilder(engine).Build(doc, "damaged.json", false);
-            ++loaded;
+            doc = Json::parse(text);
         } catch (const Json::exception&) {
             ++faults;  // not JSON at all: the file reader reports these with their byte
-        } catch (const DataError& e) {
-            EXPECT_EQ(e.file, "damaged.json");
+            continue;
+        }
+        if (const auto built = SceneBuilder(engine).Build(doc, "damaged.json", false)) {
+            ++loaded;
+        } else {
+            EXPECT_EQ(built.Error().file, "damaged.json");
             ++faults;
         }
     }

@@ -38,13 +38,11 @@ struct Hostile : testing::Test {
     }
     // The fault of loading scene "S", as "FILE | PLACE | EXPECTED" with FILE relative to root.
     std::string FaultOfScene() {
-        try {
-            SceneBuilder(*engine).BuildScene("S");
-        } catch (const DataError& e) {
-            return fs::path(e.file).lexically_relative(root).string() + " | " + e.place + " | " +
-                   e.expected;
-        }
-        return "no fault";
+        const auto built = SceneBuilder(*engine).BuildScene("S");
+        if (built) return "no fault";
+        const Fault& e = built.Error();
+        return fs::path(e.file).lexically_relative(root).string() + " | " + e.place + " | " +
+               e.expected;
     }
 };
 
@@ -112,6 +110,19 @@ TEST_F(Hostile, TemplateNamesAreCheckedWhereTheyAreWritten) {
     Write("scenes/S.json", R"({"objects": [{"template": "../scenes/S"}]})");
     EXPECT_NE(FaultOfScene().find("/objects/0/template | a template name of letters"),
               std::string::npos);
+}
+
+// Loading a template hands its fault back; the engine's lookup logs it and gives nothing.
+TEST_F(Hostile, ATemplateThatNamesItselfIsAFaultHandedBackNotThrown) {
+    Write("templates/Loop.json",
+          R"({"name": "Loop", "components": [{"type": "Holder", "spawn": "Loop"}]})");
+    const Result<Object*> loaded = engine->LoadTemplate("Loop");
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(fs::path(loaded.Error().file), root / "templates" / "Loop.json");
+    EXPECT_EQ(loaded.Error().expected, "no template that refers back to itself");
+    EXPECT_EQ(engine->GetTemplate("Loop"), nullptr);
+    EXPECT_EQ(engine->Log().History().back().message,
+              "template \"Loop\" not loaded: " + loaded.Error().message);
 }
 
 // Each template names the next; a long chain once took gigabytes and then the stack.

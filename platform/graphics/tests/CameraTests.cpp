@@ -89,15 +89,28 @@ TEST_F(CameraScene, TheFrameFollowsTheCameraMeshesAndParticles) {
 TEST(MeshFiles, LoadWithTheirFaultsNamed) {
     Engine engine(EngineConfig{ZORVI_GRAPHICS_TEST_ASSETS});
     engine.Log().SetEcho(false);
-    const MeshData wedge = LoadMeshFile(engine, "wedge");
-    EXPECT_EQ(wedge.positions.size(), 3u);
-    EXPECT_EQ(wedge.indices, (std::vector<uint32_t>{0, 2, 1}));
+    const Result<MeshData> wedge = LoadMeshFile(engine, "wedge");
+    ASSERT_TRUE(wedge.Ok()) << wedge.Error().message;
+    EXPECT_EQ(wedge->positions.size(), 3u);
+    EXPECT_EQ(wedge->indices, (std::vector<uint32_t>{0, 2, 1}));
+    struct Case {
+        const char* name;
+        const char* file;  // the end of the file named
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{"broken", "meshes/broken.json", "a drawable mesh (mesh index out of range)"},
+          Case{"missing", "meshes/missing.json", "a readable file"},
+          Case{"../meshes/wedge", "(no file)", "a name of letters"}}) {
+        const Result<MeshData> loaded = LoadMeshFile(engine, c.name);
+        ASSERT_FALSE(loaded.Ok()) << c.name;
+        const Fault& fault = loaded.Error();
+        EXPECT_TRUE(fault.file.ends_with(c.file)) << fault.file;
+        EXPECT_TRUE(fault.expected.starts_with(c.expected)) << fault.expected;
+        EXPECT_EQ(fault.message, fault.file + ": at /: expected " + fault.expected);
+    }
+    // Reading reports; it is the renderer's lookup that logs, once a mesh.
     EXPECT_TRUE(engine.Log().History().empty());
-    EXPECT_TRUE(LoadMeshFile(engine, "broken").positions.empty());  // an index past the end
-    EXPECT_TRUE(LoadMeshFile(engine, "missing").positions.empty());
-    EXPECT_TRUE(LoadMeshFile(engine, "../meshes/wedge").positions.empty());
-    ASSERT_EQ(engine.Log().History().size(), 3u);
-    EXPECT_NE(engine.Log().History()[0].message.find("broken.json"), std::string::npos);
 }
 
 namespace {

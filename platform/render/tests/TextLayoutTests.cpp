@@ -221,14 +221,14 @@ TEST_F(DamagedFontTest, IsRefusedWithWhatIsWrong) {
         bytes = intact;
         c.damage(*this);
         Font font;
-        std::string error;
-        EXPECT_FALSE(font.LoadMemory(bytes, &error)) << c.why;
+        const Result<Done> loaded = font.LoadMemory(bytes);
+        ASSERT_FALSE(loaded) << c.why;
         EXPECT_FALSE(font.Loaded());
-        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_NE(loaded.Error().message.find(c.why), std::string::npos) << loaded.Error().message;
     }
     Font font;
-    std::string error;
-    EXPECT_TRUE(font.LoadMemory(intact, &error)) << error;
+    const Result<Done> loaded = font.LoadMemory(intact);
+    EXPECT_TRUE(loaded) << loaded.Error().message;
 }
 
 TEST_F(DamagedFontTest, CharacterNamingAGlyphPastTheFontGetsTheMissingGlyph) {
@@ -246,8 +246,8 @@ TEST_F(DamagedFontTest, CharacterNamingAGlyphPastTheFontGetsTheMissingGlyph) {
     Put16(group + 8, start >> 16);
     Put16(group + 10, start & 0xFFFF);
     Font font;
-    std::string error;
-    ASSERT_TRUE(font.LoadMemory(bytes, &error)) << error;
+    const Result<Done> loaded = font.LoadMemory(bytes);
+    ASSERT_TRUE(loaded) << loaded.Error().message;
     EXPECT_EQ(font.GlyphIndex(U'A'), 0);
     EXPECT_EQ(font.Advance(U'A', 20.0f), font.Advance(U'\U0010FFFF', 20.0f));
     EXPECT_EQ(font.GlyphIndex(U'\xFFFFFFFF'), 0);  // beyond Unicode

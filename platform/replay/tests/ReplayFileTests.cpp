@@ -74,10 +74,10 @@ nlohmann::json Contents() {
 }
 
 ReplayFault FaultOf(std::string_view bytes, std::string* message = nullptr) {
-    ReplayRefusal why;
-    const auto replay = DecodeReplay(bytes, Rules(), &why);
-    if (message) *message = why.message;
-    return replay ? ReplayFault::None : why.fault;
+    const ReplayResult replay = DecodeReplay(bytes, Rules());
+    if (replay) return ReplayFault::None;
+    if (message) *message = replay.Error().message;
+    return replay.Error().kind;
 }
 
 struct Folder {
@@ -100,9 +100,8 @@ TEST(ReplayFile, WhatIsWrittenReadsBackExactly) {
     const Replay r = Sample();
     const std::string bytes = EncodeReplay(r);
     EXPECT_EQ(bytes.substr(0, 8), std::string("ZRPL\x01\0\0\0", 8));
-    ReplayRefusal why;
-    const auto back = DecodeReplay(bytes, Rules(), &why);
-    ASSERT_TRUE(back) << why.message;
+    const ReplayResult back = DecodeReplay(bytes, Rules());
+    ASSERT_TRUE(back) << back.Error().message;
     EXPECT_EQ(back->gameVersion, r.gameVersion);
     EXPECT_EQ(back->dataHash, r.dataHash);
     EXPECT_EQ(back->seed, r.seed);
@@ -149,9 +148,11 @@ TEST(ReplayFile, RefusesFilesThatAreNoRegularFileOrTooLarge) {
         {large, ReplayFault::Oversized, "more than the 4194304"},
     };
     for (const Case& c : cases) {
-        ReplayRefusal why;
-        EXPECT_FALSE(ReadReplayFile(c.file, Rules(), &why)) << c.file;
-        EXPECT_EQ(why.fault, c.fault) << c.file;
+        const ReplayResult read = ReadReplayFile(c.file, Rules());
+        ASSERT_FALSE(read) << c.file;
+        const ReplayRefusal& why = read.Error();
+        EXPECT_EQ(why.kind, c.fault) << c.file;
+        EXPECT_EQ(why.file, c.file);
         EXPECT_NE(why.message.find(c.says), std::string::npos) << why.message;
         EXPECT_EQ(why.message.rfind(c.file, 0), 0u) << why.message;
     }
@@ -165,8 +166,8 @@ TEST(ReplayFile, RefusesFilesThatAreNoRegularFileOrTooLarge) {
         std::ofstream out(good, std::ios::binary);
         out << EncodeReplay(Sample());
     }
-    ReplayRefusal why;
-    EXPECT_TRUE(ReadReplayFile(good, Rules(), &why)) << why.message;
+    const ReplayResult read = ReadReplayFile(good, Rules());
+    EXPECT_TRUE(read) << read.Error().message;
 }
 
 TEST(ReplayFile, RefusesOtherFilesFormatsTruncationAndDamage) {

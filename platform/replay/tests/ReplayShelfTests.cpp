@@ -88,6 +88,7 @@ TEST(ReplayShelf, OnlyAReplayOfThisGameIsTheBestAndOthersAgeOut) {
     old.gameVersion = "7";
     old.dataHash = older.dataHash;
     old.scene = "Arena";
+    old.start.clock.tick = 0;
     old.summary.score = 5000;
     old.input = "1 quit\n";
     storage->items[ReplayKeeper::NameOf(1)] = EncodeReplay(old);
@@ -101,6 +102,16 @@ TEST(ReplayShelf, OnlyAReplayOfThisGameIsTheBestAndOthersAgeOut) {
     EXPECT_FALSE(entries[0].score);
     EXPECT_FALSE(entries[1].score);
     EXPECT_EQ(entries[2].score, 10);
+    // Each says why it does not replay, and is reported once, not at every listing.
+    EXPECT_NE(entries[0].fault.find("another version of the game"), std::string::npos)
+        << entries[0].fault;
+    EXPECT_EQ(entries[1].fault, "not a replay file");
+    EXPECT_EQ(entries[2].fault, "");
+    EXPECT_EQ(keeper.TakeFaults(),
+              (std::vector<std::string>{ReplayKeeper::NameOf(1) + ": " + entries[0].fault,
+                                        ReplayKeeper::NameOf(2) + ": not a replay file"}));
+    ASSERT_TRUE(keeper.Kept(&entries, &error));
+    EXPECT_TRUE(keeper.TakeFaults().empty());
     for (int k = 0; k < 10; ++k) ASSERT_TRUE(keeper.Keep(FightScoring(0), 0, nullptr, &error));
     // Fight 3 (10 points) stays as the best; the old and the damaged ones have aged out.
     EXPECT_EQ(Numbers(keeper), (std::vector<std::uint64_t>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));

@@ -203,16 +203,12 @@ TEST_F(UiTest, FaultyUiDataNamesThePlaceAndWhatWasExpected) {
          "/objects/0/components/0/pressed | a public field (Button.pressed is set at run time)"},
     };
     for (const Case& c : cases) {
-        std::string fault = "no fault";
-        try {
-            SceneBuilder(engine).Build(
-                Json::parse(std::string(R"({"objects": [{"name": "A", "components": [)") +
-                            c.component + "]}]}"),
-                "inline.json", false);
-        } catch (const DataError& e) {
-            fault = e.place + " | " + e.expected;
-        }
-        EXPECT_EQ(fault, c.fault);
+        const auto built = SceneBuilder(engine).Build(
+            Json::parse(std::string(R"({"objects": [{"name": "A", "components": [)") + c.component +
+                        "]}]}"),
+            "inline.json", false);
+        EXPECT_EQ(built ? "no fault" : built.Error().place + " | " + built.Error().expected,
+                  c.fault);
     }
 }
 

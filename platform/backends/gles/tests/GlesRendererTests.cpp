@@ -62,6 +62,7 @@ protected:
     // A black, empty world so that UI colours can be checked exactly.
     void BlackBackdrop() {
         frame.sky.horizon = frame.sky.zenith = glm::vec3(0.0f);
+        frame.fog.colour = glm::vec3(0.0f);  // the sky's haze low down is the fog's
         frame.sun.colour = glm::vec3(0.0f);
         frame.ground.visible = false;
     }
@@ -244,6 +245,74 @@ TEST_F(GlesRendererTest, BadInputIsSkippedWithoutCrashing) {
     EXPECT_EQ(q.At(20, 20).r, 255);
     EXPECT_EQ(q.At(60, 25).r + q.At(70, 25).r + q.At(80, 25).r, 0);
     EXPECT_NE(fonts->LastError().find("/nonexistent/a.ttf"), std::string::npos);
+}
+
+TEST_F(GlesRendererTest, ShadowMapDarkensTheGroundUnderACasterWhenForcedOnTheCpu) {
+    // The software rasteriser draws blobs unless told; told, it draws the map. The sun shines
+    // from straight above, so the box's shadow lies right under it on the ground, which the
+    // camera sees from the side, beside the box's foot.
+    GlesRendererOptions options;
+    options.shadows = ShadowQuality::Map;
+    auto mapped = GlesRenderer::Create(options, &error_);
+    ASSERT_NE(mapped, nullptr) << error_;
+    ASSERT_TRUE(mapped->ShadowMapOn());
+    const MeshHandle box = mapped->CreateMesh(MakeBox());
+    frame.sun.direction = {0.0f, -1.0f, 0.0f};
+    frame.camera.position = {0.0f, 6.0f, -6.0f};
+    frame.camera.rotation = glm::angleAxis(glm::radians(45.0f), glm::vec3(1, 0, 0));
+    frame.shadowFocus = {0.0f, 0.0f, 0.0f};
+    // A wide slab a metre up: its shadow reaches well past what the camera sees of it.
+    frame.meshes.push_back(
+        {box, glm::scale(glm::translate(glm::mat4(1.0f), {0, 1.5f, 0}), {3.0f, 0.2f, 3.0f})});
+    const glm::vec3 under = WorldToScreen(frame.camera, {0.0f, 0.0f, -1.3f});
+    const auto brightness = [&](bool casts) {
+        frame.meshes[0].castsBlobShadow = casts;
+        mapped->Draw(frame);
+        const Picture p{mapped->ReadPixels(kW, kH)};
+        const Rgba c = p.At(static_cast<int>(under.x), static_cast<int>(under.y));
+        return c.r + c.g + c.b;
+    };
+    const int lit = brightness(false), shaded = brightness(true);
+    EXPECT_LT(shaded, lit - 60) << "lit " << lit << ", in shadow " << shaded;
+    // A skinned caster, placed by its joint alone, shades the same ground.
+    MeshData slab = MakeBox();
+    slab.joints.assign(slab.positions.size(), glm::u16vec4(0));
+    slab.weights.assign(slab.positions.size(), glm::vec4(1, 0, 0, 0));
+    frame.meshes[0].mesh = mapped->CreateMesh(slab);
+    frame.meshes[0].firstJoint = 0;
+    frame.meshes[0].jointCount = 1;
+    frame.joints = {frame.meshes[0].world};
+    frame.meshes[0].world = glm::mat4(1.0f);
+    EXPECT_LT(brightness(true), lit - 60);
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    EXPECT_EQ(renderer_->ShadowMapOn(), UsesShadowMap(ShadowQuality::Automatic, name));
+}
+
+TEST_F(GlesRendererTest, SkinnedMeshesFollowTheirJointsOnTheGpu) {
+    // A unit box whose every vertex follows joint 1 of two: the joint matrix moves it.
+    BlackBackdrop();
+    MeshData skinned = MakeBox();
+    skinned.joints.assign(skinned.positions.size(), glm::u16vec4(1, 0, 0, 0));
+    skinned.weights.assign(skinned.positions.size(), glm::vec4(1, 0, 0, 0));
+    const MeshHandle mesh = renderer_->CreateMesh(skinned);
+    ASSERT_NE(mesh, 0u);
+    MeshDraw d = Unlit(mesh, {0, 0, 0}, {0.0f, 1.0f, 0.0f, 1.0f});
+    d.firstJoint = 0;
+    d.jointCount = 2;
+    frame.meshes.push_back(d);
+    frame.joints = {glm::mat4(1.0f), glm::translate(glm::mat4(1.0f), {2.5f, 1.0f, 0.0f})};
+    const auto greenAt = [&](glm::vec3 world) {
+        const Picture p = Render();
+        const glm::vec3 s = WorldToScreen(frame.camera, world);
+        return p.At(static_cast<int>(s.x), static_cast<int>(s.y)).g;
+    };
+    EXPECT_EQ(greenAt({2.5f, 1.0f, 0.0f}), 255);
+    EXPECT_LT(greenAt({0.0f, 0.0f, 0.0f}), 60);  // where the mesh would be without its joint
+    frame.joints[1] = glm::translate(glm::mat4(1.0f), {-2.5f, 1.0f, 0.0f});
+    EXPECT_EQ(greenAt({-2.5f, 1.0f, 0.0f}), 255);
+    // Joints the frame does not hold: the mesh is skipped, not drawn from stray memory.
+    frame.meshes[0].firstJoint = 1;
+    EXPECT_LT(greenAt({-2.5f, 1.0f, 0.0f}), 60);
 }
 
 TEST_F(GlesRendererTest, SamplesFollowTheDriverUnlessAsked) {

@@ -18,7 +18,7 @@ std::string LongScript(int lines) {
 
 void BM_PlayScript(benchmark::State& state) {
     const int lines = int(state.range(0));
-    const auto script = zorvi::ParseScript(LongScript(lines), nullptr);
+    const auto script = zorvi::ParseScript(LongScript(lines));
     zorvi::Engine engine(zorvi::EngineConfig{});
     for (auto _ : state) {
         zorvi::ScriptPlayer player(engine, *script);

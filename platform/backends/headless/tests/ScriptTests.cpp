@@ -18,8 +18,7 @@
 using namespace zorvi;
 
 TEST(Script, ReadsEventsInTheirTextFormOlderLinesAndPathsToTheEndOfTheLine) {
-    std::string error;
-    auto script = ParseScript(
+    const Result<Script> script = ParseScript(
         "# comment\n"
         "5 touchUp 2\n"
         "3 down 2 10.5 20   # trailing comment\n"
@@ -30,9 +29,8 @@ TEST(Script, ReadsEventsInTheirTextFormOlderLinesAndPathsToTheEndOfTheLine) {
         "6 size 800 600\n"
         "7 click /Canvas/Fill Area/Fill\n"
         "8 dump out dir/state 1.json\n"
-        "9 quit\n",
-        &error);
-    ASSERT_TRUE(script) << error;
+        "9 quit\n");
+    ASSERT_TRUE(script) << script.Error().message;
     using K = ScriptCommand::Kind;
     std::vector<std::pair<K, std::string>> got;
     for (const ScriptCommand& c : script->commands)
@@ -93,20 +91,23 @@ TEST(Script, FaultsNameTheLine) {
          "keyUp, focusLost) or one of press, release, click, size, dump, picture, quit"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        EXPECT_FALSE(ParseScript(c.text, &error)) << c.text;
-        EXPECT_EQ(error, c.error);
+        const Result<Script> script = ParseScript(c.text);
+        ASSERT_FALSE(script) << c.text;
+        EXPECT_EQ(script.Error().message, c.error);
+        EXPECT_EQ(script.Error().message.rfind(script.Error().place + ": ", 0), 0u);
     }
 }
 
 TEST(Script, TheFixtureScriptsStillRead) {
     for (const char* name : {"fixture.txt", "gameplay.txt"}) {
-        std::string error;
-        EXPECT_TRUE(LoadScript(std::string(ZORVI_FIXTURE_SCRIPTS) + "/" + name, &error)) << error;
+        const Result<Script> script = LoadScript(std::string(ZORVI_FIXTURE_SCRIPTS) + "/" + name);
+        EXPECT_TRUE(script) << script.Error().message;
     }
-    std::string error;
-    EXPECT_FALSE(LoadScript(ZORVI_FIXTURE_SCRIPTS, &error));
-    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
+    const Result<Script> folder = LoadScript(ZORVI_FIXTURE_SCRIPTS);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.Error().file, ZORVI_FIXTURE_SCRIPTS);
+    EXPECT_NE(folder.Error().message.find("is a folder"), std::string::npos)
+        << folder.Error().message;
 }
 
 namespace {

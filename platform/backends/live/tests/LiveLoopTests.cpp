@@ -69,10 +69,9 @@ struct Rig {
 };
 
 Script Parse(const std::string& text) {
-    std::string error;
-    auto script = ParseScript(text, &error);
-    EXPECT_TRUE(script) << error;
-    return script ? *script : Script{};
+    Result<Script> script = ParseScript(text);
+    EXPECT_TRUE(script) << script.Error().message;
+    return script ? std::move(script).Value() : Script{};
 }
 }  // namespace
 

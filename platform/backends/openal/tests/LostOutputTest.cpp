@@ -35,7 +35,8 @@ TEST(LostOutput, MusicAndVoicesPlayOnSilentlyWithOneLogLine) {
     ASSERT_TRUE(made) << error;
     OpenAlDevice* device = made.get();
     AudioSystem audio(std::move(made), log, 8);
-    const auto music = AudioClip::Open(test::ReadFixture("tone_mono.ogg"), "music", &error);
+    const auto music =
+        test::ClipOr(AudioClip::Open(test::ReadFixture("tone_mono.ogg"), "music"), &error);
     ASSERT_TRUE(music) << error;
     const VoiceHandle theme = audio.Play(music, {.loop = true});
     EXPECT_EQ(device->StreamingCount(), 1);

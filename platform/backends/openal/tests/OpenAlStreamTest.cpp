@@ -42,7 +42,7 @@ protected:
     }
     std::shared_ptr<const AudioClip> Clip(const test::Bytes& bytes, const char* name) {
         std::string error;
-        auto clip = AudioClip::Open(bytes, name, &error);
+        auto clip = test::ClipOr(AudioClip::Open(bytes, name), &error);
         EXPECT_TRUE(clip) << error;
         return clip;
     }
