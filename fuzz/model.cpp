@@ -20,8 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }();
     const std::string file = folder + "/fuzz.glb";
     fuzz::WriteBytes(file, fuzz::AsText(data, size));
-    try {
-        const Model model = ReadModelFile(file);
+    const Result<Model> read = ReadModelFile(file);
+    if (read) {
+        const Model& model = *read;
         for (const ModelImage& image : model.images) {
             int w = 0, h = 0;
             std::vector<std::uint8_t> rgba;
@@ -32,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         ArtEntry entry;
         entry.hide = {"Root"};
-        BindModel(model, entry, *owner);
-    } catch (const DataError&) {
+        (void)BindModel(model, entry, *owner);  // a fault is an answer; only a crash is not
     }
     return 0;
 }

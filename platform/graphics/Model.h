@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "platform/log/Result.h"
 #include "platform/render/MeshData.h"
 
 namespace zorvi {
@@ -60,11 +62,11 @@ constexpr int kMaxModelJoints = 256;
 constexpr int kMaxModelNodes = 1024;
 constexpr int kMaxModelTextureSide = 512;
 
-/// Reads a .glb from memory; `file` names it in faults. Throws DataError (file, a JSON pointer
-/// into the file's JSON or "byte N", what was expected) for anything it cannot draw safely.
-Model ReadModel(const std::string& file, const std::vector<std::uint8_t>& bytes);
+/// Reads a .glb from memory; `file` names it in faults. The fault (file, a JSON pointer into the
+/// file's JSON or "byte N", what was expected) is anything it cannot draw safely.
+Result<Model> ReadModel(const std::string& file, const std::vector<std::uint8_t>& bytes);
 
 /// The same from a file on disk (refused when missing, not a regular file, or too large).
-Model ReadModelFile(const std::string& path);
+Result<Model> ReadModelFile(const std::string& path);
 
 }  // namespace zorvi

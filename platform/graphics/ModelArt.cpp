@@ -26,7 +26,9 @@ Object* Bound(Object& owner, const ArtEntry& entry, const std::string& name) {
 
 }  // namespace
 
-std::vector<ArtEntry> ReadArtFile(const std::string& path) {
+namespace {
+
+std::vector<ArtEntry> ReadArtFileOrThrow(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return {};
     Result<Json> read = SceneBuilder::ReadJsonFile(path);
@@ -96,7 +98,7 @@ std::vector<ArtEntry> ReadArtFile(const std::string& path) {
     return entries;
 }
 
-ArtBinding BindModel(const Model& model, const ArtEntry& entry, Object& owner) {
+ArtBinding BindModelOrThrow(const Model& model, const ArtEntry& entry, Object& owner) {
     ArtBinding b;
     const auto need = [&](const std::string& place, const std::string& name) {
         Object* o = Bound(owner, entry, name);
@@ -130,19 +132,37 @@ ArtBinding BindModel(const Model& model, const ArtEntry& entry, Object& owner) {
     return b;
 }
 
+}  // namespace
+
 void ModelArt::SetRenderer(Renderer* renderer) {
     renderer_ = renderer;
     for (auto& [name, loaded] : models_) loaded.gpu.reset();
 }
 
+Result<std::vector<ArtEntry>> ReadArtFile(const std::string& path) {
+    try {
+        return ReadArtFileOrThrow(path);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
+}
+
+Result<ArtBinding> BindModel(const Model& model, const ArtEntry& entry, Object& owner) {
+    try {
+        return BindModelOrThrow(model, entry, owner);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
+}
+
 const std::vector<ArtEntry>& ModelArt::Entries(Engine& engine) {
     if (entriesRead_) return entries_;
     entriesRead_ = true;
-    try {
-        entries_ = ReadArtFile(engine.DataPath("models", "art"));
-    } catch (const DataError& e) {
-        engine.Log().Write(LogKind::Error, std::string("the modelled art is off: ") + e.what());
-    }
+    Result<std::vector<ArtEntry>> read = ReadArtFile(engine.DataPath("models", "art"));
+    if (read)
+        entries_ = std::move(read).Value();
+    else
+        engine.Log().Write(LogKind::Error, "the modelled art is off: " + read.Error().message);
     return entries_;
 }
 
@@ -150,12 +170,15 @@ const Model* ModelArt::ModelNamed(Engine& engine, const std::string& name) {
     auto [it, fresh] = models_.try_emplace(name);
     if (fresh) {
         const std::string path = engine.DataPath("models", name, ".glb");
-        try {
-            if (path.empty()) throw DataError("assets/models/" + name, "", "a plain model name");
-            it->second.model = std::make_unique<Model>(ReadModelFile(path));
-        } catch (const DataError& e) {
-            engine.Log().Write(LogKind::Error, "model \"" + name + "\" not drawn: " + e.what());
-        }
+        Result<Model> read =
+            path.empty()
+                ? Result<Model>(Fault::Expected("assets/models/" + name, "", "a plain model name"))
+                : ReadModelFile(path);
+        if (read)
+            it->second.model = std::make_unique<Model>(std::move(read).Value());
+        else
+            engine.Log().Write(LogKind::Error,
+                               "model \"" + name + "\" not drawn: " + read.Error().message);
     }
     return it->second.model.get();
 }
@@ -260,14 +283,16 @@ void ModelArt::Collect(Engine& engine, RenderFrame& frame, std::set<const Object
         for (Object* owner : owners) {
             Bound& b = bound_[{e, owner->Id()}];
             if (b.frame == 0) {
-                try {
-                    b.binding = BindModel(*model, entry, *owner);
-                } catch (const DataError& error) {
+                Result<ArtBinding> bound = BindModel(*model, entry, *owner);
+                if (bound) {
+                    b.binding = std::move(bound).Value();
+                } else {
                     b.failed = true;
                     // Once for the entry, though every copy of a template would say the same.
                     if (reported_.insert(e).second)
-                        engine.Log().Write(LogKind::Error, "model \"" + entry.model +
-                                                               "\" not drawn: " + error.what());
+                        engine.Log().Write(
+                            LogKind::Error,
+                            "model \"" + entry.model + "\" not drawn: " + bound.Error().message);
                 }
             }
             b.frame = frames_;

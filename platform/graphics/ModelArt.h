@@ -28,8 +28,8 @@ struct ArtEntry {
     bool shadows = true;               // false: its parts cast no shadow
 };
 
-/// art.json's entries; none when the file is absent. Throws DataError at the faulty key.
-std::vector<ArtEntry> ReadArtFile(const std::string& path);
+/// art.json's entries; none when the file is absent. The fault names the faulty key.
+Result<std::vector<ArtEntry>> ReadArtFile(const std::string& path);
 
 /// A model's nodes bound to one owner's objects.
 struct ArtBinding {
@@ -40,7 +40,7 @@ struct ArtBinding {
 
 /// Binds `model`'s nodes and joints to `owner` and its descendants as `entry` says; throws
 /// DataError naming the model's file and the node or joint whose name the owner lacks.
-ArtBinding BindModel(const Model& model, const ArtEntry& entry, Object& owner);
+Result<ArtBinding> BindModel(const Model& model, const ArtEntry& entry, Object& owner);
 
 class ModelArt {
 public:

@@ -391,7 +391,9 @@ bool KeepImageForLater(tinygltf::Image*, const int, std::string*, std::string*, 
 
 }  // namespace
 
-Model ReadModel(const std::string& file, const std::vector<std::uint8_t>& bytes) {
+namespace {
+
+Model ReadModelOrThrow(const std::string& file, const std::vector<std::uint8_t>& bytes) {
     Reader r{file};
     // The container: header, the JSON chunk, the binary chunk.
     if (bytes.size() > kMaxModelFileBytes)
@@ -525,7 +527,7 @@ Model ReadModel(const std::string& file, const std::vector<std::uint8_t>& bytes)
     return model;
 }
 
-Model ReadModelFile(const std::string& path) {
+Model ReadModelFileOrThrow(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         throw DataError(path, At(0), "a model file (there is none)");
@@ -537,7 +539,26 @@ Model ReadModelFile(const std::string& path) {
     if (!in) throw DataError(path, At(0), "a readable file");
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                     std::istreambuf_iterator<char>());
-    return ReadModel(path, bytes);
+    return ReadModelOrThrow(path, bytes);
+}
+
+}  // namespace
+
+// The reader throws inside itself, where a fault can come from any depth; callers get results.
+Result<Model> ReadModel(const std::string& file, const std::vector<std::uint8_t>& bytes) {
+    try {
+        return ReadModelOrThrow(file, bytes);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
+}
+
+Result<Model> ReadModelFile(const std::string& path) {
+    try {
+        return ReadModelFileOrThrow(path);
+    } catch (const DataError& e) {
+        return e.AsFault();
+    }
 }
 
 }  // namespace zorvi

@@ -42,11 +42,8 @@ TEST(GameArt, EveryModelReadsAndBindsToItsOwners) {
             owners.push_back(engine.LoadTemplate(entry.templateName).Value());
         }
         for (Object* owner : owners) {
-            try {
-                BindModel(*model, entry, *owner);
-            } catch (const DataError& e) {
-                ADD_FAILURE() << e.what();
-            }
+            const Result<ArtBinding> bound = BindModel(*model, entry, *owner);
+            EXPECT_TRUE(bound) << (bound ? "" : bound.Error().message);
         }
     }
     std::filesystem::remove(options.prefsFile);

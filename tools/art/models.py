@@ -46,7 +46,8 @@ TEMPLATES = ("Turret", "StartScreenTurret", "EnemyArmor", "EnemyExtraGun")
 COVER = {1: "rock", 2: "stacked", 3: "rock", 4: "crate", 5: "rock", 6: "stacked", 7: "crate",
          8: "rock"}
 ROCK_MODELS = 3
-GROUND_CELL_PIXELS = 512
+# 256 pixels over the 8 m repeat: the web payload has no room for a larger picture.
+GROUND_CELL_PIXELS = 256
 
 
 def canonical(value):

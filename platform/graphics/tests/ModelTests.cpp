@@ -58,18 +58,14 @@ struct Glb {
 
 // The fault a model's bytes give: "" when it reads.
 std::string FaultOf(const std::vector<std::uint8_t>& bytes) {
-    try {
-        ReadModel("fixture.glb", bytes);
-        return "";
-    } catch (const DataError& e) {
-        return e.what();
-    }
+    const Result<Model> read = ReadModel("fixture.glb", bytes);
+    return read ? "" : read.Error().message;
 }
 
 }  // namespace
 
 TEST(ModelReader, ReadsMeshesMaterialsTexturesAndSkins) {
-    const Model block = ReadModelFile(kAssets + "/models/Block.glb");
+    const Model block = ReadModelFile(kAssets + "/models/Block.glb").Value();
     ASSERT_EQ(block.nodes.size(), 1u);
     EXPECT_EQ(block.nodes[0].name, "Block");
     ASSERT_EQ(block.meshes.size(), 1u);
@@ -83,7 +79,7 @@ TEST(ModelReader, ReadsMeshesMaterialsTexturesAndSkins) {
     EXPECT_EQ(block.materials[0].baseImage, 0);
     EXPECT_TRUE(block.materials[0].repeat);
 
-    const Model figure = ReadModelFile(kAssets + "/models/Figure.glb");
+    const Model figure = ReadModelFile(kAssets + "/models/Figure.glb").Value();
     ASSERT_EQ(figure.skins.size(), 1u);
     EXPECT_EQ(figure.skins[0].joints, (std::vector<int>{1, 2}));
     EXPECT_FLOAT_EQ(figure.skins[0].inverseBind[1][3].y, -1.0f);  // Tip rests 1 m up
@@ -154,13 +150,10 @@ TEST(ModelReader, FaultsNameTheFileAndThePlace) {
     EXPECT_EQ(FaultOf(Glb("Figure").Pack()), "");
 
     for (const char* missing : {"/no/such/model.glb", "/tmp"}) {
-        try {
-            ReadModelFile(missing);
-            ADD_FAILURE() << missing;
-        } catch (const DataError& e) {
-            EXPECT_EQ(e.file, missing);
-            EXPECT_EQ(e.place, "byte 0");
-        }
+        const Result<Model> read = ReadModelFile(missing);
+        ASSERT_FALSE(read) << missing;
+        EXPECT_EQ(read.Error().file, missing);
+        EXPECT_EQ(read.Error().place, "byte 0");
     }
 }
 
@@ -282,13 +275,10 @@ TEST_F(ModelScene, AnOwnerLackingANameDrawsItsPrimitivesAndSaysWhichOnce) {
     ASSERT_NE(block, nullptr);
     ArtEntry entry;
     entry.as = "Crate";
-    try {
-        BindModel(*block, entry, *engine.FindByPath("/Block"));
-        ADD_FAILURE() << "bound";
-    } catch (const DataError& e) {
-        EXPECT_EQ(e.place, "/nodes/0/name");
-        EXPECT_EQ(e.expected, "an object named \"Block\" at or below /Block");
-    }
+    const Result<ArtBinding> bound = BindModel(*block, entry, *engine.FindByPath("/Block"));
+    ASSERT_FALSE(bound) << "bound";
+    EXPECT_EQ(bound.Error().place, "/nodes/0/name");
+    EXPECT_EQ(bound.Error().expected, "an object named \"Block\" at or below /Block");
 }
 
 TEST(ArtFile, FaultsNameTheKey) {
@@ -313,13 +303,10 @@ TEST(ArtFile, FaultsNameTheKey) {
     };
     for (const Case& c : cases) {
         std::ofstream(path) << c.json;
-        try {
-            ReadArtFile(path);
-            ADD_FAILURE() << c.json;
-        } catch (const DataError& e) {
-            EXPECT_NE(std::string(e.what()).find(c.place), std::string::npos) << e.what();
-        }
+        const auto read = ReadArtFile(path);
+        ASSERT_FALSE(read) << c.json;
+        EXPECT_NE(read.Error().message.find(c.place), std::string::npos) << read.Error().message;
     }
     std::filesystem::remove_all(dir);
-    EXPECT_TRUE(ReadArtFile(path).empty());  // no art.json: no modelled art
+    EXPECT_TRUE(ReadArtFile(path).Value().empty());  // no art.json: no modelled art
 }
