@@ -271,16 +271,17 @@ def game_over_panel():
     The HUD's canvas follows the screen's width, so its units across are the same everywhere,
     and its controls keep below the horizon: the card hangs from the top, under the life bar,
     right of the left stick and left of the kick buttons, above the bottom row of buttons on
-    every screen down to 2560x1080 (540 units high)."""
+    every screen down to 2560x1080 (540 units high), at either hand and every button size: the
+    large turn button reaches 117 units up, 5 below the card."""
     host, comp = "/UI", "PauseMenu"
     dim = [0.05, 0.02, 0.04, 0.6]
-    cx, cy = -158, -230  # the card's centre, from the screen's top centre
+    cx, cy = -158, -226  # the card's centre, from the screen's top centre
 
     def at(x, y):
         return (cx + x, cy + y)
 
     parts = [
-        obj("Card", [rect(at(0, -18), (400, 356)),
+        obj("Card", [rect(at(0, -16), (400, 352)),
                      {"type": "Image", "colour": PANEL, "cornerRadius": 22}]),
         text("Title", "GAME OVER", at(0, 122), (370, 56), font=48,
              colour=[0.84, 0.2, 0.18, 1], bold=True),
