@@ -29,8 +29,8 @@ std::shared_ptr<const Replay> LoadReplay(const Options& options, std::string* er
             return nullptr;
         }
     }
-    ReplayResult replay = link ? DecodeReplay(*bytes, *rules)
-                               : ReadReplayFile(options.replayFile, *rules);
+    ReplayResult replay =
+        link ? DecodeReplay(*bytes, *rules) : ReadReplayFile(options.replayFile, *rules);
     if (!replay && link) {
         if (error) *error = "the link: " + replay.Error().message;
         return nullptr;

@@ -275,6 +275,39 @@ TEST(ReplayFile, RefusesContentsThatAreNotAReplaysOrWouldActOutsideTheFight) {
          ReplayFault::Settings, "\"Other\" is no setting"},
         {"setting's shape", [](auto& j) { j["settings"]["Rate"] = 0.5; }, ReplayFault::Damaged,
          "Rate"},
+        {"not an object", [](auto& j) { j = nlohmann::json::array({1}); }, ReplayFault::Damaged,
+         "the replay is not an object"},
+        {"scene as a number", [](auto& j) { j["scene"] = 3; }, ReplayFault::Damaged,
+         "\"scene\" is not text"},
+        {"long version", [](auto& j) { j["game"] = std::string(300, '7'); }, ReplayFault::Damaged,
+         "\"game\" is too long"},
+        {"time as text", [](auto& j) { j["start"]["realTime"] = "1"; }, ReplayFault::Damaged,
+         "\"realTime\" is not a number"},
+        {"summary's extra", [](auto& j) { j["summary"]["rank"] = 1; }, ReplayFault::Damaged,
+         "\"summary\" has an unknown member \"rank\""},
+        {"fractional score", [](auto& j) { j["summary"]["score"] = 1.5; }, ReplayFault::Damaged,
+         "\"score\" is not a whole number"},
+        {"negative kills", [](auto& j) { j["summary"]["kills"] = -1; }, ReplayFault::Damaged,
+         "\"kills\" is out of range"},
+        {"settings as a list", [](auto& j) { j["settings"] = nlohmann::json::array(); },
+         ReplayFault::Damaged, "\"settings\" is not an object"},
+        {"long setting key",
+         [](auto& j) {
+             j["settings"][std::string(300, 'k')] = {{"int", 1}};
+         },
+         ReplayFault::Damaged, "a setting's key is too long"},
+        {"float past a float",
+         [](auto& j) {
+             j["settings"]["Rate"] = {{"float", 1e300}};
+         },
+         ReplayFault::Damaged, "is not a float"},
+        {"int past 32 bits",
+         [](auto& j) {
+             j["settings"]["Best"] = {{"int", 1ll << 40}};
+         },
+         ReplayFault::Damaged, "is not a 32-bit integer"},
+        {"input as lines", [](auto& j) { j["input"] = {"30 quit"}; }, ReplayFault::Damaged,
+         "\"input\" is not text"},
     };
     for (const Case& c : cases) {
         nlohmann::json j = Contents();
