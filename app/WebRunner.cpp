@@ -99,9 +99,8 @@ private:
         Options watch = options_;
         watch.replay = replay;
         watch.replayFile = "the fight";
-        // Silent for now: with a second sound device open in the page the watched run played
-        // differently from its file (a known fault, left open), and a silent one plays it true.
-        watch.headless = true;
+        // It sounds as the game it came from does (a scripted run is silent): its own sound
+        // device, muted above 1x, which only ever hears what the fight plays.
         std::unique_ptr<Game> game = makeGame_(watch);
         GlesRendererOptions r;
         r.fonts = game->Fonts();

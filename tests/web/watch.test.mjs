@@ -125,7 +125,7 @@ test("a shared link plays after the tap to start, then offers to play, keeping n
   }
 });
 
-test("WATCH on the card plays the fight again and comes back to the card; SHARE gives its link",
+test("WATCH on the card plays the fight again, heard at 1x and as natively, and comes back to the card; SHARE gives its link",
      async () => {
   // At the hardest settings she falls soon where she stands.
   const hard = { BulletPower: 50, FireRate: 2, SpawnRate: 1, MaxNumber: 12, AimSpeed: 1,
@@ -155,11 +155,33 @@ test("WATCH on the card plays the fight again and comes back to the card; SHARE 
     const before = await h.dump(page);
 
     const watch = await h.pointOf(page, "/Canvas/Game Over/WatchButton");
+    const contexts = await page.evaluate(() => window.zorvi.audioContexts.length);
     await page.touchscreen.tap(watch.x, watch.y);
     await h.until(page, () => window.zorvi.watching);
-    await page.keyboard.press("4");
+    // At 1x it is heard, on a sound device of its own, and plays as its file does natively:
+    // the last state seen while it played is the native replay's at that tick, byte for byte.
+    await h.until(page, (n) => window.zorvi.audioContexts.length > n &&
+                               window.zorvi.audioContexts.at(-1).state === "running", contexts);
     await h.drawn(page, "watch-card");
-    await h.until(page, () => !window.zorvi.watching, undefined, 120000);
+    let seen = null;
+    for (const end = Date.now() + 120000; ;) {
+      assert.ok(Date.now() < end, "the watched fight did not end");
+      const state = await page.evaluate(() => window.zorvi.watching &&
+        Module.ccall("zorvi_web_dump", "number", ["string"], ["/tmp/watched.json"]) &&
+        window.zorvi.watching ? FS.readFile("/tmp/watched.json", { encoding: "utf8" }) : null);
+      if (state === null) break;
+      seen = state;
+      await new Promise((ok) => setTimeout(ok, 200));
+    }
+    assert.ok(seen, "no state of the watched fight");
+    const watchedTick = JSON.parse(seen).tick;
+    const file = path.join(work, "from-card.zorvi-replay");
+    fs.writeFileSync(file, [...(await keptInPage(page)).values()][0]);
+    const out = path.join(work, "from-card.json");
+    execFileSync(native, ["--headless", "--replay", file, "--ticks", String(watchedTick),
+                          "--dump", out], { stdio: "ignore" });
+    assert.ok(fs.readFileSync(out, "utf8") === seen,
+              `the watched fight at tick ${watchedTick} differs from the native replay's`);
     // Back on the card as it was: nothing stored changed, and no fight was added.
     assert.equal(await card(), true);
     assert.equal(await page.evaluate(() => JSON.stringify(localStorage)), stored);
