@@ -8,6 +8,8 @@
 #include "app/FightViewer.h"
 #include "app/Game.h"
 #include "app/Runner.h"
+#include "platform/audio/AudioDevice.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/backends/gles/GlesRenderer.h"
 #include "platform/backends/web/WebHaptics.h"
 #include "platform/backends/web/WebReplayStorage.h"
@@ -27,6 +29,37 @@ EM_JS(void, zorvi_page_share, (const char* fragment), {
 namespace zorvi {
 
 namespace {
+// A sound output that someone else owns, lent to one game: the game's audio system stops every
+// voice it started as it goes, so the next game to borrow it finds it quiet.
+class LentDevice final : public AudioDevice {
+public:
+    explicit LentDevice(AudioDevice& owner) : owner_(owner) {}
+    std::string Name() const override { return owner_.Name(); }
+    bool IsAudible() const override { return owner_.IsAudible(); }
+    void Start(int slot, const std::shared_ptr<const AudioClip>& clip,
+               const DeviceVoice& voice) override {
+        owner_.Start(slot, clip, voice);
+    }
+    void Update(int slot, const DeviceVoice& voice) override { owner_.Update(slot, voice); }
+    void Stop(int slot) override { owner_.Stop(slot); }
+    void SetMasterGain(float gain) override { owner_.SetMasterGain(gain); }
+    void Feed() override { owner_.Feed(); }
+    void CollectUnused() override { owner_.CollectUnused(); }
+    int RenderingCount() const override { return owner_.RenderingCount(); }
+
+private:
+    AudioDevice& owner_;
+};
+
+// The sound output of the fights watched again: one for the page's whole life, made at the
+// first, since the browser keeps every audio context a page opens running. Its messages go to
+// the console, never to a watched fight's log.
+std::unique_ptr<AudioDevice> WatchSound() {
+    static const std::unique_ptr<AudioDevice> device =
+        AudioDevice::OpenBest(nullptr, AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices);
+    return std::make_unique<LentDevice>(*device);
+}
+
 class PageGame final : public WebGame {
 public:
     PageGame(std::unique_ptr<Game> game, GameFactory makeGame, Options options,
@@ -99,9 +132,11 @@ private:
         Options watch = options_;
         watch.replay = replay;
         watch.replayFile = "the fight";
-        // It sounds as the game it came from does (a scripted run is silent): its own sound
-        // device, muted above 1x, which only ever hears what the fight plays.
-        std::unique_ptr<Game> game = makeGame_(watch);
+        // It sounds as the game it came from does (a scripted run is silent), on a sound output
+        // of its own, muted above 1x, which only ever hears what the fight plays.
+        std::unique_ptr<Game> game = watch.headless
+                                         ? makeGame_(watch)
+                                         : std::make_unique<Game>(watch, nullptr, WatchSound());
         GlesRendererOptions r;
         r.fonts = game->Fonts();
         std::string error;

@@ -188,6 +188,14 @@ test("WATCH on the card plays the fight again, heard at 1x and as natively, and 
     const after = await h.dump(page);
     assert.deepEqual(after.prefs, before.prefs);
     assert.equal(after.scene, "GamePlay");
+    // Watched again, at 4x and silent, on the same sound output: the page opens no more audio
+    // contexts, which the browser would keep running for as long as the page lives.
+    const opened = await page.evaluate(() => window.zorvi.audioContexts.length);
+    await page.touchscreen.tap(watch.x, watch.y);
+    await h.until(page, () => window.zorvi.watching);
+    await page.keyboard.press("4");
+    await h.until(page, () => !window.zorvi.watching, undefined, 120000);
+    assert.equal(await page.evaluate(() => window.zorvi.audioContexts.length), opened);
 
     const share = await h.pointOf(page, "/Canvas/Game Over/ShareButton");
     await page.touchscreen.tap(share.x, share.y);
