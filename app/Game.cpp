@@ -105,9 +105,10 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     config.seed = replay ? replay->seed : options.seed;
     engine_ = std::make_unique<Engine>(config);
     Engine& engine = *engine_;
-    if (replay)
+    if (replay) {
         engine.SetScreenSize(replay->width, replay->height);
-    else
+        engine.SetSafeInsets(replay->insets);
+    } else
         engine.SetScreenSize(options.width, options.height);
     RegisterTypes(engine.Types(), options.testTypes);
     services_->fonts->SetLog(&engine.Log());

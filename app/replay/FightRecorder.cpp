@@ -1,5 +1,7 @@
 #include "app/replay/FightRecorder.h"
 
+#include <cstdio>
+
 #include "app/replay/GameReplay.h"
 #include "combat/ScoreBar.h"
 #include "enemies/EnemyCtrl.h"
@@ -66,11 +68,20 @@ void FightRecorder::Append(const std::string& line) {
 void FightRecorder::InputPhase(Engine& engine) {
     if (!inFight_ || replaying_) return;
     const Screen& screen = engine.Screen();
-    if (screen.width == width_ && screen.height == height_) return;
-    width_ = screen.width;
-    height_ = screen.height;
-    Append(std::to_string(engine.Clock().tick - startTick_) + " size " + std::to_string(width_) +
-           ' ' + std::to_string(height_) + '\n');
+    const std::string tick = std::to_string(engine.Clock().tick - startTick_);
+    if (screen.width != width_ || screen.height != height_) {
+        width_ = screen.width;
+        height_ = screen.height;
+        Append(tick + " size " + std::to_string(width_) + ' ' + std::to_string(height_) + '\n');
+    }
+    if (!(screen.safe == insets_)) {
+        // A phone turned over moves its notch to the other side.
+        insets_ = screen.safe;
+        char line[160];
+        std::snprintf(line, sizeof line, " insets %.9g %.9g %.9g %.9g\n", double(insets_.left),
+                      double(insets_.right), double(insets_.top), double(insets_.bottom));
+        Append(tick + line);
+    }
 }
 
 void FightRecorder::SceneLoading(Engine& engine, const std::string& scene) {
@@ -104,6 +115,7 @@ void FightRecorder::Begin(Engine& engine) {
     recording_.scene = replays::kFightScene;
     recording_.width = width_ = engine.Screen().width;
     recording_.height = height_ = engine.Screen().height;
+    recording_.insets = insets_ = engine.Screen().safe;
     recording_.start = engine.SaveRunState();
     recording_.settings = replays::SettingsOf(*store_);
 }

@@ -79,6 +79,7 @@ private:
     Replay recording_;
     bool overflow_ = false;  // more input than a replay holds
     int width_ = 0, height_ = 0;
+    SafeInsets insets_;
     Ref<ZorviCtrl> player_;
     Ref<ScoreBar> scoreBar_;
     bool lookedUp_ = false;
