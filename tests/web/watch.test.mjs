@@ -10,7 +10,7 @@ import * as h from "./harness.mjs";
 
 const native = process.env.ZORVI_NATIVE || path.join(h.root, "build/release/app/zorvi");
 const fightScript = path.join(h.root, "tests/fixtures/scripts/fight.txt");
-let server, browser, work, nativeFight, nativeVerdict;
+let server, browser, work, nativeFight, nativeVerdict, shortFight, shortVerdict;
 before(async () => {
   server = await h.serve();
   browser = await h.launch();
@@ -23,6 +23,19 @@ before(async () => {
   nativeFight = fs.readFileSync(path.join(work, "replays", kept[0]));
   nativeVerdict = verify(path.join(work, "replays", kept[0]));
   assert.equal(nativeVerdict.ended, "gameOver");
+  // The same script against faster, harder turrets: a shorter fight that still scores, for
+  // what is watched to its end in the page.
+  const hard = path.join(work, "hard");
+  fs.mkdirSync(hard);
+  fs.writeFileSync(path.join(hard, "prefs.json"), JSON.stringify({ version: 1, values: {
+    BulletPower: { float: 50 }, FireRate: { float: 2 }, BulletSpeed: { float: 40 } } }));
+  execFileSync(native, ["--headless", "--scene", "GamePlay", "--prefs", "prefs.json",
+                        "--input", fightScript], { cwd: hard, stdio: "ignore" });
+  const [short] = fs.readdirSync(path.join(hard, "replays")).filter((f) => f.startsWith("fight-"));
+  shortFight = fs.readFileSync(path.join(hard, "replays", short));
+  shortVerdict = verify(path.join(hard, "replays", short));
+  assert.ok(shortVerdict.score > 0 && shortVerdict.ticks < nativeVerdict.ticks / 2,
+            JSON.stringify(shortVerdict));
 });
 after(async () => {
   await browser?.close();
@@ -96,7 +109,7 @@ test("a native fight's link plays in the browser to the native replay's final du
 });
 
 test("a shared link plays after the tap to start, then offers to play, keeping nothing", async () => {
-  const page = await fresh(server.url + fragment(nativeFight));
+  const page = await fresh(server.url + fragment(shortFight));
   try {
     await h.until(page, () => window.zorvi.ready && window.zorvi.frames > 0 || window.zorvi.error);
     assert.equal(await page.evaluate(() => window.zorvi.watching), false);
@@ -110,16 +123,16 @@ test("a shared link plays after the tap to start, then offers to play, keeping n
     await h.screenshot(page, "watch-link-end");
     // The page's dump is the watched fight's while it shows: played to its end, as natively.
     const watched = await h.dump(page);
-    assert.equal(watched.tick, nativeVerdict.ticks);
+    assert.equal(watched.tick, shortVerdict.ticks);
     assert.equal(h.component(watched, "/Score Canvas/Score Bar", "ScoreBar").score,
-                 nativeVerdict.score);
+                 shortVerdict.score);
     const play = await h.pointOf(page, "PLAY");
     await page.touchscreen.tap(play.x, play.y);
     await h.until(page, () => !window.zorvi.watching);
     await h.until(page, () => window.zorvi.scene === "StartScreen");
     assert.equal(await page.evaluate(() => location.hash), "");
     assert.equal((await keptInPage(page)).size, 0);
-    assert.notEqual((await h.dump(page)).prefs.HighScore, nativeVerdict.score);
+    assert.notEqual((await h.dump(page)).prefs.HighScore, shortVerdict.score);
   } finally {
     await page.close();
   }
