@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/CardActions.h"
+#include "app/FightViewer.h"
 #include "app/Game.h"
 #include "app/Runner.h"
 #include "platform/backends/gles/GlesRenderer.h"
@@ -131,6 +133,37 @@ private:
     bool cursorVisible_ = true, cursorConfined_ = false;
 };
 
+// The fight `replay` played again in the window, in a game of its own with its own renderer;
+// the window's events go to the viewer's controls alone. Null (and said) when it cannot draw.
+std::unique_ptr<FightViewer> WatchFight(const GameFactory& makeGame, const Options& options,
+                                        std::shared_ptr<const Replay> replay,
+                                        GlesRendererOptions rendererOptions, LiveHost& frames,
+                                        SdlWindow& window, std::unique_ptr<FightViewer>* owner) {
+    Options watch = options;
+    watch.replay = replay;
+    watch.replayFile = "the fight";
+    watch.ticks.reset();
+    watch.inputFile.clear();
+    watch.recordFile.clear();
+    watch.dumpFile.clear();
+    std::unique_ptr<Game> game = makeGame(watch);
+    rendererOptions.fonts = game->Fonts();
+    std::string message;
+    auto renderer = GlesRenderer::Create(rendererOptions, &message);
+    if (!renderer) {
+        std::fprintf(stderr, "zorvi: cannot watch the fight: %s\n", message.c_str());
+        return nullptr;
+    }
+    auto poll = [&window, owner] {
+        const SdlPoll poll = window.PollEvents();
+        if (FightViewer* viewer = owner->get())
+            for (const InputEvent& e : poll.input) viewer->Handle(e);
+        return !poll.signals.quit;
+    };
+    return std::make_unique<FightViewer>(std::move(game), std::move(renderer), std::move(replay),
+                                         frames, poll, FightViewer::AtEnd::Back);
+}
+
 int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     // Made before the window, so that the window and renderer go first.
     const std::unique_ptr<Game> owned = makeGame(options);
@@ -208,8 +241,41 @@ int DesktopRunner::Run(GameFactory makeGame, const Options& options) {
     WindowFrames frames(*window, engine, options.noteFirstFrame, replay == nullptr);
     frames.FollowRenderScale(*renderer, fill.renderScale);
     LiveLoop loop(engine, frames, live);
-    for (LiveFrame f = loop.Frame(); f != LiveFrame::Ended; f = loop.Frame())
+    // The card's WATCH plays the fight again in a game of its own while this one waits; SHARE
+    // puts its link on the clipboard.
+    CardActions card(game, [](const std::string& fragment, std::string* said) {
+        if (!SdlWindow::SetClipboard(fragment, said)) return false;
+        *said =
+            "The fight's link is on the clipboard (open the game's page with it, or give it "
+            "to ./zorvi play --replay)";
+        return true;
+    });
+    std::unique_ptr<FightViewer> viewer;
+    for (;;) {
+        if (viewer) {
+            const bool going = viewer->Frame();
+            if (going) {
+                if (!viewer->Ran()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            const bool closed = viewer->Closed();
+            viewer.reset();
+            game.SetMuted(false);
+            loop.Resync();
+            if (closed) break;
+            continue;
+        }
+        const LiveFrame f = loop.Frame();
+        if (f == LiveFrame::Ended) break;
+        std::shared_ptr<const Replay> watched;
+        if (card.TakeWatch(&watched)) {
+            viewer =
+                WatchFight(makeGame, options, watched, rendererOptions, frames, *window, &viewer);
+            if (viewer) game.SetMuted(true);
+            continue;
+        }
         if (f == LiveFrame::Idle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     int code = 0;
     if (!options.dumpFile.empty() && !WriteStateDump(engine, options.dumpFile)) code = 2;
     if (recorder && !recorder->Finish(loop.LastTick(), &message)) {

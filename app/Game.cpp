@@ -9,6 +9,8 @@
 #include "enemies/EnemiesTypes.h"
 #include "input/InputTypes.h"
 #include "platform/HostApi.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/MutableDevice.h"
 #include "platform/render/TextLayout.h"
 #include "platform/storage/MemoryStorageBackend.h"
 #include "player/PlayerTypes.h"
@@ -27,6 +29,7 @@ struct Game::Services {
     std::shared_ptr<FontLibrary> fonts = std::make_shared<FontLibrary>();
     std::unique_ptr<Preferences> prefs;
     std::unique_ptr<AudioService> audio;
+    MutableDevice* speakers = nullptr;  // in front of the audio service's device
     PhysicsSystem physics;
     UiSystem ui;
     RenderSystem render;
@@ -102,9 +105,10 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
     config.seed = replay ? replay->seed : options.seed;
     engine_ = std::make_unique<Engine>(config);
     Engine& engine = *engine_;
-    if (replay)
+    if (replay) {
         engine.SetScreenSize(replay->width, replay->height);
-    else
+        engine.SetSafeInsets(replay->insets);
+    } else
         engine.SetScreenSize(options.width, options.height);
     RegisterTypes(engine.Types(), options.testTypes);
     services_->fonts->SetLog(&engine.Log());
@@ -128,8 +132,12 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
 
     // Headless runs are silent on every machine, so their dumps never depend on a sound card.
     if (!audioDevice && options.headless) audioDevice = std::make_unique<NullDevice>();
-    services_->audio = audioDevice ? std::make_unique<AudioService>(engine, std::move(audioDevice))
-                                   : std::make_unique<AudioService>(engine);
+    if (!audioDevice)
+        audioDevice = AudioDevice::OpenBest(
+            AudioLogTo(&engine.Log()), AudioSystem::kDefaultMaxVoices + AudioSystem::kAsideVoices);
+    auto speakers = std::make_unique<MutableDevice>(std::move(audioDevice));
+    services_->speakers = speakers.get();
+    services_->audio = std::make_unique<AudioService>(engine, std::move(speakers));
     engine.AddSubsystem(services_->audio.get());
 
     // In the frame's order: the user interface dispatches pointers, physics reports contacts,
@@ -181,6 +189,19 @@ Game::Game(const Options& options, std::unique_ptr<StorageBackend> storage,
             return &s->offscreen->Get();
         });
     }
+}
+
+void Game::SetMuted(bool muted) {
+    services_->speakers->SetMuted(muted);
+}
+
+void Game::AddOverlay(std::function<void(Engine&, RenderFrame&)> overlay) {
+    services_->render.AddOverlay(std::move(overlay));
+}
+
+void Game::Redraw() {
+    // The draw step reads the engine it is handed, never the current one.
+    services_->render.DrawPhase(*engine_);
 }
 
 void Game::SetHaptics(Haptics* haptics) {

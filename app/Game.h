@@ -1,6 +1,7 @@
 // Sets an engine up as the game: every component type, every service, the preference store.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ class Haptics;
 class PresentationSystem;
 class PreferenceStore;
 class Renderer;
+struct RenderFrame;
 class TypeRegistry;
 
 /// The engine and the services of one run, made and torn down together.
@@ -39,6 +41,13 @@ public:
     void SetHaptics(Haptics* haptics);
     /// What is only drawn and heard (on unless --no-presentation).
     PresentationSystem& Presentation();
+    /// Silences what reaches the speakers, or lets it through again; what plays, and the
+    /// plays a dump lists, go on as they were.
+    void SetMuted(bool muted);
+    /// Draws `overlay` over everything else from now on, outside the simulation.
+    void AddOverlay(std::function<void(Engine&, RenderFrame&)> overlay);
+    /// Draws the state the last tick left again, with no tick (an overlay that changed).
+    void Redraw();
     /// The run's preference store.
     PreferenceStore& Store();
     /// The fights of the play scene: recorded and kept, or (with options.replay) replayed.

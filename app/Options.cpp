@@ -84,7 +84,8 @@ const char* UsageText() {
            "  --shadows S    map (the sun's shadow map) or blob (a soft disc under each\n"
            "                 caster); default: a map on a GPU, blobs on software OpenGL\n"
            "  --replay FILE  play a kept fight again (its scene, seed, screen size, settings and\n"
-           "                 input come from the file; see docs/data-formats.md)\n"
+           "                 input come from the file; see docs/data-formats.md); FILE may be\n"
+           "                 a shared link's text (...#replay=...) instead\n"
            "  --verify FILE  replay a fight headless and print one JSON line: score, kills,\n"
            "                 ticks, how it ended, its settings and data hash (exit 2: refused)\n";
 }

@@ -266,37 +266,51 @@ def pause_dim():
 
 
 def game_over_panel():
-    """Shown by the character 3 s after her death; retry and quit are the pause menu's own.
+    """Shown by the character 3 s after her death; retry and quit are the pause menu's own, watch
+    and share the host's.
     The HUD's canvas follows the screen's width, so its units across are the same everywhere,
     and its controls keep below the horizon: the card hangs from the top, under the life bar,
     right of the left stick and left of the kick buttons, above the bottom row of buttons on
-    every screen down to 2560x1080 (540 units high)."""
+    every screen down to 2560x1080 (540 units high), at either hand and every button size: the
+    large turn button reaches 117 units up, 5 below the card."""
     host, comp = "/UI", "PauseMenu"
     dim = [0.05, 0.02, 0.04, 0.6]
-    cx, cy = -158, -230  # the card's centre, from the screen's top centre
+    cx, cy = -158, -226  # the card's centre, from the screen's top centre
 
     def at(x, y):
         return (cx + x, cy + y)
 
     parts = [
-        obj("Card", [rect(at(0, 0), (400, 320)),
+        obj("Card", [rect(at(0, -16), (400, 352)),
                      {"type": "Image", "colour": PANEL, "cornerRadius": 22}]),
-        text("Title", "GAME OVER", at(0, 114), (370, 62), font=52,
+        text("Title", "GAME OVER", at(0, 122), (370, 56), font=48,
              colour=[0.84, 0.2, 0.18, 1], bold=True),
-        text("NewBest", "NEW BEST", at(0, 64), (300, 34), font=28,
+        text("NewBest", "NEW BEST", at(0, 80), (300, 34), font=28,
              colour=[0.86, 0.52, 0.02, 1], bold=True),
-        text("ScoreLabel", "SCORE", at(-108, 20), (140, 44), font=30, align="middleLeft"),
-        text("Score", "0", at(70, 20), (216, 44), font=30, bold=True, align="middleRight"),
-        text("BestLabel", "BEST", at(-108, -28), (140, 44), font=30, align="middleLeft"),
-        text("Best", "0", at(70, -28), (216, 44), font=30, bold=True, align="middleRight"),
-        button("RetryButton", "RETRY", at(-92, -106), (172, TARGET), host, comp, "Retry"),
-        button("QuitButton", "QUIT", at(92, -106), (172, TARGET), host, comp, "QuitGame"),
+        text("ScoreLabel", "SCORE", at(-108, 44), (140, 44), font=30, align="middleLeft"),
+        text("Score", "0", at(70, 44), (216, 44), font=30, bold=True, align="middleRight"),
+        text("BestLabel", "BEST", at(-108, -2), (140, 44), font=30, align="middleLeft"),
+        text("Best", "0", at(70, -2), (216, 44), font=30, bold=True, align="middleRight"),
+        button("RetryButton", "RETRY", at(-92, -68), (172, TARGET), host, comp, "Retry"),
+        button("QuitButton", "QUIT", at(92, -68), (172, TARGET), host, comp, "QuitGame"),
+        # Watching the fight again and sharing it are the window's or the page's.
+        host_button("WatchButton", "WATCH", at(-92, -150), "watch"),
+        host_button("ShareButton", "SHARE", at(92, -150), "share"),
     ]
     for part in parts:
         part["components"][0] = rect(part["components"][0]["offset"],
                                      part["components"][0]["size"], (0.5, 1))
     return obj("Game Over", [fill(), {"type": "Image", "shape": "rect", "colour": dim}], parts,
                active=False)
+
+
+def host_button(name, label, offset, action):
+    """A button of the card whose work lies outside the game (watching the fight again, sharing
+    it): it asks the window or the page, and does nothing where there is none."""
+    path = "/Canvas/Game Over/" + name
+    b = button(name, label, offset, (172, TARGET), path, "HostButton", "Press")
+    b["components"].append({"type": "HostButton", "action": action})
+    return b
 
 
 def game_over_card():

@@ -1,5 +1,7 @@
 #include "app/replay/FightRecorder.h"
 
+#include <cstdio>
+
 #include "app/replay/GameReplay.h"
 #include "combat/ScoreBar.h"
 #include "enemies/EnemyCtrl.h"
@@ -66,11 +68,20 @@ void FightRecorder::Append(const std::string& line) {
 void FightRecorder::InputPhase(Engine& engine) {
     if (!inFight_ || replaying_) return;
     const Screen& screen = engine.Screen();
-    if (screen.width == width_ && screen.height == height_) return;
-    width_ = screen.width;
-    height_ = screen.height;
-    Append(std::to_string(engine.Clock().tick - startTick_) + " size " + std::to_string(width_) +
-           ' ' + std::to_string(height_) + '\n');
+    const std::string tick = std::to_string(engine.Clock().tick - startTick_);
+    if (screen.width != width_ || screen.height != height_) {
+        width_ = screen.width;
+        height_ = screen.height;
+        Append(tick + " size " + std::to_string(width_) + ' ' + std::to_string(height_) + '\n');
+    }
+    if (!(screen.safe == insets_)) {
+        // A phone turned over moves its notch to the other side.
+        insets_ = screen.safe;
+        char line[160];
+        std::snprintf(line, sizeof line, " insets %.9g %.9g %.9g %.9g\n", double(insets_.left),
+                      double(insets_.right), double(insets_.top), double(insets_.bottom));
+        Append(tick + line);
+    }
 }
 
 void FightRecorder::SceneLoading(Engine& engine, const std::string& scene) {
@@ -104,6 +115,7 @@ void FightRecorder::Begin(Engine& engine) {
     recording_.scene = replays::kFightScene;
     recording_.width = width_ = engine.Screen().width;
     recording_.height = height_ = engine.Screen().height;
+    recording_.insets = insets_ = engine.Screen().safe;
     recording_.start = engine.SaveRunState();
     recording_.settings = replays::SettingsOf(*store_);
 }
@@ -165,15 +177,22 @@ ReplayKeeper* FightRecorder::Keeper(std::string* error) {
 
 void FightRecorder::Keep(Engine& engine) {
     lastKept_.clear();
-    if (!kept_ && !keeper_) return;
+    lastReplay_.clear();
+    lastReplayFault_.clear();
     // A fight that ends in the tick it began (a second load at once) has nothing to watch.
-    if (tally_.ticks < 1) return;
+    if (tally_.ticks < 1) {
+        lastReplayFault_ = "the fight lasted no tick";
+        return;
+    }
+    const bool keeping = kept_ || keeper_;
     auto say = [&](const std::string& message) {
-        engine.Log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + message);
+        lastReplayFault_ = message;
+        if (keeping)
+            engine.Log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + message);
     };
     std::string error;
     const auto rules = replays::RulesFor(assetsDir_, &error);
-    if (!rules || !Keeper(&error)) return say(error);
+    if (!rules) return say(error);
     if (overflow_)
         return say("its input is more than the " + std::to_string(kMaxInputBytes) +
                    " bytes a replay may hold");
@@ -182,16 +201,25 @@ void FightRecorder::Keep(Engine& engine) {
     recording_.input += std::to_string(tally_.ticks) + " quit\n";
     if (const auto checked = CheckReplay(recording_, *rules); !checked)
         return say(checked.Error().message);
-    const std::string bytes = EncodeReplay(recording_);
+    std::string bytes = EncodeReplay(recording_);
+    recording_ = Replay{};
     if (bytes.size() > Replay::kMaxFileBytes)
         return say("its replay is " + std::to_string(bytes.size()) + " bytes, more than the " +
                    std::to_string(Replay::kMaxFileBytes) + " a replay may have");
-    const bool kept = keeper_->Keep(bytes, tally_.score, &lastKept_, &error);
+    lastReplay_ = std::move(bytes);
+    if (!keeping) return;
+    if (!Keeper(&error)) {
+        engine.Log().Write(LogKind::Warning, kLogSource, "this fight is not kept: " + error);
+        return;
+    }
+    const bool kept = keeper_->Keep(lastReplay_, tally_.score, &lastKept_, &error);
     // Those that no longer replay can never be the best, and are let go in time: say why once.
     for (const std::string& fault : keeper_->TakeFaults())
         engine.Log().Write(LogKind::Warning, kLogSource, "a kept fight does not replay: " + fault);
-    if (!kept) return say("cannot write it in " + keeper_->Storage().Describe() + ": " + error);
-    recording_ = Replay{};
+    if (!kept)
+        engine.Log().Write(LogKind::Warning, kLogSource,
+                           "this fight is not kept: cannot write it in " +
+                               keeper_->Storage().Describe() + ": " + error);
 }
 
 }  // namespace zorvi

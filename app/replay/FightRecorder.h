@@ -51,6 +51,11 @@ public:
     ReplayKeeper* Keeper(std::string* error = nullptr);
     /// The name the last fight was kept under; empty when it was not kept.
     const std::string& LastKept() const { return lastKept_; }
+    /// The replay file of the last fight that ended, kept or not (to watch it again, or share
+    /// it); empty when it has none (a replayed run, or a fight that could not be made one:
+    /// `LastReplayFault` says why).
+    const std::string& LastReplay() const { return lastReplay_; }
+    const std::string& LastReplayFault() const { return lastReplayFault_; }
 
 private:
     void Begin(Engine& engine);
@@ -74,10 +79,13 @@ private:
     Replay recording_;
     bool overflow_ = false;  // more input than a replay holds
     int width_ = 0, height_ = 0;
+    SafeInsets insets_;
     Ref<ZorviCtrl> player_;
     Ref<ScoreBar> scoreBar_;
     bool lookedUp_ = false;
     std::string lastKept_;
+    std::string lastReplay_;
+    std::string lastReplayFault_;
 };
 
 }  // namespace zorvi

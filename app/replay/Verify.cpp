@@ -1,6 +1,8 @@
 #include "app/replay/Verify.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +11,7 @@
 #include "app/replay/FightRecorder.h"
 #include "app/replay/GameReplay.h"
 #include "platform/backends/headless/HeadlessRunner.h"
+#include "platform/replay/ReplayLink.h"
 #include "platform/storage/PreferenceStore.h"
 
 namespace zorvi {
@@ -16,7 +19,22 @@ namespace zorvi {
 std::shared_ptr<const Replay> LoadReplay(const Options& options, std::string* error) {
     const auto rules = replays::RulesFor(Game::AssetsDir(options), error);
     if (!rules) return nullptr;
-    ReplayResult replay = ReadReplayFile(options.replayFile, *rules);
+    const bool link = IsReplayLink(options.replayFile);
+    std::optional<std::string> bytes;
+    if (link) {
+        // A shared link's text: the replay is in its fragment.
+        bytes = ReplayFromLink(options.replayFile, error);
+        if (!bytes) {
+            if (error) *error = "the link: " + *error;
+            return nullptr;
+        }
+    }
+    ReplayResult replay =
+        link ? DecodeReplay(*bytes, *rules) : ReadReplayFile(options.replayFile, *rules);
+    if (!replay && link) {
+        if (error) *error = "the link: " + replay.Error().message;
+        return nullptr;
+    }
     if (!replay) {
         if (error) *error = replay.Error().message;
         return nullptr;

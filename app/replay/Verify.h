@@ -9,8 +9,9 @@
 
 namespace zorvi {
 
-/// Reads the replay that options.replayFile names under the rules of the data in use; nothing
-/// and `error` (naming the file and why) when it is refused.
+/// Reads the replay that options.replayFile names (a file, or a shared link's text) under the
+/// rules of the data in use; nothing and `error` (naming the file or the link, and why) when it
+/// is refused.
 std::shared_ptr<const Replay> LoadReplay(const Options& options, std::string* error);
 
 /// Replays options.replay headless and prints the line; the exit code (0 done, 1 the game could

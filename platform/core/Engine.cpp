@@ -36,6 +36,20 @@ Engine& EngineOf(GameContext& game) {
     return static_cast<Engine&>(game);
 }
 
+void Engine::SetHostAction(const std::string& action, std::function<void()> handler) {
+    if (handler)
+        hostActions_[action] = std::move(handler);
+    else
+        hostActions_.erase(action);
+}
+
+bool Engine::AskHost(const std::string& action) {
+    const auto it = hostActions_.find(action);
+    if (it == hostActions_.end()) return false;
+    it->second();
+    return true;
+}
+
 void Engine::SetTimeScale(float scale) {
     clock_.timeScale = std::isfinite(scale) && scale > 0.0f ? scale : 0.0f;
 }

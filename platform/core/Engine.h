@@ -135,6 +135,12 @@ public:
     }
     /// What the game's quit does in place of ending the run; empty: it ends the run.
     void SetQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+    /// What the host does when a control asks it for `action` by name (HostButton: the
+    /// game-over card's WATCH and SHARE); an empty handler takes it back. Nothing of the run
+    /// may change for it: a host acts between ticks, outside the simulation.
+    void SetHostAction(const std::string& action, std::function<void()> handler);
+    /// Asks the host for `action`; false when the host has none (a headless run).
+    bool AskHost(const std::string& action);
     /// The host's own quit: the run ends, whatever the quit handler says.
     void EndRun() { quitRequested_ = true; }
     /// Whether the run is to end: the runner stops (a page starts over).
@@ -345,6 +351,7 @@ private:
     bool drawing_ = false;
     bool quitRequested_ = false;
     std::function<void()> quitHandler_;
+    std::map<std::string, std::function<void()>> hostActions_;
     bool applicationPaused_ = false;
     uint64_t nextSerial_ = 1;
     uint64_t nextObjectId_ = 1;

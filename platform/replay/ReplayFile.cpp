@@ -243,12 +243,13 @@ Result<Done, ReplayRefusal> CheckInput(const std::string& input) {
         const ScriptCommand& c = commands[k];
         const bool allowed = c.kind == ScriptCommand::Kind::Event ||
                              c.kind == ScriptCommand::Kind::Size ||
+                             c.kind == ScriptCommand::Kind::Insets ||
                              (c.kind == ScriptCommand::Kind::Quit && k + 1 == commands.size());
         if (!allowed)
             return Refuse(ReplayFault::Damaged,
                           "damaged: its input: line " + std::to_string(c.line) +
-                              ": a replay holds only input events, size lines and one last "
-                              "quit");
+                              ": a replay holds only input events, size and insets lines "
+                              "and one last quit");
     }
     if (commands.back().tick > Replay::kMaxTicks)
         return Refuse(ReplayFault::Oversized, "too long: " + std::to_string(commands.back().tick) +
@@ -287,6 +288,10 @@ std::string EncodeReplay(const Replay& replay) {
           {"ended", FightEndName(replay.summary.ended)}}},
         {"input", replay.input},
     };
+    const SafeInsets& in = replay.insets;
+    if (!(in == SafeInsets{}))
+        doc["insets"] = Doc::array({ShortestDouble(in.left), ShortestDouble(in.right),
+                                    ShortestDouble(in.top), ShortestDouble(in.bottom)});
     const std::string packed =
         ZlibCompress(doc.dump(-1, ' ', false, Doc::error_handler_t::replace));
     std::string out(kMagic, sizeof kMagic);
@@ -372,10 +377,10 @@ ReplayResult DecodeReplay(std::string_view bytes, const ReplayRules& rules) {
         if (!JsonNestingWithin(text, kMaxNesting)) Damaged("nested too deeply");
         const Doc doc = Doc::parse(text, nullptr, false);
         if (doc.is_discarded()) Damaged("its contents are not JSON");
-        OnlyMembers(
-            doc,
-            {"game", "data", "seed", "scene", "screen", "start", "settings", "summary", "input"},
-            "the replay");
+        OnlyMembers(doc,
+                    {"game", "data", "seed", "scene", "screen", "insets", "start", "settings",
+                     "summary", "input"},
+                    "the replay");
         replay.gameVersion = Text(doc, "game");
         replay.dataHash = Text(doc, "data");
         if (!ParseDecimal64(Text(doc, "seed"), replay.seed)) Damaged("\"seed\" is not a seed");
@@ -388,6 +393,18 @@ ReplayResult DecodeReplay(std::string_view bytes, const ReplayRules& rules) {
             Damaged("\"screen\" is not [WIDTH, HEIGHT] in pixels");
         replay.width = screen[0].get<int>();
         replay.height = screen[1].get<int>();
+        if (auto it = doc.find("insets"); it != doc.end()) {
+            // Absent in a replay made without a notch.
+            float in[4] = {};
+            bool ok = it->is_array() && it->size() == 4;
+            for (std::size_t k = 0; ok && k < 4; ++k) {
+                const Doc& v = (*it)[k];
+                ok = v.is_number() && v.get<double>() >= 0 && v.get<double>() <= 16384;
+                if (ok) in[k] = v.get<float>();
+            }
+            if (!ok) Damaged("\"insets\" is not [LEFT, RIGHT, TOP, BOTTOM] in pixels, 0 to 16384");
+            replay.insets = {in[0], in[1], in[2], in[3]};
+        }
         replay.start = StartFromJson(Member(doc, "start"));
         replay.settings = SettingsFromJson(Member(doc, "settings"));
         const Doc& summary = Member(doc, "summary");

@@ -48,13 +48,16 @@ struct Replay {
     std::uint64_t seed = 1;          // the seed the recording run was started with
     std::string scene;               // the first scene, loaded at the fight's start
     int width = 1280, height = 720;  // the screen at the start
+    /// The screen's safe-area insets at the start (a phone's notch), in pixels: the controls
+    /// lie where they lay, so the same touches meet the same controls. Written only when set.
+    SafeInsets insets;
     /// The clocks and the random generator as the first scene began to load.
     RunState start;
     /// The stored settings at the start, sorted by key.
     std::vector<PreferenceEntry> settings;
     ReplaySummary summary;
     /// The input as script lines (docs/headless.md), ticks counted from 1, the first tick after
-    /// the load; only input events and size lines, ending with the one quit line.
+    /// the load; only input events, size and insets lines, ending with the one quit line.
     std::string input;
 
     /// The ticks the fight lasts: the tick of the quit line.

@@ -135,7 +135,7 @@ bool ReplayKeeper::Keep(const std::string& bytes, std::int32_t score, std::strin
     for (const Entry& e : entries)
         if (keep.count(e.name)) total += e.bytes;
     for (const Entry& e : entries) {
-        if (total <= kMaxKeptBytes) break;
+        if (total <= storage_->MaxKeptBytes()) break;
         if (!keep.count(e.name) || e.name == added.name || (best && e.name == best->name)) continue;
         keep.erase(e.name);
         total -= e.bytes;

@@ -32,6 +32,9 @@ public:
     virtual bool Remove(const std::string& name, std::string* error) = 0;
     /// Where the replays live, for messages.
     virtual std::string Describe() const = 0;
+    /// The most the kept replays may take together here.
+    virtual std::size_t MaxKeptBytes() const { return kDefaultMaxKeptBytes; }
+    static constexpr std::size_t kDefaultMaxKeptBytes = std::size_t(16) << 20;
 };
 
 /// Replays in memory: tests, and builds with nowhere to keep them yet.
@@ -43,19 +46,20 @@ public:
                 std::string* error) override;
     bool Remove(const std::string& name, std::string* error) override;
     std::string Describe() const override { return "memory"; }
+    std::size_t MaxKeptBytes() const override { return maxKeptBytes; }
 
     std::map<std::string, std::string> items;
+    std::size_t maxKeptBytes = kDefaultMaxKeptBytes;
     bool failWrites = false;  // every Create fails, as a full disk would
 };
 
 /// Keeps fights: every new one, then lets go of what is neither among the last kLastKept nor
 /// the best-scoring (the earliest of equal scores), oldest first while the kept ones together
-/// are larger than kMaxKeptBytes (never the newest, never the best). It touches only names of
-/// its own form, "fight-NNNNNN.zorvi-replay", numbered upwards.
+/// are larger than the storage's MaxKeptBytes (never the newest, never the best). It touches only
+/// names of its own form, "fight-NNNNNN.zorvi-replay", numbered upwards.
 class ReplayKeeper {
 public:
     static constexpr std::size_t kLastKept = 10;
-    static constexpr std::size_t kMaxKeptBytes = std::size_t(16) << 20;
 
     /// `rules` say which kept replays still replay: only those can be the best.
     ReplayKeeper(std::unique_ptr<ReplayStorage> storage, ReplayRules rules);

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/HostButton.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/KeyTouch.h"
 #include "platform/ui/Slider.h"
@@ -23,6 +24,7 @@ void RegisterUiTypes(TypeRegistry& types) {
     types.Register<Button>();
     types.Register<Slider>();
     types.Register<Dropdown>();
+    types.Register<HostButton>();
 }
 
 UiSystem::UiSystem() = default;

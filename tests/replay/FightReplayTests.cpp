@@ -163,6 +163,53 @@ TEST(FightReplay, AKeptFightReplaysToTheRunsOwnFinalDumpByteForByte) {
     EXPECT_EQ(Kept(folder.path), kept);
 }
 
+TEST(FightReplay, ANotchedScreenAndItsTurnReplayWhereTheControlsLay) {
+    // A phone with its notch on the left as the fight loads, turned over mid-fight.
+    OwnFolder folder;
+    const SafeInsets notch{96, 0, 0, 18.5f};
+    const fs::path script = ShiftedScript(folder.path, "turned.txt", ZORVI_SCRIPTS_DIR "/fight.txt",
+                                          0, "1000 insets 0 96 0 18.5\n");
+    Options options;
+    options.headless = true;
+    options.prefsFile = (folder.path / "prefs.json").string();
+    const fs::path played = folder.path / "played.json";
+    {
+        Game game(options);
+        Engine& engine = game.GetEngine();
+        engine.Log().SetEcho(false);
+        engine.SetSafeInsets(notch);
+        ScriptPlayer player(engine, LoadScript(script.string()).Value());
+        engine.LoadScene("GamePlay");
+        engine.Tick();
+        for (int64_t tick = 1; tick < 20000 && (tick < 10 || game.Fights().InFight()); ++tick) {
+            player.BeforeTick(tick);
+            engine.Tick();
+        }
+        ASSERT_FALSE(game.Fights().InFight());
+        ASSERT_TRUE(WriteStateDump(engine, played.string()));
+    }
+    const auto kept = Kept(folder.path);
+    ASSERT_EQ(kept.size(), 1u) << Names(kept);
+    const auto replay = Load(kept[0]);
+    ASSERT_TRUE(replay);
+    EXPECT_EQ(replay->insets, notch);
+    EXPECT_NE(replay->input.find("\n1000 insets 0 96 0 18.5\n"), std::string::npos)
+        << replay->input;
+
+    Options replayed;
+    replayed.replay = replay;
+    replayed.dumpFile = (folder.path / "replayed.json").string();
+    ASSERT_EQ(PlayHeadless(replayed, folder.path), 0);
+    EXPECT_TRUE(ReadText(played) == ReadText(replayed.dumpFile))
+        << "the replay's final dump differs from the notched run's";
+    // Without them the controls lie elsewhere and the same touches play another fight.
+    auto flat = std::make_shared<Replay>(*replay);
+    flat->insets = {};
+    replayed.replay = flat;
+    ASSERT_EQ(PlayHeadless(replayed, folder.path), 0);
+    EXPECT_FALSE(ReadText(played) == ReadText(replayed.dumpFile));
+}
+
 TEST(FightReplay, AFightAfterTheTitleReplaysToTheSameObjectsAndSounds) {
     OwnFolder folder;
     // From the title through the loading screen into play; the fight script's touches follow

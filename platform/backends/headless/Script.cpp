@@ -65,7 +65,7 @@ bool IsKey(const InputEvent& e) {
 
 constexpr const char* kVerbs =
     "an input event (touchDown, touchMove, touchUp, touchCancel, keyDown, keyUp, focusLost) or "
-    "one of press, release, click, size, dump, picture, quit";
+    "one of press, release, click, size, insets, dump, picture, quit";
 }  // namespace
 
 int Script::LargestFinger() const {
@@ -152,6 +152,13 @@ Result<Script> ParseScript(const std::string& text) {
                 return fail("\"size WIDTH HEIGHT\" in pixels, from 1 to 16384");
             c.width = int(w);
             c.height = int(h);
+        } else if (verb == "insets") {
+            c.kind = ScriptCommand::Kind::Insets;
+            bool read = true;
+            for (float& inset : c.insets)
+                read = read && ReadFloat(in, inset) && inset >= 0 && inset <= 16384;
+            if (!read || !Rest(in).empty())
+                return fail("\"insets LEFT RIGHT TOP BOTTOM\" in pixels, from 0 to 16384");
         } else if (verb == "quit") {
             c.kind = ScriptCommand::Kind::Quit;
             if (!Rest(in).empty()) return fail("nothing after \"quit\"");

@@ -7,6 +7,7 @@
 //   30 keyDown escape
 //   40 click /Canvas/Pause Button   script-only: a finger on that object, lifted next tick
 //   41 press PATH / release PATH, size W H, dump FILE, picture FILE, quit
+//   42 insets LEFT RIGHT TOP BOTTOM   the screen's safe-area insets in pixels (a notch)
 //
 // Older scripts' "down ID X Y", "move ID X Y", "up ID" and "key NAME down|up" still read.
 #pragma once
@@ -29,11 +30,12 @@ constexpr int kMaxScriptFinger = 1'000'000;
 
 /// One line of an input script.
 struct ScriptCommand {
-    enum class Kind { Event, Press, Release, Click, Size, Dump, Picture, Quit };
+    enum class Kind { Event, Press, Release, Click, Size, Insets, Dump, Picture, Quit };
     int64_t tick = 1;  // counted from 1, the first tick of the first scene
     Kind kind = Kind::Quit;
     InputEvent event;           // Event
     int width = 0, height = 0;  // Size
+    float insets[4] = {};       // Insets: left, right, top, bottom
     std::string text;           // object path or file; both run to the end of the line
     int line = 0;
 };

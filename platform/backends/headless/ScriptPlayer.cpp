@@ -67,6 +67,9 @@ void ScriptPlayer::BeforeTick(int64_t tick) {
                 engine_.SetScreenSize(c.width, c.height);
                 if (recorder_) recorder_->Size(tick, c.width, c.height);
                 break;
+            case ScriptCommand::Kind::Insets:
+                engine_.SetSafeInsets({c.insets[0], c.insets[1], c.insets[2], c.insets[3]});
+                break;
             case ScriptCommand::Kind::Press:
             case ScriptCommand::Kind::Click: {
                 Object* target = engine_.FindByPath(c.text);

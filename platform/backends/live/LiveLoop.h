@@ -74,6 +74,9 @@ public:
     /// polled or ticked while it is away, and the time away is not owed.
     void SetApplicationPaused(bool paused);
     bool ApplicationPaused() const { return paused_; }
+    /// The time since the last frame is not owed: a loop that was left alone (another game was
+    /// shown meanwhile) goes on from now, without a burst of catch-up ticks.
+    void Resync() { last_ = host_.Now(); }
 
     bool Ended() const;
     /// The last tick run (0 before the first after the boot tick).

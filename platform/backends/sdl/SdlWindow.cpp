@@ -201,6 +201,12 @@ void SdlWindow::SetFullscreen(bool on) {
     SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
+bool SdlWindow::SetClipboard(const std::string& text, std::string* error) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    if (error) *error = SDL_GetError();
+    return false;
+}
+
 void SdlWindow::Rumble(float seconds, float strength) {
     impl_->translator.Rumble(seconds, strength);
 }

@@ -58,6 +58,8 @@ public:
     SdlPoll PollEvents();
     /// Rumbles the game controllers that can (`seconds` at `strength`, 0 to 1).
     void Rumble(float seconds, float strength);
+    /// Puts `text` on the system's clipboard; false and `error` when it cannot.
+    static bool SetClipboard(const std::string& text, std::string* error);
     /// Shows or hides the mouse cursor and keeps it inside the window (a lock keeps the mouse
     /// usable as a finger, so it confines rather than freezing the pointer).
     void SetCursor(bool visible, bool confined);

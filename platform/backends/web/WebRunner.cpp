@@ -125,6 +125,13 @@ public:
     void ContextLost();
     void ContextRestored();
 
+    Engine* ShowEngine() { return game_ && showing_ ? game_->ShowEngine() : nullptr; }
+    bool ShowPoint(const std::string& label, float* x, float* y) {
+        return game_ && showing_ && game_->ShowPoint(label, x, y);
+    }
+    void Notice(const std::string& text) {
+        if (game_) game_->Notice(text);
+    }
     void Unlock() {
         started_ = true;
         if (loop_) loop_->SetHeld(false);
@@ -168,9 +175,13 @@ private:
     void TimeFrame();
     void Fail(const std::string& message);
     void Finish();
-    // Live input, once the game has booted.
+    // Live input, once the game has booted; while the game shows something in its place,
+    // that takes it instead.
     void Queue(InputEvent event) {
-        if (loop_) loop_->Queue(event);
+        if (showing_)
+            game_->ShowInput(event);
+        else if (loop_)
+            loop_->Queue(event);
     }
 
     WebGameFactory factory_;
@@ -189,6 +200,7 @@ private:
     bool started_ = false;
     bool lost_ = false;
     bool done_ = false;
+    bool showing_ = false;
     // The two reasons the application is away: a hidden page, a phone held upright.
     bool hidden_ = false;
     bool portrait_ = false;
@@ -314,7 +326,10 @@ void PageRunner::SyncCanvas() {
     double box[5];
     zorvi_page_canvas_box(box);
     int w, h;
-    if (!options_.inputFile.empty()) {
+    // A fight watched again plays on its own screen, stretched over the canvas.
+    const bool show = game_ && showing_ && game_->ShowScreen(&w, &h);
+    if (show) {
+    } else if (!options_.inputFile.empty()) {
         w = options_.width;
         h = options_.height;
     } else {
@@ -330,7 +345,7 @@ void PageRunner::SyncCanvas() {
         mapping_.bufferWidth = w;
         mapping_.bufferHeight = h;
     }
-    if (game_) {
+    if (game_ && !show) {
         Engine& engine = game_->GetEngine();
         if (engine.Screen().width != w || engine.Screen().height != h) engine.SetScreenSize(w, h);
         // A scripted run lays out as it would anywhere: no notch.
@@ -379,6 +394,16 @@ void PageRunner::Frame() {
         std::string error;
         if (!Boot(&error)) return Fail(error);
         Away();
+    }
+    if (started_ && !script_) {
+        const bool was = showing_;
+        showing_ = true;  // the show's first frame sees the canvas it will hold
+        SyncCanvas();
+        showing_ = game_->ShowFrame(*this);
+        if (showing_ != was) zorvi_page_event("watch", showing_ ? "1" : "0");
+        if (showing_) return;
+        // The game waited: no burst of ticks for the time it was away.
+        if (was) loop_->Resync();
     }
     // Behind the tap-to-start overlay the loop draws the first frame and then waits.
     if (loop_->Frame() == LiveFrame::Ended && player_) Finish();
@@ -614,25 +639,38 @@ EMSCRIPTEN_KEEPALIVE void zorvi_web_touch_keep(int step, int identifier) {
         zorvi::gPageRunner->KeepEnd();
 }
 
+// A line for the player from the page, over the game for a few seconds.
+EMSCRIPTEN_KEEPALIVE void zorvi_web_notice(const char* text) {
+    if (zorvi::gPageRunner) zorvi::gPageRunner->Notice(text);
+}
+
 // The tap on "tap to start": the game runs from the next frame.
 EMSCRIPTEN_KEEPALIVE void zorvi_web_start() {
     if (zorvi::gPageRunner) zorvi::gPageRunner->Unlock();
 }
 
-// Writes the state dump to `file` in the page's file system; 1 when written.
+// Writes the state dump to `file` in the page's file system (of the fight watched again while
+// it shows); 1 when written.
 EMSCRIPTEN_KEEPALIVE int zorvi_web_dump(const char* file) {
-    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
+    zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->ShowEngine() : nullptr;
+    if (!engine && zorvi::gPageRunner) engine = zorvi::gPageRunner->GetEngine();
     return engine && zorvi::WriteStateDump(*engine, file) ? 1 : 0;
 }
 
-// "x y": the CSS point of the centre of the user-interface object at `path`; "" if none.
+// "x y": the CSS point of the centre of the user-interface object at `path`, or of the control
+// of that name over a fight watched again; "" if none.
 EMSCRIPTEN_KEEPALIVE const char* zorvi_web_css_point(const char* path) {
     static std::string text;
     text.clear();
     zorvi::Engine* engine = zorvi::gPageRunner ? zorvi::gPageRunner->GetEngine() : nullptr;
     zorvi::Object* object = engine ? engine->FindByPath(path) : nullptr;
-    if (!object) return text.c_str();
-    const zorvi::Vec2 p = engine->ScreenPointOf(*object);
+    zorvi::Vec2 p;
+    if (zorvi::gPageRunner && zorvi::gPageRunner->ShowPoint(path, &p.x, &p.y)) {
+    } else if (object) {
+        p = engine->ScreenPointOf(*object);
+    } else {
+        return text.c_str();
+    }
     const zorvi::CanvasMapping& m = zorvi::gPageRunner->Mapping();
     const double x = m.cssLeft + p.x * m.cssWidth / m.bufferWidth;
     const double y = m.cssTop + (m.bufferHeight - p.y) * m.cssHeight / m.bufferHeight;

@@ -16,6 +16,8 @@ namespace zorvi {
 class Engine;
 class FontLibrary;
 class Renderer;
+struct InputEvent;
+class LiveHost;
 
 /// What the runner needs of the game it runs.
 class WebGame {
@@ -26,6 +28,23 @@ public:
     virtual void AttachRenderer(Renderer* renderer) = 0;
     /// The fonts shared by text measurement and the renderer.
     virtual std::shared_ptr<FontLibrary> Fonts() = 0;
+
+    /// What the game shows in its own place for a while (a fight watched again): while there
+    /// is such a show, the runner hands it each frame after the tap to start, and the page's
+    /// input, and the game itself waits. True while it ran this frame; false once there is
+    /// none (the game goes on from now, owing nothing for the time it waited).
+    virtual bool ShowFrame(LiveHost& /*page*/) { return false; }
+    virtual void ShowInput(const InputEvent& /*event*/) {}
+    /// The screen the show plays on, which the canvas then holds; false when there is none.
+    virtual bool ShowScreen(int* /*width*/, int* /*height*/) { return false; }
+    /// The engine of the show, while there is one (its state dump is the page's then).
+    virtual Engine* ShowEngine() { return nullptr; }
+    /// The centre of the show's control named `label`, in its screen's pixels (tests tap it).
+    virtual bool ShowPoint(const std::string& /*label*/, float* /*x*/, float* /*y*/) {
+        return false;
+    }
+    /// A line for the player from the page (what came of sharing a link).
+    virtual void Notice(const std::string& /*text*/) {}
 };
 
 /// Makes a fresh game; called at start and whenever the game quits (a page cannot close, so

@@ -16,6 +16,38 @@ for font in DejaVuSans DejaVuSans-Bold; do
         --unicodes="U+0020-007E,U+00A0-00FF,U+2010-2027,U+2190-2199,U+2212,U+25A0-25FF" \
         --drop-tables+=FFTM --output-file="$out/fonts/$font.ttf"
 done
+# The game's data as it is packed: its JSON without the indentation (gzip leaves a part of it
+# behind) and without the model tools' record of what they made from, which the game never reads.
+# The data hash of replays reads JSON by its contents, so the page's and the desktop's agree. The
+# stamp changes with what is packed, which is what links the page again.
+/usr/bin/python3 - "$root/assets" "$out/packed" <<'PACK'
+import hashlib, json, os, shutil, sys
+source, packed = sys.argv[1], sys.argv[2]
+assets = os.path.join(packed, "assets")
+shutil.rmtree(assets, ignore_errors=True)
+whole = hashlib.sha256()
+for folder, dirs, files in os.walk(source):
+    dirs.sort()
+    for name in sorted(files):
+        rel = os.path.relpath(os.path.join(folder, name), source)
+        if rel == os.path.join("models", "record.json"):
+            continue
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        if name.endswith(".json"):
+            doc = json.loads(data)
+            data = json.dumps(doc, separators=(",", ":"), ensure_ascii=False).encode()
+            assert json.loads(data) == doc, rel
+        os.makedirs(os.path.dirname(os.path.join(assets, rel)), exist_ok=True)
+        with open(os.path.join(assets, rel), "wb") as f:
+            f.write(data)
+        whole.update(rel.encode() + b"\0" + hashlib.sha256(data).digest())
+stamp = os.path.join(packed, "stamp")
+old = open(stamp).read() if os.path.exists(stamp) else ""
+if old != whole.hexdigest():
+    with open(stamp, "w") as f:
+        f.write(whole.hexdigest())
+PACK
 cmake --build "$out" --target zorvi -j "${ZORVI_JOBS:-$(nproc)}"
 
 site="$out/site"

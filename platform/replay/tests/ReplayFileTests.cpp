@@ -46,7 +46,10 @@ Replay Sample() {
     r.start.random = {0x8000000000000001ull, 0xabcdef0123456789ull};
     r.settings = {{"Best", std::int32_t(300)}, {"Kind", std::int32_t(2)}, {"Rate", 0.7f}};
     r.summary = {300, 3, FightEnd::GameOver};
-    r.input = "12 touchDown 0 640.5 300.25\n14 keyDown k\n20 size 800 600\n30 quit\n";
+    r.insets = {0, 132.75f, 0.1f, 21};
+    r.input =
+        "12 touchDown 0 640.5 300.25\n14 keyDown k\n20 size 800 600\n25 insets 132.75 0 0 21\n"
+        "30 quit\n";
     return r;
 }
 
@@ -108,6 +111,7 @@ TEST(ReplayFile, WhatIsWrittenReadsBackExactly) {
     EXPECT_EQ(back->scene, r.scene);
     EXPECT_EQ(back->width, 1920);
     EXPECT_EQ(back->height, 1080);
+    EXPECT_EQ(back->insets, r.insets);
     // The clocks and the generator bit for bit: the replay goes on from exactly there.
     EXPECT_EQ(back->start.clock.tick, 615);
     EXPECT_EQ(back->start.clock.gameTime, r.start.clock.gameTime);
@@ -275,6 +279,51 @@ TEST(ReplayFile, RefusesContentsThatAreNotAReplaysOrWouldActOutsideTheFight) {
          ReplayFault::Settings, "\"Other\" is no setting"},
         {"setting's shape", [](auto& j) { j["settings"]["Rate"] = 0.5; }, ReplayFault::Damaged,
          "Rate"},
+        {"not an object", [](auto& j) { j = nlohmann::json::array({1}); }, ReplayFault::Damaged,
+         "the replay is not an object"},
+        {"scene as a number", [](auto& j) { j["scene"] = 3; }, ReplayFault::Damaged,
+         "\"scene\" is not text"},
+        {"long version", [](auto& j) { j["game"] = std::string(300, '7'); }, ReplayFault::Damaged,
+         "\"game\" is too long"},
+        {"time as text", [](auto& j) { j["start"]["realTime"] = "1"; }, ReplayFault::Damaged,
+         "\"realTime\" is not a number"},
+        {"summary's extra", [](auto& j) { j["summary"]["rank"] = 1; }, ReplayFault::Damaged,
+         "\"summary\" has an unknown member \"rank\""},
+        {"fractional score", [](auto& j) { j["summary"]["score"] = 1.5; }, ReplayFault::Damaged,
+         "\"score\" is not a whole number"},
+        {"negative kills", [](auto& j) { j["summary"]["kills"] = -1; }, ReplayFault::Damaged,
+         "\"kills\" is out of range"},
+        {"settings as a list", [](auto& j) { j["settings"] = nlohmann::json::array(); },
+         ReplayFault::Damaged, "\"settings\" is not an object"},
+        {"long setting key",
+         [](auto& j) {
+             j["settings"][std::string(300, 'k')] = {{"int", 1}};
+         },
+         ReplayFault::Damaged, "a setting's key is too long"},
+        {"float past a float",
+         [](auto& j) {
+             j["settings"]["Rate"] = {{"float", 1e300}};
+         },
+         ReplayFault::Damaged, "is not a float"},
+        {"int past 32 bits",
+         [](auto& j) {
+             j["settings"]["Best"] = {{"int", 1ll << 40}};
+         },
+         ReplayFault::Damaged, "is not a 32-bit integer"},
+        {"insets out of range",
+         [](auto& j) {
+             j["insets"] = {0, -1, 0, 0};
+         },
+         ReplayFault::Damaged, "\"insets\" is not [LEFT, RIGHT, TOP, BOTTOM]"},
+        {"three insets",
+         [](auto& j) {
+             j["insets"] = {1, 2, 3};
+         },
+         ReplayFault::Damaged, "\"insets\""},
+        {"a short insets line", [](auto& j) { j["input"] = "5 insets 1 2 3\n30 quit\n"; },
+         ReplayFault::Damaged, "line 1"},
+        {"input as lines", [](auto& j) { j["input"] = {"30 quit"}; }, ReplayFault::Damaged,
+         "\"input\" is not text"},
     };
     for (const Case& c : cases) {
         nlohmann::json j = Contents();

@@ -82,13 +82,18 @@ TEST(Script, FaultsNameTheLine) {
         {"1 click Canvas", "line 1: expected an object path beginning with '/'"},
         {"1 dump", "line 1: expected a file name"},
         {"1 size 0 600", "line 1: expected \"size WIDTH HEIGHT\" in pixels, from 1 to 16384"},
+        {"1 insets 0 0 -2 0",
+         "line 1: expected \"insets LEFT RIGHT TOP BOTTOM\" in pixels, from 0 to 16384"},
+        {"1 insets 0 0 0",
+         "line 1: expected \"insets LEFT RIGHT TOP BOTTOM\" in pixels, from 0 to 16384"},
         // A second press of a held path would leave the first finger down for good.
         {"1 press /A\n5 release /A\n6 press /A\n8 press /A",
          "line 4: /A is already pressed (line 3); release it first"},
         {"3 press /A\n2 release /A", "line 2: nothing is pressed at /A"},
         {"1 jump",
          "line 1: expected an input event (touchDown, touchMove, touchUp, touchCancel, keyDown, "
-         "keyUp, focusLost) or one of press, release, click, size, dump, picture, quit"},
+         "keyUp, focusLost) or one of press, release, click, size, insets, dump, picture, "
+         "quit"},
     };
     for (const Case& c : cases) {
         const Result<Script> script = ParseScript(c.text);
