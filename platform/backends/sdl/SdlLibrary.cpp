@@ -80,6 +80,7 @@ ZORVI_SDL(SDL_Surface*, SDL_CreateRGBSurfaceFrom, (void* pixels, int width, int 
           int pitch, Uint32 Rmask, Uint32 Gmask, Uint32 Bmask, Uint32 Amask),
           (pixels, width, height, depth, pitch, Rmask, Gmask, Bmask, Amask), nullptr)
 ZORVI_SDL(void, SDL_FreeSurface, (SDL_Surface* surface), (surface), (void)0)
+ZORVI_SDL(int, SDL_SetClipboardText, (const char* text), (text), -1)
 ZORVI_SDL(int, SDL_ShowCursor, (int toggle), (toggle), -1)
 ZORVI_SDL(int, SDL_GL_SetAttribute, (SDL_GLattr attr, int value), (attr, value), -1)
 ZORVI_SDL(void, SDL_GL_ResetAttributes, (void), (), (void)0)
