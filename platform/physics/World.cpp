@@ -241,13 +241,14 @@ void World::StepImpl() {
     motion_.assign(n, glm::vec3(0.0f));
 
     // Each active body's motion since the last Step, and the bounds of its whole path. Static
-    // bodies stay in the broad phase's own grid until one of them changes.
-    broadItems_.clear();
+    // bodies stay in the broad phase's own grid until one of them changes; moving ones in its
+    // kept grid, which they leave when they stop taking part.
     for (std::uint32_t i = 0; i < n; ++i) {
         Body& b = bodies_[i];
         const bool active = b.alive && b.desc.enabled && b.finite;
         if (!active) {
             if (b.inStaticGrid) staticDirty_ = true;
+            broad_.Leave(i);
             continue;
         }
         glm::vec3 m(0.0f);
@@ -258,9 +259,10 @@ void World::StepImpl() {
         if (b.desc.isStatic) {
             if (!b.inStaticGrid || !SameBox(path, b.gridBox)) staticDirty_ = true;
             b.gridBox = path;
+            broad_.Leave(i);
         } else {
             if (b.inStaticGrid) staticDirty_ = true;
-            broadItems_.push_back({path, i});
+            broad_.Move(i, path);
         }
     }
     if (staticDirty_) {
@@ -273,7 +275,7 @@ void World::StepImpl() {
         broad_.SetStatic(staticItems_);
         staticDirty_ = false;
     }
-    broad_.FindPairs(broadItems_, candidates_);
+    broad_.FindPairs(candidates_);
 
     for (const auto& [p, q] : candidates_) {
         // One way round whatever the grid's order, so that results never depend on it.
