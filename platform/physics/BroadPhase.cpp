@@ -164,9 +164,23 @@ constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
 // The moving grid is built anew only when the typical box has grown or shrunk by this much
 // since: bullets come and go all the time, and each new cell size means a rebuild.
 constexpr float kCellSlack = 1.5f;
+// A mover sits in the grid with a box grown by this share of a cell on each side, and is
+// looked at again only once its own box leaves that: a slow bullet stays put for several steps.
+// A share of a cell rather than of the box, so that large bodies do not grow out of the grid.
+constexpr float kLooseShare = 0.25f;
 
-bool SameBox(const Aabb& a, const Aabb& b) {
-    return a.min == b.min && a.max == b.max;
+float LargestEdge(const Aabb& box) {
+    const glm::vec3 e = box.max - box.min;
+    return std::max(e.x, std::max(e.y, e.z));
+}
+
+Aabb Loosened(const Aabb& box, float margin) {
+    return {box.min - glm::vec3(margin), box.max + glm::vec3(margin)};
+}
+
+bool Holds(const Aabb& outer, const Aabb& inner) {
+    return outer.min.x <= inner.min.x && outer.min.y <= inner.min.y && outer.min.z <= inner.min.z &&
+           inner.max.x <= outer.max.x && inner.max.y <= outer.max.y && inner.max.z <= outer.max.z;
 }
 
 bool InRange(const std::int32_t lo[3], const std::int32_t hi[3], std::int32_t x, std::int32_t y,
@@ -185,6 +199,13 @@ bool SameRange(const std::int32_t alo[3], const std::int32_t ahi[3], const std::
 void BroadPhase::SetStatic(const std::vector<Item>& items) {
     staticItems_ = items;
     static_.Build(staticItems_, kStaticCellScale, extents_);
+    gridStatics_ = 0;
+    for (std::uint32_t s = 0; s < staticItems_.size(); ++s) {
+        if (IsKept(static_.ranges[s])) continue;
+        const Aabb& box = staticItems_[s].box;
+        staticBounds_ = gridStatics_ == 0 ? box : staticBounds_.Union(box);
+        ++gridStatics_;
+    }
     // Every mover's pairs with the statics are looked for again.
     for (std::uint32_t id : present_) MarkChanged(id);
 }
@@ -199,14 +220,16 @@ void BroadPhase::MarkChanged(std::uint32_t id) {
 void BroadPhase::Move(std::uint32_t id, const Aabb& box) {
     if (id >= movers_.size()) movers_.resize(static_cast<std::size_t>(id) + 1);
     Mover& m = movers_[id];
+    m.box = box;
     if (m.present) {
-        if (SameBox(m.box, box)) return;
+        // A box that shrank well inside its loose box is fitted anew.
+        if (Holds(m.loose, box) && LargestEdge(m.loose) <= LargestEdge(box) + 4 * margin_) return;
     } else {
         m.present = true;
         m.listAt = static_cast<std::uint32_t>(present_.size());
         present_.push_back(id);
     }
-    m.box = box;
+    m.loose = Loosened(box, margin_);
     MarkChanged(id);
 }
 
@@ -341,12 +364,14 @@ void BroadPhase::Settle(std::uint32_t id) {
         m.large = false;
         return;
     }
-    const Range r = RangeOf(m.box, cell_);
+    const Range r = RangeOf(m.loose, cell_);
     CellRange next;
     for (int a = 0; a < 3; ++a) {
         next.lo[a] = r.lo[a];
         next.hi[a] = r.hi[a];
     }
+    // Most movers stay in their cells from step to step.
+    if (m.inGrid && SameRange(next.lo, next.hi, m.range.lo, m.range.hi)) return;
     const bool large = IsLarge(next);
     if (large != m.large) largeCount_ += large ? 1 : static_cast<std::uint32_t>(-1);
     m.large = large;
@@ -355,11 +380,11 @@ void BroadPhase::Settle(std::uint32_t id) {
         m.inGrid = false;
         return;
     }
-    if (!m.inGrid) {
-        Enter(id, next, nullptr);
-    } else if (!SameRange(next.lo, next.hi, m.range.lo, m.range.hi)) {
+    if (m.inGrid) {
         Exit(id, m.range, &next);
         Enter(id, next, &m.range);
+    } else {
+        Enter(id, next, nullptr);
     }
     m.inGrid = true;
     m.range = next;
@@ -379,7 +404,9 @@ void BroadPhase::Rebuild() {
         if (!m.present) m.large = false;
     }
     for (std::uint32_t id : present_) {
-        movers_[id].inGrid = false;
+        Mover& m = movers_[id];
+        m.inGrid = false;
+        m.loose = Loosened(m.box, margin_);
         MarkChanged(id);
     }
 }
@@ -410,6 +437,7 @@ bool BroadPhase::ChooseCell() {
     if (keep) return false;
     crowded_ = crowded;
     cell_ = ideal;
+    margin_ = cell_ * kLooseShare;
     Rebuild();
     return true;
 }
@@ -441,7 +469,7 @@ void BroadPhase::FindPairs(std::vector<Pair>& pairs) {
     for (std::uint32_t id : changed_) {
         const Mover& m = movers_[id];
         if (!m.inGrid) continue;
-        const Aabb& box = m.box;
+        const Aabb& box = m.loose;
         ForEachCell(m.range.lo, m.range.hi, [&](std::uint64_t key) {
             const std::uint32_t* head = FindCell(key);
             for (std::uint32_t n = head ? *head : kNone; n != kNone; n = nodes_[n].next) {
@@ -449,12 +477,15 @@ void BroadPhase::FindPairs(std::vector<Pair>& pairs) {
                 const Mover& o = movers_[other];
                 // Two changed movers meet from both sides: the lower id reports them.
                 if (other == id || (o.changed && other < id)) continue;
-                if (!box.Overlaps(o.box) || !IsCornerCell(m.range.lo, o.range.lo, key)) continue;
+                if (!box.Overlaps(o.loose) || !IsCornerCell(m.range.lo, o.range.lo, key)) continue;
                 movingPairs_.emplace_back(id, other);
             }
         });
     }
-    pairs.insert(pairs.end(), movingPairs_.begin(), movingPairs_.end());
+    // The loose boxes give the pairs that may touch; their own boxes, the ones that do.
+    for (const Pair& p : movingPairs_) {
+        if (movers_[p.first].box.Overlaps(movers_[p.second].box)) pairs.push_back(p);
+    }
 
     // Boxes kept out of the grid against every other mover, on every search.
     if (largeCount_ > 0) {
@@ -481,25 +512,26 @@ void BroadPhase::FindStaticPairs(std::vector<Pair>& out) {
     staticPairs_.resize(kept);
     if (!staticItems_.empty() && !changed_.empty()) {
         auto test = [&](std::uint32_t s, std::uint32_t id) {
-            if (staticItems_[s].box.Overlaps(movers_[id].box)) {
-                staticPairs_.emplace_back(staticItems_[s].id, id);
-            }
+            if (staticItems_[s].box.Overlaps(movers_[id].loose)) staticPairs_.emplace_back(s, id);
         };
         // The changed movers against the statics kept out of the static grid, and those kept
-        // out of the moving grid against every static.
-        std::size_t gridMovers = 0;
+        // out of the moving grid against every static. Only movers within the bounds of the
+        // static grid can meet one of its statics: bullets high above the ground never look.
+        lookers_.clear();
         for (std::uint32_t id : changed_) {
             const Mover& m = movers_[id];
             if (!m.present) continue;
             for (std::uint32_t s : static_.large) test(s, id);
+            if (gridStatics_ == 0 || !m.loose.Overlaps(staticBounds_)) continue;
             if (m.large) {
                 for (std::uint32_t s = 0; s < staticItems_.size(); ++s) {
                     if (!IsKept(static_.ranges[s])) test(s, id);
                 }
             } else {
-                ++gridMovers;
+                lookers_.push_back(id);
             }
         }
+        const std::size_t gridMovers = lookers_.size();
         // The rest: whichever side fills fewer cells looks up the other's grid. A few statics
         // among thousands of bullets look up the bullets, a level of wall pieces is looked up by
         // the few bodies moving through it.
@@ -516,9 +548,7 @@ void BroadPhase::FindStaticPairs(std::vector<Pair>& out) {
                 const Aabb& sbox = staticItems_[s].box;
                 const Range r = RangeOf(sbox, cell_);
                 if (r.Cells() > movingMaxCells) {
-                    for (std::uint32_t id : changed_) {
-                        if (movers_[id].inGrid) test(s, id);
-                    }
+                    for (std::uint32_t id : lookers_) test(s, id);
                     continue;
                 }
                 ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
@@ -526,18 +556,17 @@ void BroadPhase::FindStaticPairs(std::vector<Pair>& out) {
                     for (std::uint32_t n = head ? *head : kNone; n != kNone; n = nodes_[n].next) {
                         const std::uint32_t id = nodes_[n].mover;
                         const Mover& m = movers_[id];
-                        if (!m.changed || !m.box.Overlaps(sbox)) continue;
+                        if (!m.changed || !m.loose.Overlaps(sbox)) continue;
                         if (!IsCornerCell(m.range.lo, r.lo, key)) continue;
-                        staticPairs_.emplace_back(staticItems_[s].id, id);
+                        staticPairs_.emplace_back(s, id);
                     }
                 });
             }
         } else {
             const double staticMaxCells = MaxCells(staticItems_.size());
-            for (std::uint32_t id : changed_) {
+            for (std::uint32_t id : lookers_) {
                 const Mover& m = movers_[id];
-                if (!m.inGrid) continue;
-                const Range r = RangeOf(m.box, static_.cell);
+                const Range r = RangeOf(m.loose, static_.cell);
                 if (r.Cells() > staticMaxCells) {
                     for (std::uint32_t s = 0; s < staticItems_.size(); ++s) {
                         if (!IsKept(static_.ranges[s])) test(s, id);
@@ -550,15 +579,18 @@ void BroadPhase::FindStaticPairs(std::vector<Pair>& out) {
                     for (std::uint32_t e = static_.start[b]; e < end; ++e) {
                         const Entry& entry = static_.entries[e];
                         const Item& st = staticItems_[entry.item];
-                        if (entry.cellKey != key || !st.box.Overlaps(m.box)) continue;
+                        if (entry.cellKey != key || !st.box.Overlaps(m.loose)) continue;
                         if (!IsCornerCell(static_.ranges[entry.item].lo, r.lo, key)) continue;
-                        staticPairs_.emplace_back(st.id, id);
+                        staticPairs_.emplace_back(entry.item, id);
                     }
                 });
             }
         }
     }
-    out.insert(out.end(), staticPairs_.begin(), staticPairs_.end());
+    for (const auto& [s, id] : staticPairs_) {
+        const Item& st = staticItems_[s];
+        if (st.box.Overlaps(movers_[id].box)) out.emplace_back(st.id, id);
+    }
 }
 
 }  // namespace zorvi::physics

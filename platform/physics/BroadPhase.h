@@ -11,12 +11,13 @@ namespace zorvi::physics {
 
 /// Two uniform hash grids whose cell sizes follow the typical box. The static boxes sit in a
 /// grid of their own, rebuilt when they change. The moving boxes are kept from search to
-/// search: a box joins and leaves cells only when its range of cells changes, the grid is
-/// rebuilt only when its cell size changes, and the pairs of two boxes that did not change are
-/// kept instead of being looked for again. Boxes much larger than a cell (the ground, long walls)
-/// stay out of the grids and are checked against every box instead, so a few of them cost a
-/// linear pass each rather than filling thousands of cells. Static boxes are never paired with
-/// each other.
+/// search, each under a loose box a little larger than its own: a box is looked at again only
+/// when it leaves its loose box, joins and leaves cells only when that changes its range of
+/// cells, the grid is rebuilt only when its cell size changes, and the pairs of two loose boxes
+/// that did not change are kept (their own boxes tested on every search). Boxes much larger than a
+/// cell (the ground, long walls) stay out of the grids and are checked against every box instead,
+/// so a few of them cost a linear pass each rather than filling thousands of cells. Static boxes
+/// are never paired with each other.
 class BroadPhase {
 public:
     /// One box to pair; `id` is handed back in the pairs.
@@ -77,12 +78,13 @@ private:
     // A moving box, by id.
     struct Mover {
         Aabb box;
+        Aabb loose;                // holds `box`; what the grid and the kept pairs know of it
         CellRange range;           // the cells it has entries in, while in the grid
         std::uint32_t listAt = 0;  // its place in present_
         bool present = false;
         bool inGrid = false;   // has entries in the cells of `range`
         bool large = false;    // kept out of the grid
-        bool changed = false;  // moved, came or left since the last search; in changed_
+        bool changed = false;  // left its loose box, came or left since the last search
     };
     // A cell of the moving grid that holds boxes: a list of nodes.
     struct Cell {
@@ -111,6 +113,8 @@ private:
 
     Grid static_;
     std::vector<Item> staticItems_;
+    Aabb staticBounds_;  // of the boxes in the static grid
+    std::size_t gridStatics_ = 0;
     std::vector<float> extents_;
 
     // The kept moving grid: an open-addressed table of cells (linear probing, kEmpty keys).
@@ -126,12 +130,14 @@ private:
     std::uint64_t cellPairs_ = 0;  // sum over cells of n (n - 1) / 2: the tests a full search makes
     std::uint32_t largeCount_ = 0;
     float cell_ = 0.0f;     // 0 until the grid is first built
+    float margin_ = 0.0f;   // of the loose boxes
     bool crowded_ = false;  // the moving grid uses its finer cells
 
-    // Pairs found by the last search, kept while both sides stay as they were.
-    std::vector<Pair> movingPairs_;    // two movers in the grid
-    std::vector<Pair> staticPairs_;    // a static, a mover
-    std::vector<std::uint32_t> seen_;  // FindPairs(moving): scratch
+    // Pairs of loose boxes that overlap, kept while both stay as they were.
+    std::vector<Pair> movingPairs_;       // two movers in the grid
+    std::vector<Pair> staticPairs_;       // a static's index in staticItems_, a mover
+    std::vector<std::uint32_t> lookers_;  // changed movers that may meet a static in its grid
+    std::vector<std::uint32_t> seen_;     // FindPairs(moving): scratch
 };
 
 }  // namespace zorvi::physics

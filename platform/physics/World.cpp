@@ -61,14 +61,28 @@ const World::Body* World::Find(BodyId id) const {
 }
 
 void World::Place(Body& body) {
-    body.finite = FinitePose(body.desc.pose);
-    if (body.finite) {
-        body.placed = PlaceShape(body.desc.shape, body.desc.pose);
-        body.finite = body.placed.IsFinite();
-    }
-    if (body.finite) {
-        body.bounds = body.placed.Bounds();
+    const Pose& pose = body.desc.pose;
+    const Shape& shape = body.desc.shape;
+    body.finite = FinitePose(pose);
+    if (body.finite && shape.type == ShapeType::Sphere && shape.center == glm::vec3(0.0f) &&
+        body.placed.type == ShapeType::Sphere) {
+        // A sphere on its object's origin (every bullet, on every step) placed where it was
+        // placed before: only its centre and radius change, worked out as PlaceShape does.
+        const glm::vec3 scale = glm::abs(pose.scale);
+        const float s = std::max(scale.x, std::max(scale.y, scale.z));
+        const float radius = std::isfinite(shape.radius) ? std::fabs(shape.radius) : 0.0f;
+        WorldShape& placed = body.placed;
+        placed.center = placed.p0 = placed.p1 = pose.position;
+        placed.radius = std::fabs(radius * s);
+        body.bounds = {pose.position - glm::vec3(placed.radius),
+                       pose.position + glm::vec3(placed.radius)};
+        // Its bounds are its centre and radius and nothing else, so they answer for all of it.
         body.finite = FiniteVec(body.bounds.min) && FiniteVec(body.bounds.max);
+    } else if (body.finite) {
+        body.placed = PlaceShape(shape, pose);
+        body.bounds = body.placed.Bounds();
+        body.finite = FiniteVec(body.bounds.min) && FiniteVec(body.bounds.max) &&
+                      (body.placed.type == ShapeType::Sphere || body.placed.IsFinite());
     }
     if (!body.finite && !body.warnedBadPose) {
         body.warnedBadPose = true;
