@@ -7,14 +7,33 @@ namespace zorvi::physics {
 
 namespace {
 
-// Cells twice the typical box keep each box in few cells. In a dense crowd (bullets bunched
-// round a turret) such cells hold many boxes that do not overlap; there the grid uses cells the
-// size of the typical box, which costs more entries but far fewer tests.
-constexpr float kCellScale = 2.0f;
+// The kept grid's cells are four times the typical box: each box in few cells, and a box moving
+// a little stays in them for many steps. In a dense crowd (bullets bunched round a turret) such
+// cells hold many boxes that do not overlap; there the grid uses cells the size of the typical
+// box, which costs more entries but far fewer tests.
+constexpr float kCellScale = 4.0f;
 constexpr float kCrowdedCellScale = 1.0f;
 constexpr double kCrowdedAbove = 3.0;  // tests per entry in the coarse grid
-constexpr double kSparseBelow = 0.3;   // tests per entry in the fine grid
-constexpr float kStaticCellScale = kCellScale;
+// Back to the coarse cells once the fine grid's tests per entry, times the square of the ratio
+// of the cells' sizes (more boxes to a cell, but fewer cells to a box), promise a quarter of
+// kCrowdedAbove; and not within this many searches of the switch. Each switch rebuilds the
+// grid, so it must not flicker.
+constexpr double kSparseShare = 0.25;
+constexpr int kSparseAfter = 32;
+// The typical box is looked at again every so many searches.
+constexpr int kSizeEvery = 8;
+constexpr float kStaticCellScale = 2.0f;
+// When most movers leave their loose boxes on every step (fast bullets), a grid built anew by
+// a counting sort costs far less than moving each of them between kept cells. The share of
+// movers that changed, averaged over the last searches or so (slow bullets made together
+// leave their boxes together, in waves), turns to it above kSweepAbove and back below
+// kKeepBelow. Its cells are twice the typical box, the finer ones the box itself, switched by
+// tests per entry after each search.
+constexpr double kSweepAbove = 0.5;
+constexpr double kKeepBelow = 0.35;
+constexpr double kShareWeight = 1.0 / 8.0;  // of the latest search in the average
+constexpr float kSweepCellScale = 2.0f;
+constexpr double kSweepSparseBelow = 0.3;
 
 std::int32_t CellIndex(float v, float inverseCell) {
     // Far-off coordinates share the border cells; the box test still sorts them out.
@@ -72,6 +91,13 @@ void ForEachCell(const std::int32_t lo[3], const std::int32_t hi[3], Fn&& fn) {
             for (std::int32_t z = lo[2]; z <= hi[2]; ++z) fn(CellKey(x, y, z));
         }
     }
+}
+
+// Without early exits: in a crowded cell the outcome of each comparison is a coin toss, and
+// mispredicted branches cost more than the comparisons.
+bool SameCellOverlap(std::uint64_t keyP, const Aabb& p, std::uint64_t keyQ, const Aabb& q) {
+    return (keyP == keyQ) & (p.min.x <= q.max.x) & (q.min.x <= p.max.x) & (p.min.y <= q.max.y) &
+           (q.min.y <= p.max.y) & (p.min.z <= q.max.z) & (q.min.z <= p.max.z);
 }
 
 // A pair sharing several cells is reported only in the one holding the low corner of their
@@ -413,20 +439,23 @@ void BroadPhase::Rebuild() {
 
 bool BroadPhase::ChooseCell() {
     if (present_.empty()) return false;
-    // Finer cells once a full search would make many tests per entry, coarse ones back when
-    // few, judged on the grid as it stands: a wide margin, so that it does not flicker.
+    ++searches_;
     bool crowded = crowded_;
     if (entryCount_ > 0) {
         const double perEntry = static_cast<double>(cellPairs_) / static_cast<double>(entryCount_);
-        crowded = crowded_ ? perEntry >= kSparseBelow : perEntry > kCrowdedAbove;
+        if (!crowded_) {
+            crowded = perEntry > kCrowdedAbove;
+        } else if (searches_ >= kSparseAfter) {
+            const double ratio = kCellScale / kCrowdedCellScale;
+            crowded = perEntry * ratio * ratio >= kCrowdedAbove * kSparseShare;
+        }
     }
+    if (cell_ > 0.0f && crowded == crowded_ && searches_ % kSizeEvery != 0) return false;
     // The median of an even sample is as good a guide as that of all boxes, and far cheaper.
     extents_.clear();
     const std::size_t stride = std::max<std::size_t>(1, present_.size() / 256);
     for (std::size_t i = 0; i < present_.size(); i += stride) {
-        const Aabb& box = movers_[present_[i]].box;
-        const glm::vec3 e = box.max - box.min;
-        extents_.push_back(std::max(e.x, std::max(e.y, e.z)));
+        extents_.push_back(LargestEdge(movers_[present_[i]].box));
     }
     auto mid = extents_.begin() + static_cast<std::ptrdiff_t>(extents_.size() / 2);
     std::nth_element(extents_.begin(), mid, extents_.end());
@@ -438,6 +467,7 @@ bool BroadPhase::ChooseCell() {
     crowded_ = crowded;
     cell_ = ideal;
     margin_ = cell_ * kLooseShare;
+    searches_ = 0;
     Rebuild();
     return true;
 }
@@ -457,6 +487,18 @@ void BroadPhase::FindPairs(const std::vector<Item>& moving, std::vector<Pair>& p
 
 void BroadPhase::FindPairs(std::vector<Pair>& pairs) {
     pairs.clear();
+    const double share = static_cast<double>(changed_.size()) /
+                         static_cast<double>(std::max<std::size_t>(1, present_.size()));
+    changedShare_ += (std::min(share, 1.0) - changedShare_) * kShareWeight;
+    if (changedShare_ > (sweeping_ ? kKeepBelow : kSweepAbove)) {
+        Sweep(pairs);
+        return;
+    }
+    if (sweeping_) {
+        // Back to the kept grid, built anew from every mover.
+        sweeping_ = false;
+        cell_ = 0.0f;
+    }
     ChooseCell();
     for (std::uint32_t id : changed_) Settle(id);
 
@@ -500,6 +542,36 @@ void BroadPhase::FindPairs(std::vector<Pair>& pairs) {
     }
 
     FindStaticPairs(pairs);
+    for (std::uint32_t id : changed_) movers_[id].changed = false;
+    changed_.clear();
+}
+
+void BroadPhase::Sweep(std::vector<Pair>& pairs) {
+    if (!sweeping_) {
+        // The kept grid is dropped; it is built anew when the crowd calms down.
+        sweeping_ = true;
+        std::fill(cells_.begin(), cells_.end(), Cell{kEmpty, kNone, 0});
+        cellCount_ = 0;
+        nodes_.clear();
+        freeNode_ = kNone;
+        entryCount_ = 0;
+        cellPairs_ = 0;
+        largeCount_ = 0;
+        for (Mover& m : movers_) {
+            m.inGrid = false;
+            m.large = false;
+        }
+        movingPairs_.clear();
+        staticPairs_.clear();
+    }
+    sweepItems_.clear();
+    for (std::uint32_t id : present_) sweepItems_.push_back({movers_[id].box, id});
+    const float scale = sweepCrowded_ ? kCrowdedCellScale : kSweepCellScale;
+    SweepPairs(sweepItems_, pairs);
+    cell_ = moving_.cell;
+    // Loose boxes as the kept grid would make them, so that a crowd that calms down shows it.
+    const float median = moving_.cell / scale;
+    margin_ = median * kCellScale * kLooseShare;
     for (std::uint32_t id : changed_) movers_[id].changed = false;
     changed_.clear();
 }
@@ -590,6 +662,116 @@ void BroadPhase::FindStaticPairs(std::vector<Pair>& out) {
     for (const auto& [s, id] : staticPairs_) {
         const Item& st = staticItems_[s];
         if (st.box.Overlaps(movers_[id].box)) out.emplace_back(st.id, id);
+    }
+}
+
+void BroadPhase::SweepPairs(const std::vector<Item>& moving, std::vector<Pair>& pairs) {
+    pairs.clear();
+    moving_.Build(moving, sweepCrowded_ ? kCrowdedCellScale : kSweepCellScale, extents_);
+    cell_ = moving_.cell;
+    if (moving.empty()) return;
+
+    // Moving against moving, cell by cell.
+    const std::vector<Entry>& entries = moving_.entries;
+    std::uint64_t tests = 0;
+    for (std::uint32_t b = 0; b <= moving_.mask; ++b) {
+        const std::uint32_t begin = moving_.start[b];
+        const std::uint32_t end = moving_.start[b + 1];
+        if (end - begin < 2) continue;
+        tests += static_cast<std::uint64_t>(end - begin) * (end - begin - 1) / 2;
+        for (std::uint32_t x = begin; x < end; ++x) {
+            const Entry& ex = entries[x];
+            const Aabb& bx = moving[ex.item].box;
+            for (std::uint32_t y = x + 1; y < end; ++y) {
+                const Entry& ey = entries[y];
+                if (!SameCellOverlap(ex.cellKey, bx, ey.cellKey, moving[ey.item].box)) continue;
+                if (!IsCornerCell(moving_.ranges[ex.item].lo, moving_.ranges[ey.item].lo,
+                                  ex.cellKey)) {
+                    continue;
+                }
+                pairs.emplace_back(moving[ex.item].id, moving[ey.item].id);
+            }
+        }
+    }
+    const double perEntry =
+        static_cast<double>(tests) / static_cast<double>(std::max<std::size_t>(1, entries.size()));
+    sweepCrowded_ = sweepCrowded_ ? perEntry >= kSweepSparseBelow : perEntry > kCrowdedAbove;
+    // Boxes kept out of the moving grid against every other moving box.
+    for (std::size_t a = 0; a < moving_.large.size(); ++a) {
+        const std::uint32_t i = moving_.large[a];
+        const Aabb& box = moving[i].box;
+        for (std::uint32_t j = 0; j < moving.size(); ++j) {
+            const bool otherLarge = IsKept(moving_.ranges[j]);
+            if (j == i || (otherLarge && j < i)) continue;
+            if (box.Overlaps(moving[j].box)) pairs.emplace_back(moving[i].id, moving[j].id);
+        }
+    }
+
+    if (staticItems_.empty()) return;
+    // Moving against static. Boxes kept out of either grid take a linear pass. For the rest,
+    // whichever side fills fewer cells looks up the other's grid: a few statics among thousands
+    // of bullets look up the bullets, a level of wall pieces is looked up by the few bodies
+    // moving through it.
+    const std::size_t smallStatics = staticItems_.size() - static_.large.size();
+    // A plain cube, not std::pow: libm's pow rounds differently between builds, and this choice
+    // decides the order in which pairs are found.
+    const double staticSpan = static_.cell / kStaticCellScale / moving_.cell + 1.0;
+    const double staticCellsInMoving = staticSpan * staticSpan * staticSpan;
+    const bool staticsLookUp = static_cast<double>(smallStatics) * staticCellsInMoving <
+                               static_cast<double>(moving.size() - moving_.large.size());
+    const double movingMaxCells = MaxCells(moving.size());
+    const double staticMaxCells = MaxCells(staticItems_.size());
+    for (std::uint32_t j = 0; j < staticItems_.size(); ++j) {
+        const Item& st = staticItems_[j];
+        const bool staticKept = IsKept(static_.ranges[j]);
+        if (!staticKept && !staticsLookUp) continue;
+        const Range r = RangeOf(st.box, moving_.cell);
+        if (staticKept || r.Cells() > movingMaxCells) {
+            // Against every moving box, except the ones kept out, which come below.
+            for (std::uint32_t i = 0; i < moving.size(); ++i) {
+                if (staticKept || !IsKept(moving_.ranges[i])) {
+                    if (st.box.Overlaps(moving[i].box)) pairs.emplace_back(st.id, moving[i].id);
+                }
+            }
+            continue;
+        }
+        ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
+            const std::uint32_t b = Bucket(key, moving_.mask);
+            const std::uint32_t end = moving_.start[b + 1];
+            for (std::uint32_t s = moving_.start[b]; s < end; ++s) {
+                const Entry& e = moving_.entries[s];
+                if (e.cellKey != key || !moving[e.item].box.Overlaps(st.box)) continue;
+                if (!IsCornerCell(moving_.ranges[e.item].lo, r.lo, key)) continue;
+                pairs.emplace_back(st.id, moving[e.item].id);
+            }
+        });
+    }
+    for (std::uint32_t i = 0; i < moving.size(); ++i) {
+        const Item& m = moving[i];
+        const bool movingKept = IsKept(moving_.ranges[i]);
+        if (staticsLookUp && !movingKept) continue;
+        const Range r = RangeOf(m.box, static_.cell);
+        if (movingKept || r.Cells() > staticMaxCells) {
+            // Against the statics that did not already pass over every moving box.
+            for (std::uint32_t j = 0; j < staticItems_.size(); ++j) {
+                if (IsKept(static_.ranges[j])) continue;
+                if (m.box.Overlaps(staticItems_[j].box)) {
+                    pairs.emplace_back(staticItems_[j].id, m.id);
+                }
+            }
+            continue;
+        }
+        ForEachCell(r.lo, r.hi, [&](std::uint64_t key) {
+            const std::uint32_t b = Bucket(key, static_.mask);
+            const std::uint32_t end = static_.start[b + 1];
+            for (std::uint32_t s = static_.start[b]; s < end; ++s) {
+                const Entry& e = static_.entries[s];
+                const Item& st = staticItems_[e.item];
+                if (e.cellKey != key || !st.box.Overlaps(m.box)) continue;
+                if (!IsCornerCell(static_.ranges[e.item].lo, r.lo, key)) continue;
+                pairs.emplace_back(st.id, m.id);
+            }
+        });
     }
 }
 

@@ -110,6 +110,9 @@ private:
     void GrowCells();
     bool IsLarge(const CellRange& r) const;
     void FindStaticPairs(std::vector<Pair>& out);
+    // A search on a grid built anew from `moving`, for crowds that change cells all the time.
+    void Sweep(std::vector<Pair>& pairs);
+    void SweepPairs(const std::vector<Item>& moving, std::vector<Pair>& pairs);
 
     Grid static_;
     std::vector<Item> staticItems_;
@@ -132,12 +135,19 @@ private:
     float cell_ = 0.0f;     // 0 until the grid is first built
     float margin_ = 0.0f;   // of the loose boxes
     bool crowded_ = false;  // the moving grid uses its finer cells
+    int searches_ = 0;      // since the grid was last built
 
     // Pairs of loose boxes that overlap, kept while both stay as they were.
     std::vector<Pair> movingPairs_;       // two movers in the grid
     std::vector<Pair> staticPairs_;       // a static's index in staticItems_, a mover
     std::vector<std::uint32_t> lookers_;  // changed movers that may meet a static in its grid
-    std::vector<std::uint32_t> seen_;     // FindPairs(moving): scratch
+    // The grid built anew on each search while most movers change (sweeping_).
+    Grid moving_;
+    std::vector<Item> sweepItems_;
+    bool sweeping_ = false;
+    double changedShare_ = 1.0;        // of the movers, averaged over the last searches
+    bool sweepCrowded_ = false;        // it uses its finer cells
+    std::vector<std::uint32_t> seen_;  // FindPairs(moving): scratch
 };
 
 }  // namespace zorvi::physics

@@ -255,7 +255,7 @@ TEST(BroadPhase, FindsExactlyTheOverlappingPairs) {
 
             broad.SetStatic(statics);
             float firstCell = 0.0f;
-            for (int search = 0; search < 2; ++search) {
+            for (int search = 0; search < 3; ++search) {
                 Pairs found;
                 broad.FindPairs(moving, found);
                 for (auto& p : found) {
@@ -274,7 +274,8 @@ TEST(BroadPhase, FindsExactlyTheOverlappingPairs) {
 
 // The kept moving grid against brute force over many searches, where boxes drift across cells,
 // grow to ground size and shrink back, jump far away, leave and come back, the statics change,
-// and the whole crowd grows (a new cell size) and then bunches (the finer cells).
+// the whole crowd grows (a new cell size), all of it moves for a while (the grid built anew on
+// each search) and calms down again, and then bunches (the finer cells).
 TEST(BroadPhase, KeptGridFindsExactlyTheOverlappingPairsAsBoxesChange) {
     using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
     std::mt19937 rng(11);
@@ -310,26 +311,27 @@ TEST(BroadPhase, KeptGridFindsExactlyTheOverlappingPairsAsBoxesChange) {
     BroadPhase broad;
     broad.SetStatic(statics);
     std::vector<float> cellSizes;
-    for (int step = 0; step < 60; ++step) {
+    for (int step = 0; step < 90; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         float scale = 1.0f;
         float spread = 20.0f;
-        if (step == 25) scale = 4.0f;   // every box grows: the grid takes a new cell size
-        if (step == 35) scale = 0.25f;  // and back
-        if (step >= 40) spread = 2.0f;  // a bunch: the grid takes its finer cells
-        if (step == 15 || step == 45) {
+        if (step == 25) scale = 4.0f;                   // every box grows: a new cell size
+        if (step == 35) scale = 0.25f;                  // and back
+        const bool restless = step >= 40 && step < 55;  // most boxes move on every search
+        if (step >= 70) spread = 2.0f;                  // a bunch: the grid takes its finer cells
+        if (step == 15 || step == 50 || step == 75) {
             makeStatics();
             broad.SetStatic(statics);
         }
         for (std::uint32_t id = 0; id < kMovers; ++id) {
             Body& b = movers[id];
             b.half *= scale;
-            const float r = unit(rng);
-            if (step >= 40 && step < 42) {
+            const float r = 0.6f + 0.4f * unit(rng);
+            if (step == 70) {
                 b.center = around(spread);
-            } else if (r < 0.4f) {
+            } else if (!restless && unit(rng) < 0.85f) {
                 // stays where it is
-            } else if (r < 0.75f) {
+            } else if (r < 0.75f || restless) {
                 b.center += (glm::vec3(unit(rng), unit(rng), unit(rng)) - 0.5f) * 0.6f;
             } else if (r < 0.8f) {
                 b.half = glm::vec3(r < 0.77f ? 150.0f : 0.1f + 0.4f * unit(rng));
@@ -367,8 +369,8 @@ TEST(BroadPhase, KeptGridFindsExactlyTheOverlappingPairsAsBoxesChange) {
             cellSizes.push_back(broad.CellSize());
         }
     }
-    // First cells, the grown crowd's, back, then the bunch's finer ones.
-    EXPECT_GE(cellSizes.size(), 4u);
+    // First cells, the grown crowd's, back, the restless crowd's, then the bunch's finer ones.
+    EXPECT_GE(cellSizes.size(), 5u);
 }
 
 }  // namespace
