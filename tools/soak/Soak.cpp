@@ -7,8 +7,9 @@
 //
 // Every simulated minute it prints the resident memory and the live objects; at the end, the
 // presses that reached each control. Exit 0 when every control was pressed, every scene played
-// at those settings, no error was logged, the objects stayed bounded and memory grew less than
-// 5 % after the first minute; 1 otherwise; 2 for bad options.
+// at those settings, no error was logged, the objects stayed bounded and the later half of the
+// run held at most 5 % more memory than the first (from its first minute on); 1 otherwise; 2 for
+// bad options.
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,7 +104,10 @@ int main(int argc, char** argv) {
         std::map<std::string, int64_t> ticksIn;
         int loads = 0;
         int64_t sceneTicks = 0, scenesChecked = 0, scenesEasier = 0;
-        size_t firstMinuteRss = 0, peakRss = 0, firstMinuteHeap = 0, peakHeap = 0;
+        // Peaks of each half of the run. What a scene holds moves with its live objects, and the
+        // bounded histories (the dump's sounds, the log) fill over the first minutes; a leak is
+        // what keeps growing, so the later half is held to the earlier half's peak.
+        size_t earlyRss = 0, lateRss = 0, earlyHeap = 0, lateHeap = 0;
         size_t peakObjects = 0;
         int64_t errors = 0;
         std::printf("soak: %lld ticks (%.1f simulated minutes), seed %llu\n",
@@ -139,9 +143,10 @@ int main(int argc, char** argv) {
             ++ticksIn[engine.ActiveSceneName()];
             if (tick % kTicksPerMinute == 0) {
                 const size_t rss = soak::ResidentBytes(), heap = soak::HeapInUseBytes();
-                if (tick == kTicksPerMinute) firstMinuteRss = rss, firstMinuteHeap = heap;
-                if (tick > kTicksPerMinute)
-                    peakRss = std::max(peakRss, rss), peakHeap = std::max(peakHeap, heap);
+                if (tick <= args->ticks / 2)
+                    earlyRss = std::max(earlyRss, rss), earlyHeap = std::max(earlyHeap, heap);
+                else
+                    lateRss = std::max(lateRss, rss), lateHeap = std::max(lateHeap, heap);
                 if (!args->quiet)
                     std::printf(
                         "soak: minute %lld: RSS %.1f MB, heap in use %.1f MB, %zu objects, "
@@ -164,16 +169,18 @@ int main(int argc, char** argv) {
             std::printf("  %-28s %d\n", name.c_str(), count);
             if (count == 0) code = 1;
         }
-        auto growthOf = [](size_t first, size_t peak) {
-            return first && peak ? double(peak) / double(first) - 1 : 0.0;
+        auto growthOf = [](size_t early, size_t late) {
+            return early && late ? double(late) / double(early) - 1 : 0.0;
         };
-        const double rssGrowth = growthOf(firstMinuteRss, peakRss);
-        const double heapGrowth = growthOf(firstMinuteHeap, peakHeap);
-        std::printf("soak: RSS after the first minute %.1f MB, peak later %.1f MB (%+.2f %%)\n",
-                    firstMinuteRss / 1048576.0, peakRss / 1048576.0, rssGrowth * 100);
+        const double rssGrowth = growthOf(earlyRss, lateRss);
+        const double heapGrowth = growthOf(earlyHeap, lateHeap);
         std::printf(
-            "soak: heap in use after the first minute %.1f MB, peak later %.1f MB (%+.2f %%)\n",
-            firstMinuteHeap / 1048576.0, peakHeap / 1048576.0, heapGrowth * 100);
+            "soak: RSS at most %.1f MB in the first half, %.1f MB in the later (%+.2f %%)\n",
+            earlyRss / 1048576.0, lateRss / 1048576.0, rssGrowth * 100);
+        std::printf(
+            "soak: heap in use at most %.2f MB in the first half, %.2f MB in the later (%+.2f "
+            "%%)\n",
+            earlyHeap / 1048576.0, lateHeap / 1048576.0, heapGrowth * 100);
 #ifdef __SANITIZE_ADDRESS__
         // AddressSanitizer's own memory (its quarantine of freed blocks, the shadow of every
         // block it has handed out, a stack trace for every place that allocates) grows in RSS
