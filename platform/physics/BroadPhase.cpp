@@ -25,7 +25,7 @@ constexpr int kSizeEvery = 8;
 constexpr float kStaticCellScale = 2.0f;
 // When most movers leave their loose boxes on every step (fast bullets), a grid built anew by
 // a counting sort costs far less than moving each of them between kept cells. The share of
-// movers that changed, averaged over the last searches or so (slow bullets made together
+// movers that changed, averaged over the last eight searches or so (slow bullets made together
 // leave their boxes together, in waves), turns to it above kSweepAbove and back below
 // kKeepBelow. Its cells are twice the typical box, the finer ones the box itself, switched by
 // tests per entry after each search.
