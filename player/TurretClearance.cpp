@@ -23,12 +23,21 @@ Vec2 Flat(const Vec3& v) {
 }
 
 void Collect(const Object& object, std::vector<Footprint>& out) {
+    // The object's pose once, for its first solid box: most parts have none.
+    bool posed = false;
+    Quat rotation(1, 0, 0, 0);
+    Vec3 scale(1), position(0);
     for (const auto& component : object.Components()) {
-        const auto* box = dynamic_cast<const BoxCollider*>(component.get());
+        // The type's record, not a cast: this runs for every part of every turret each tick.
+        const auto* box = component->Type().Cast<BoxCollider>(*component);
         if (!box || !box->IsActiveAndEnabled() || !box->solid) continue;
-        const Quat rotation = object.Rotation();
-        const Vec3 scale = object.LossyScale();
-        const Vec3 centre = object.Position() + rotation * (scale * box->center);
+        if (!posed) {
+            rotation = object.Rotation();
+            scale = object.LossyScale();
+            position = object.Position();
+            posed = true;
+        }
+        const Vec3 centre = position + rotation * (scale * box->center);
         const Vec3 half = 0.5f * glm::abs(scale * box->size);
         Vec2 ax = Flat(rotation * Vec3(1, 0, 0));
         Vec2 az = Flat(rotation * Vec3(0, 0, 1));
@@ -84,10 +93,10 @@ void TurretClearance::Update() {
     const float bottom = middle - reach, top = middle + reach;
 
     std::vector<Footprint>& boxes = boxes_;
-    // The engine's objects as they stand, not FindAllWithTag: that builds a list every tick.
-    for (const auto& held : self.Game().Objects()) {
-        Object* enemy = held.get();
-        if (!enemy->CompareTag(tags::kEnemy) || !enemy->ActiveInHierarchy()) continue;
+    // The engine's list of the tag, in creation order as a walk over every object would find
+    // them, and no list made.
+    for (Object* enemy : self.Game().TaggedObjects(tags::kEnemy)) {
+        if (!enemy->ActiveInHierarchy()) continue;
         // Extra guns are a turret's children and come with it.
         if (enemy->Parent() && enemy->Parent()->CompareTag(tags::kEnemy)) continue;
         boxes.clear();

@@ -42,6 +42,7 @@ void GameFeedback::Reset() {
     shotsGone_.clear();
     turretShots_.clear();
     herShots_.clear();
+    herShotsGone_.clear();
     hits_.clear();
     trauma_ = flash_ = 0;
     lastLife_ = -1;
@@ -71,7 +72,40 @@ void GameFeedback::Departing(PresentationLayer&, const Object& object) {
             {object.Position(), it != turretShots_.end() ? it->second : object.Position()});
         if (it != turretShots_.end()) turretShots_.erase(it);
     } else if (tag == tags::kPlayerBullet) {
-        herShots_.erase(object.Id());
+        herShotsGone_.push_back(object.Id());
+    }
+}
+
+void GameFeedback::FlashNewShots(GameContext& game) {
+    // What went leaves the list in one pass: both are in order.
+    if (!herShotsGone_.empty()) {
+        std::sort(herShotsGone_.begin(), herShotsGone_.end());
+        size_t g = 0, kept = 0;
+        for (const uint64_t id : herShots_) {
+            while (g < herShotsGone_.size() && herShotsGone_[g] < id) ++g;
+            if (g < herShotsGone_.size() && herShotsGone_[g] == id) continue;
+            herShots_[kept++] = id;
+        }
+        herShots_.resize(kept);
+        herShotsGone_.clear();
+    }
+    // Each live shot seen for the first time flashes once; k walks the flashed list beside them.
+    size_t k = 0;
+    for (const Object* o : game.TaggedObjects(tags::kPlayerBullet)) {
+        if (!o->ActiveInHierarchy()) continue;
+        const uint64_t id = o->Id();
+        if (k > 0 && herShots_[k - 1] >= id)  // out of order: look it up afresh
+            k = size_t(std::lower_bound(herShots_.begin(), herShots_.end(), id) -
+                       herShots_.begin());
+        while (k < herShots_.size() && herShots_[k] < id) ++k;
+        if (k < herShots_.size() && herShots_[k] == id) {
+            ++k;
+            continue;
+        }
+        herShots_.insert(herShots_.begin() + std::ptrdiff_t(k), id);
+        ++k;
+        effects_.MuzzleFlash(o->Position());
+        ++muzzleFlashes_;
     }
 }
 
@@ -107,9 +141,7 @@ void GameFeedback::Observe(PresentationLayer& layer, GameContext& game) {
     // either.
     for (const Object* o : game.TaggedObjects(tags::kEnemyBullet))
         if (o->ActiveInHierarchy()) turretShots_.try_emplace(o->Id(), o->Position());
-    for (const Object* o : game.TaggedObjects(tags::kPlayerBullet))
-        if (o->ActiveInHierarchy() && herShots_.insert(o->Id()).second)
-            effects_.MuzzleFlash(o->Position());
+    FlashNewShots(game);
 
     Object* her = game.FindWithTag(tags::kPlayer);
     const ZorviCtrl* z = her ? her->GetComponent<ZorviCtrl>() : nullptr;

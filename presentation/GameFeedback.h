@@ -6,7 +6,6 @@
 #pragma once
 
 #include <map>
-#include <set>
 #include <vector>
 
 #include "platform/GameApi.h"
@@ -50,6 +49,8 @@ public:
     float EdgeFlash() const { return flash_; }
     bool LowLife() const { return lowLife_; }
     int Heartbeats() const { return heartbeats_; }
+    /// Her shots flashed so far: each once, the first tick it is seen.
+    int MuzzleFlashes() const { return muzzleFlashes_; }
     const std::vector<HitMark>& HitMarks() const { return hits_; }
     const WorldEffects& Effects() const { return effects_; }
 
@@ -63,6 +64,7 @@ private:
         Vec3 at, origin;
     };
 
+    void FlashNewShots(GameContext& game);
     void Hit(PresentationLayer& layer, GameContext& game, const Object& her);
     void ShakeView(RenderCamera& camera) const;
     void TurretMarkers(GameContext& game, RenderFrame& frame) const;
@@ -73,7 +75,10 @@ private:
     std::vector<Gone> kills_, breaks_;      // as they went this tick
     std::vector<GoneShot> shotsGone_;       // turret shots that went this tick
     std::map<uint64_t, Vec3> turretShots_;  // by object id: where each was first seen
-    std::set<uint64_t> herShots_;           // by object id: those already flashed
+    // By object id, in order: those already flashed, and those gone since the last look. A
+    // sorted list walked beside the bullets' own list (in creation order, as the ids are)
+    // rather than a tree looked up for each bullet on every tick.
+    std::vector<uint64_t> herShots_, herShotsGone_;
     std::vector<HitMark> hits_;
     float trauma_ = 0, flash_ = 0;
     float phaseX_ = 0, phaseY_ = 0;
@@ -82,6 +87,7 @@ private:
     bool lowLife_ = false;
     float beatIn_ = 0, sinceBeat_ = 10;
     int heartbeats_ = 0;
+    int muzzleFlashes_ = 0;
     int lastScore_ = 0;
     bool scoreSeen_ = false;
     float popAge_ = 10;

@@ -164,22 +164,30 @@ bool AudioSystem::IsPlaying(VoiceHandle voice) const {
     return Find(voice) != nullptr;
 }
 
+// A sound source sets its voice's fields on every tick; only a change reaches the device. What
+// the device is told depends on nothing else but the listener, whose moves push every voice
+// that hears them.
 void AudioSystem::SetVolume(VoiceHandle voice, float volume) {
     if (Voice* v = Find(voice)) {
-        v->volume = Clean(volume, 0.0f, 0.0f, kMaxVolume);
+        const float clean = Clean(volume, 0.0f, 0.0f, kMaxVolume);
+        if (clean == v->volume) return;
+        v->volume = clean;
         Push(static_cast<int>((voice & 0xFFFFFFFFu) - 1));
     }
 }
 
 void AudioSystem::SetPitch(VoiceHandle voice, float pitch) {
     if (Voice* v = Find(voice)) {
-        v->pitch = Clean(pitch, 1.0f, kMinPitch, kMaxPitch);
+        const float clean = Clean(pitch, 1.0f, kMinPitch, kMaxPitch);
+        if (clean == v->pitch) return;
+        v->pitch = clean;
         Push(static_cast<int>((voice & 0xFFFFFFFFu) - 1));
     }
 }
 
 void AudioSystem::SetLoop(VoiceHandle voice, bool loop) {
     if (Voice* v = Find(voice)) {
+        if (loop == v->loop) return;
         v->loop = loop;
         Push(static_cast<int>((voice & 0xFFFFFFFFu) - 1));
     }
@@ -187,13 +195,16 @@ void AudioSystem::SetLoop(VoiceHandle voice, bool loop) {
 
 void AudioSystem::SetSpatialBlend(VoiceHandle voice, float blend) {
     if (Voice* v = Find(voice)) {
-        v->spatialBlend = Clean(blend, 0.0f, 0.0f, 1.0f);
+        const float clean = Clean(blend, 0.0f, 0.0f, 1.0f);
+        if (clean == v->spatialBlend) return;
+        v->spatialBlend = clean;
         Push(static_cast<int>((voice & 0xFFFFFFFFu) - 1));
     }
 }
 
 void AudioSystem::SetPosition(VoiceHandle voice, const glm::vec3& position) {
     if (Voice* v = Find(voice)) {
+        if (position == v->position) return;
         v->position = position;
         if (v->spatialBlend > 0.0f) Push(static_cast<int>((voice & 0xFFFFFFFFu) - 1));
     }

@@ -247,6 +247,8 @@ private:
     void RunSequences(bool endOfFrame);
     void RequestDueDestroys();
     void RunDeferredDestroys();
+    // Takes what the destroys marked gone out of the engine's lists.
+    void SweepGone();
     void RunSceneLoad();
     void DestroyTree(Object* object);
 
@@ -295,6 +297,7 @@ private:
     std::vector<Component*> updaters_;
     std::vector<Component*> toStart_;
     bool walkingLists_ = false;
+    bool listsHoldNulls_ = false;
     // The live objects by tag, each list in creation order (FindWithTag, CountWithTag).
     struct TagHash {
         using is_transparent = void;
@@ -306,6 +309,14 @@ private:
     std::vector<ObjectRef> destroyWalk_;  // scratch of RunDeferredDestroys
     std::vector<std::weak_ptr<Component>> componentDestroyWalk_;
     std::vector<Object*> treeWalk_, treeStack_;  // scratch of DestroyTree
+    // What this frame's destroys took, so that the lists lose it where it stands rather than by
+    // a sweep of every object, component and tag: the objects that went, the live objects that
+    // lost a component, and the earliest creation serial of each kind that went (every list is
+    // in creation order, so nothing before it needs a look).
+    std::vector<Object*> goneObjects_;
+    std::vector<Object*> lostComponents_;
+    uint64_t firstGoneObject_ = UINT64_MAX;
+    uint64_t firstGoneComponent_ = UINT64_MAX;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<RunningSequence> sequences_;
     bool inEndOfFrame_ = false;

@@ -2,6 +2,8 @@
 // destruction, delayed or at the end of the frame.
 #include "platform/core/Engine.h"
 
+#include <algorithm>
+
 #include "platform/core/EngineInternal.h"
 
 namespace zorvi {
@@ -168,10 +170,16 @@ void Engine::DestroyTree(Object* root) {
     for (Object* o : tree) {
         for (Subsystem* s : subsystems_) s->ObjectDestroyed(*o);
         o->gone_ = true;
-        for (const auto& c : o->components_) c->gone_ = true;
+        goneObjects_.push_back(o);
+        firstGoneObject_ = std::min(firstGoneObject_, o->serial_);
+        for (const auto& c : o->components_) {
+            c->gone_ = true;
+            firstGoneComponent_ = std::min(firstGoneComponent_, c->serial_);
+        }
     }
     if (root->parent_) std::erase(root->parent_->children_, root);
     root->parent_ = nullptr;
+    root->Moved();
     root->RefreshActiveInHierarchy();
 }
 
@@ -194,6 +202,8 @@ void Engine::RunDeferredDestroys() {
                 Call(*c, "OnDisable", [&c] { c->OnDisable(); });
             if (c->awoken_) Call(*c, "OnDestroy", [&c] { c->OnDestroy(); });
             c->gone_ = true;
+            firstGoneComponent_ = std::min(firstGoneComponent_, c->serial_);
+            lostComponents_.push_back(c->object_);
         }
         componentDestroyWalk_.clear();
     }
@@ -213,20 +223,70 @@ void Engine::RunDeferredDestroys() {
             for (const auto& c : o->components_)
                 if (c->gone_) NoteDeparted(c.get(), *o, c.get());
         }
-    std::erase_if(components_, [](Component* c) { return c->gone_; });
+    SweepGone();
+}
+
+void Engine::SweepGone() {
+    // Every list is in creation order, so what went lies at or after the first serial that went,
+    // and nothing before it is looked at: a bullet that expires is near the end of each.
+    const auto from = [](auto& list, uint64_t serial) {
+        return std::lower_bound(list.begin(), list.end(), serial,
+                                [](const auto& entry, uint64_t s) { return entry->Serial() < s; });
+    };
+    const auto eraseGoneFrom = [&from](auto& list, uint64_t serial) {
+        const auto begin = from(list, serial);
+        list.erase(std::remove_if(begin, list.end(), [](const auto& e) { return e->gone_; }),
+                   list.end());
+    };
+    eraseGoneFrom(components_, firstGoneComponent_);
     if (walkingLists_) {
         for (std::vector<Component*>* list : {&updaters_, &toStart_})
             for (Component*& c : *list)
                 if (c && c->gone_) c = nullptr;
-    } else {
+        listsHoldNulls_ = true;
+    } else if (listsHoldNulls_) {
         const auto goneOrNull = [](Component* c) { return !c || c->gone_; };
         std::erase_if(updaters_, goneOrNull);
         std::erase_if(toStart_, goneOrNull);
+        listsHoldNulls_ = false;
+    } else {
+        eraseGoneFrom(updaters_, firstGoneComponent_);
+        eraseGoneFrom(toStart_, firstGoneComponent_);
     }
-    for (const auto& o : objects_)
-        std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
-    for (auto& [tag, list] : tagged_) std::erase_if(list, [](Object* o) { return o->gone_; });
-    std::erase_if(objects_, [](const auto& o) { return o->gone_; });
+    // A component of a template that went stays in its list, as it always has.
+    std::sort(lostComponents_.begin(), lostComponents_.end());
+    lostComponents_.erase(std::unique(lostComponents_.begin(), lostComponents_.end()),
+                          lostComponents_.end());
+    for (Object* o : lostComponents_)
+        if (o->registered_ && !o->gone_)
+            std::erase_if(o->components_, [](const auto& c) { return c->gone_; });
+    // Each object that went, from its tag's list at its own place; one retagged after it went
+    // is no longer where its tag says, and then every list is swept.
+    bool stray = false;
+    for (Object* o : goneObjects_) {
+        const auto list = tagged_.find(o->tag_);
+        if (list == tagged_.end()) {
+            stray = true;
+            continue;
+        }
+        const auto at = from(list->second, o->serial_);
+        if (at != list->second.end() && *at == o)
+            list->second.erase(at);
+        else
+            stray = true;
+    }
+    if (stray)
+        for (auto& [tag, list] : tagged_) std::erase_if(list, [](Object* o) { return o->gone_; });
+    // The components of what went are let go before the objects, in the objects' order.
+    const auto firstObject = from(objects_, firstGoneObject_);
+    for (auto it = firstObject; it != objects_.end(); ++it)
+        if ((*it)->gone_) (*it)->components_.clear();
+    objects_.erase(
+        std::remove_if(firstObject, objects_.end(), [](const auto& o) { return o->gone_; }),
+        objects_.end());
+    goneObjects_.clear();
+    lostComponents_.clear();
+    firstGoneObject_ = firstGoneComponent_ = UINT64_MAX;
 }
 
 void Engine::DontDestroyOnLoad(Object* object) {

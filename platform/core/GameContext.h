@@ -112,7 +112,7 @@ public:
     template <class T>
     T* FindObjectOfType() const {
         Component* found = FindComponent(&IsA<T>);
-        return found ? dynamic_cast<T*>(found) : nullptr;
+        return found ? found->Type().template Cast<T>(*found) : nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType() const {
@@ -120,7 +120,7 @@ public:
         FindComponents(&IsA<T>, all);
         std::vector<T*> found;
         found.reserve(all.size());
-        for (Component* c : all) found.push_back(dynamic_cast<T*>(c));
+        for (Component* c : all) found.push_back(c->Type().template Cast<T>(*c));
         return found;
     }
 
@@ -177,9 +177,10 @@ protected:
     virtual void FindComponents(Match match, std::vector<Component*>& found) const = 0;
 
 private:
+    // The components' type records answer without a cast after the first for each class.
     template <class T>
     static bool IsA(Component& c) {
-        return dynamic_cast<T*>(&c) != nullptr;
+        return c.Type().template Cast<T>(c) != nullptr;
     }
 };
 

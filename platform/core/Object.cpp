@@ -40,9 +40,17 @@ void Object::SetTag(std::string tag) {
 }
 
 Mat4 Object::LocalToWorld() const {
+    if (worldKept_) return world_;
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1.0f), localScale_);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+    world_ = parent_ ? parent_->LocalToWorld() * local : local;
+    worldKept_ = true;
+    return world_;
+}
+
+void Object::ForgetWorld() {
+    worldKept_ = false;
+    for (Object* child : children_) child->Moved();
 }
 
 Vec3 Object::Position() const {
@@ -51,11 +59,11 @@ Vec3 Object::Position() const {
 }
 
 void Object::SetPosition(const Vec3& position) {
-    if (!parent_) {
+    if (!parent_)
         localPosition_ = position;
-        return;
-    }
-    localPosition_ = Vec3(glm::inverse(parent_->LocalToWorld()) * Vec4(position, 1.0f));
+    else
+        localPosition_ = Vec3(glm::inverse(parent_->LocalToWorld()) * Vec4(position, 1.0f));
+    Moved();
 }
 
 Quat Object::Rotation() const {
@@ -67,6 +75,7 @@ Quat Object::Rotation() const {
 void Object::SetRotation(const Quat& rotation) {
     const Quat parentRotation = parent_ ? parent_->Rotation() : Quat(1, 0, 0, 0);
     localRotation_ = glm::normalize(glm::inverse(parentRotation) * rotation);
+    Moved();
 }
 
 Vec3 Object::LossyScale() const {
@@ -83,6 +92,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    Moved();
     RefreshActiveInHierarchy();
     if (keepWorld) {
         SetPosition(position);

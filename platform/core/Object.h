@@ -39,13 +39,25 @@ public:
 
     // Transform. Local values are relative to the parent; world values go through the parents.
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const Vec3& p) {
+        localPosition_ = p;
+        Moved();
+    }
     Quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const Quat& q) {
+        localRotation_ = glm::normalize(q);
+        Moved();
+    }
     Vec3 LocalEulerAngles() const { return math::ToEuler(localRotation_); }
-    void SetLocalEulerAngles(const Vec3& e) { localRotation_ = math::Euler(e); }
+    void SetLocalEulerAngles(const Vec3& e) {
+        localRotation_ = math::Euler(e);
+        Moved();
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(const Vec3& s) { localScale_ = s; }
+    void SetLocalScale(const Vec3& s) {
+        localScale_ = s;
+        Moved();
+    }
 
     Vec3 Position() const;
     void SetPosition(const Vec3& position);
@@ -145,6 +157,12 @@ private:
     Object() = default;
 
     void SetActiveInHierarchyRecursive(bool nowActive);
+    // Forgets the kept world matrix here and below, after a local transform or the parent
+    // changed.
+    void Moved() {
+        if (worldKept_) ForgetWorld();
+    }
+    void ForgetWorld();
     // The walk up the parents, for objects not yet in play.
     bool ActiveUpwards() const;
     // Sets the kept flag of this object and everything below it from their own flags.
@@ -170,6 +188,12 @@ private:
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    // LocalToWorld as last worked out, until this object or a parent moves: the parents'
+    // matrices were multiplied out on every call, and every child's Position() asks for its
+    // parent's. Worked out from the parent's kept matrix, which is the same arithmetic in the
+    // same order. Where it is kept, every parent's is too, so a forget stops where one is not.
+    mutable Mat4 world_{1.0f};
+    mutable bool worldKept_ = false;
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::shared_ptr<Component>> components_;

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include "app/Game.h"
 #include "app/Runner.h"
 #include "combat/ScoreBar.h"
 #include "enemies/EnemyCtrl.h"
+#include "game/Tags.h"
 #include "platform/HostApi.h"
 #include "presentation/GameFeedback.h"
 #include "tests/support/PlayFixture.h"
@@ -31,18 +33,23 @@ struct CountingMotor final : Haptics {
 struct Seen {
     int hits = 0, blasts = 0, heartbeats = 0, pulsingMarks = 0, marks = 0, frames = 0;
     int shaken = 0;  // drawn frames whose camera was not the camera object's
+    int flashes = 0;
+    std::set<uint64_t> herShots;  // every one of her shots seen in play, by id
     bool cameraObjectStill = true;
     std::vector<std::string> points;
 };
 class Probe final : public Presenter {
 public:
     explicit Probe(Seen& seen) : seen_(seen) {}
-    void Observe(PresentationLayer& layer, GameContext&) override {
+    void Observe(PresentationLayer& layer, GameContext& game) override {
         const auto* f = layer.Find<present::GameFeedback>();
         if (!f) return;
         seen_.hits = std::max(seen_.hits, int(f->HitMarks().size()));
         seen_.blasts = std::max(seen_.blasts, int(f->Effects().Blasts().size()));
         seen_.heartbeats = f->Heartbeats();
+        seen_.flashes = f->MuzzleFlashes();
+        for (const Object* o : game.TaggedObjects(tags::kPlayerBullet))
+            if (o->ActiveInHierarchy()) seen_.herShots.insert(o->Id());
         for (const auto& r : f->Effects().Risings())
             if (r.age == 0.0f) seen_.points.push_back(r.text);
     }
@@ -125,6 +132,9 @@ TEST(PresentationLayer, OnAndOffGiveTheSameRun) {
     EXPECT_EQ(on.seen.points, (std::vector<std::string>{points, points, points}));
     EXPECT_GE(on.seen.blasts, 1);
     EXPECT_GT(on.seen.heartbeats, 0);
+    // Each of her shots flashed once, however many ticks it flew and whatever went beside it.
+    EXPECT_GT(on.seen.flashes, 10);
+    EXPECT_EQ(on.seen.flashes, int(on.seen.herShots.size()));
     EXPECT_GT(on.seen.marks, 0);
     EXPECT_GT(on.seen.pulsingMarks, 0);
     EXPECT_EQ(on.motor.long_, 3);   // the three kills

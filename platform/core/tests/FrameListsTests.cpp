@@ -1,9 +1,16 @@
 // What the frame keeps instead of searching: components found through their type's record, the
-// active flag kept down the hierarchy, the lists of components to start and to update, and the
-// objects by tag. Each must answer as the search it replaces would.
+// active flag kept down the hierarchy, the lists of components to start and to update, the
+// objects by tag, the world matrices, and what the destroys take out of each list. Each must
+// answer as the search it replaces would.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/tests/TestComponents.h"
 
@@ -41,6 +48,36 @@ struct Frame : testing::Test {
         engine.Tick();
     }
 };
+
+// Retags another object as it goes: by then that one may have gone already.
+class Retagger : public Component {
+    ZORVI_COMPONENT(Retagger)
+public:
+    Object* other = nullptr;
+
+protected:
+    void OnDestroy() override { other->SetTag("Elsewhere"); }
+};
+ZORVI_DEFINE_COMPONENT(Retagger)
+void Retagger::Describe(TypeBuilder<Retagger>&) {}
+
+// The world matrix as it was worked out before it was kept: the parents' matrices multiplied
+// out on every call.
+Mat4 WorldByWalk(const Object& o) {
+    const Mat4 local = glm::translate(Mat4(1.0f), o.LocalPosition()) *
+                       glm::mat4_cast(o.LocalRotation()) * glm::scale(Mat4(1.0f), o.LocalScale());
+    return o.Parent() ? WorldByWalk(*o.Parent()) * local : local;
+}
+Vec3 PositionByWalk(const Object& o) {
+    if (!o.Parent()) return o.LocalPosition();
+    return Vec3(WorldByWalk(*o.Parent()) * Vec4(o.LocalPosition(), 1.0f));
+}
+bool SameBits(const Mat4& a, const Mat4& b) {
+    return std::memcmp(&a, &b, sizeof(Mat4)) == 0;
+}
+bool SameBits(const Vec3& a, const Vec3& b) {
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
 
 // What ActiveInHierarchy said before it was kept: the object and all its parents active.
 bool WalkUp(const Object* o) {
@@ -152,4 +189,138 @@ TEST_F(Frame, TagListsKeepCreationOrderThroughRetagsAndDestroys) {
     EXPECT_EQ(engine.FindWithTag("Enemy"), nullptr);
     EXPECT_EQ(engine.TaggedObjects("Enemy"), (std::vector<Object*>{b}));
     EXPECT_TRUE(engine.TaggedObjects("Nobody").empty());
+}
+
+TEST_F(Frame, KeptWorldMatricesFollowEveryMoveAboveThemBitForBit) {
+    Object* top = engine.CreateObject("Top");
+    Object* middle = engine.CreateObject("Middle", top);
+    Object* child = engine.CreateObject("Child", middle);
+    Object* leaf = engine.CreateObject("Leaf", child);
+    Object* other = engine.CreateObject("Other");
+    top->SetLocalPosition(Vec3(1, 2, 3));
+    top->SetLocalEulerAngles(Vec3(0, 90, 0));
+    middle->SetLocalPosition(Vec3(0.3f, 0, 1));
+    middle->SetLocalScale(Vec3(2, 1, 0.5f));
+    child->SetLocalPosition(Vec3(0, 1, 0.7f));
+    child->SetLocalEulerAngles(Vec3(10, 20, 30));
+    leaf->SetLocalPosition(Vec3(0.1f, 0.2f, 0.3f));
+    other->SetLocalPosition(Vec3(-4, 0, 2));
+    other->SetLocalEulerAngles(Vec3(0, -35, 5));
+    const std::vector<Object*> all = {top, middle, child, leaf, other};
+    const auto readAll = [&] {
+        for (Object* o : all) (void)o->Position();
+    };
+    // Each step runs with every matrix kept from the reads before it.
+    const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+        {"top moved", [&] { top->SetLocalPosition(Vec3(5, -1, 0.25f)); }},
+        {"middle turned", [&] { middle->SetLocalRotation(math::Euler(Vec3(0, 45, 0))); }},
+        {"top scaled", [&] { top->SetLocalScale(Vec3(1.5f, 1.5f, 1.5f)); }},
+        {"middle turned by angles", [&] { middle->SetLocalEulerAngles(Vec3(3, 60, 0)); }},
+        {"child placed in the world", [&] { child->SetPosition(Vec3(2, 3, 4)); }},
+        {"child turned in the world", [&] { child->SetRotation(math::Euler(Vec3(0, 10, 0))); }},
+        {"middle moved in the world", [&] { middle->Translate(Vec3(0.5f, 0, -0.5f)); }},
+        {"child reparented, keeping its place", [&] { child->SetParent(other); }},
+        {"its former parent moved", [&] { middle->SetLocalPosition(Vec3(9, 9, 9)); }},
+        {"its new parent moved", [&] { other->SetLocalPosition(Vec3(-1, 1, -1)); }},
+        {"child reparented as it stands", [&] { child->SetParent(top, false); }},
+        {"top moved again", [&] { top->SetLocalPosition(Vec3(0, 0, 7)); }},
+        {"child made a root", [&] { child->SetParent(nullptr); }},
+        {"the former top moved", [&] { top->SetLocalPosition(Vec3(3, 3, 3)); }},
+        {"the leaf itself moved", [&] { leaf->SetLocalPosition(Vec3(1, 0, 0)); }},
+    };
+    readAll();
+    for (const auto& [name, step] : steps) {
+        step();
+        for (Object* o : all) {
+            EXPECT_TRUE(SameBits(o->LocalToWorld(), WorldByWalk(*o))) << name << ": " << o->Name();
+            EXPECT_TRUE(SameBits(o->Position(), PositionByWalk(*o))) << name << ": " << o->Name();
+        }
+        readAll();
+    }
+}
+
+TEST_F(Frame, AnObjectMadeWhereAnotherWentInTheSameTickHasItsOwnPlace) {
+    Object* holder = engine.CreateObject("Holder");
+    holder->SetLocalPosition(Vec3(10, 0, 0));
+    Object* gone = engine.CreateObject("Gone", holder);
+    Object* below = engine.CreateObject("Below", gone);
+    gone->SetLocalPosition(Vec3(0, 5, 0));
+    below->SetLocalPosition(Vec3(1, 0, 0));
+    EXPECT_EQ(below->Position(), Vec3(11, 5, 0));
+    engine.Destroy(gone);
+    engine.Tick();
+    // Often at the freed object's own address: nothing it kept may carry over.
+    Object* fresh = engine.CreateObject("Fresh", holder);
+    Object* freshBelow = engine.CreateObject("FreshBelow", fresh);
+    freshBelow->SetLocalPosition(Vec3(0, 0, 2));
+    EXPECT_EQ(freshBelow->Position(), Vec3(10, 0, 2));
+    engine.Destroy(fresh);
+    Object* again = engine.CreateObject("Again", holder);
+    again->SetLocalPosition(Vec3(0, 1, 0));
+    Object* againBelow = engine.CreateObject("AgainBelow", again);
+    engine.Tick();
+    holder->SetLocalPosition(Vec3(20, 0, 0));
+    EXPECT_EQ(againBelow->Position(), Vec3(20, 1, 0));
+    EXPECT_TRUE(SameBits(againBelow->LocalToWorld(), WorldByWalk(*againBelow)));
+}
+
+TEST_F(Frame, DestroysLeaveEveryListAsASweepWould) {
+    engine.Types().Register<Retagger>();
+    // Earliest to latest: each kind of list loses entries at its start, middle and end.
+    std::vector<Object*> made;
+    std::vector<Probe*> probes;
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+        Object* o = engine.CreateObject(name);
+        o->SetTag("Enemy");
+        Probe* p = o->AddComponent<Probe>();
+        p->label = name;
+        made.push_back(o);
+        probes.push_back(p);
+    }
+    Object* a = made[0];
+    Object* c = made[2];
+    Object* d = made[3];
+    Object* f = made[5];
+    Object* dChild = engine.CreateObject("D1", d);
+    dChild->SetTag("Enemy");
+    dChild->AddComponent<Probe>()->label = "D1";
+    Probe* cSecond = c->AddComponent<Probe>();
+    cSecond->label = "C2";
+    engine.Tick();
+
+    engine.Destroy(a);
+    engine.Destroy(d);          // and its child with it
+    engine.Destroy(probes[2]);  // C's first probe alone: C stays
+    engine.Destroy(f);
+    Object* g = engine.CreateObject("G");  // made in the frame of the destroys
+    g->SetTag("Enemy");
+    g->AddComponent<Probe>()->label = "G";
+    engine.Tick();
+
+    std::vector<std::string> names;
+    for (const auto& o : engine.Objects()) names.push_back(o->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "C", "E", "G"}));
+    EXPECT_EQ(engine.TaggedObjects("Enemy"), (std::vector<Object*>{made[1], c, made[4], g}));
+    EXPECT_EQ(c->Components().size(), 1u);
+    EXPECT_EQ(c->GetComponent<Probe>(), cSecond);
+    std::vector<std::string> found;
+    for (Probe* p : engine.FindObjectsOfType<Probe>()) found.push_back(p->label);
+    EXPECT_EQ(found, (std::vector<std::string>{"B", "E", "C2", "G"}));
+    Trace().clear();
+    engine.Tick();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"B:Update", "E:Update", "C2:Update", "G:Update"}));
+
+    // Retagged after it went, by a later destroy step: it is no longer in its tag's list, and
+    // must not stay behind in the one it was in.
+    Object* first = engine.CreateObject("First");
+    first->SetTag("Enemy");
+    Object* second = engine.CreateObject("Second");
+    second->AddComponent<Retagger>()->other = first;
+    engine.Tick();
+    engine.Destroy(first);
+    engine.Destroy(second);
+    engine.Tick();
+    EXPECT_EQ(engine.TaggedObjects("Enemy"), (std::vector<Object*>{made[1], c, made[4], g}));
+    EXPECT_TRUE(engine.TaggedObjects("Elsewhere").empty());
+    EXPECT_EQ(engine.Objects().size(), 4u);
 }
