@@ -53,6 +53,7 @@ public:
         run.height = options.height;
         run.msaaSamples = options.msaaSamples;
         run.renderScale = options.renderScale;
+        run.shadows = ShadowsFor(options);
         // Scripted runs are silent, as headless ones are, so their dumps never depend on sound.
         Options gameOptions = options;
         gameOptions.headless = !options.inputFile.empty();

@@ -262,6 +262,13 @@ private:
     void OnComponentEnabledChanged(Component& component, bool enabled);
     void OnTagChanged(Object& object, const std::string& oldTag);
     std::vector<std::shared_ptr<Object>> CloneTree(const Object& original);
+    struct Pose {
+        Vec3 position;
+        Quat rotation;
+    };
+    // What both Instantiate overloads do: the copy hangs under `parent`, takes `pose` when one
+    // is given, and only then is adopted, so its creation steps see where it stands.
+    Object* CloneAndAdopt(const Object& original, Object* parent, const Pose* pose);
 
     // What was freed lately (with checkDeparted), by address, so that a call on it can be
     // named: the addresses alone are compared, nothing freed is read.

@@ -55,7 +55,7 @@ std::vector<std::shared_ptr<Object>> Engine::CloneTree(const Object& original) {
     return nodes;
 }
 
-Object* Engine::Instantiate(const Object& original, Object* parent) {
+Object* Engine::CloneAndAdopt(const Object& original, Object* parent, const Pose* pose) {
     CheckNotDeparted(&original, "Engine::Instantiate");
     CheckNotDeparted(parent, "Engine::Instantiate");
     auto nodes = CloneTree(original);
@@ -63,25 +63,23 @@ Object* Engine::Instantiate(const Object& original, Object* parent) {
     if (parent) {
         root->parent_ = parent;
         parent->children_.push_back(root);
+    }
+    if (pose) {
+        root->SetPosition(pose->position);
+        root->SetRotation(pose->rotation);
     }
     Adopt(nodes);
     return root;
 }
 
+Object* Engine::Instantiate(const Object& original, Object* parent) {
+    return CloneAndAdopt(original, parent, nullptr);
+}
+
 Object* Engine::Instantiate(const Object& original, const Vec3& position, const Quat& rotation,
                             Object* parent) {
-    CheckNotDeparted(&original, "Engine::Instantiate");
-    CheckNotDeparted(parent, "Engine::Instantiate");
-    auto nodes = CloneTree(original);
-    Object* root = nodes.front().get();
-    if (parent) {
-        root->parent_ = parent;
-        parent->children_.push_back(root);
-    }
-    root->SetPosition(position);
-    root->SetRotation(rotation);
-    Adopt(nodes);
-    return root;
+    const Pose pose{position, rotation};
+    return CloneAndAdopt(original, parent, &pose);
 }
 
 }  // namespace zorvi

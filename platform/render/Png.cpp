@@ -81,4 +81,37 @@ bool SavePng(const std::string& path, int width, int height, const std::vector<s
     return true;
 }
 
+std::vector<std::uint8_t> HalveImage(const std::vector<std::uint8_t>& rgba, int* width,
+                                     int* height) {
+    const int w = *width, h = *height;
+    const int hw = std::max(1, w / 2), hh = std::max(1, h / 2);
+    // Which source columns (rows) fall to each output column (row): two, three at an odd end.
+    const auto span = [](int i, int half, int full, int* from, int* to) {
+        *from = std::min(2 * i, full - 1);
+        *to = i == half - 1 ? full : std::min(full, 2 * i + 2);
+    };
+    std::vector<std::uint8_t> out(std::size_t(hw) * std::size_t(hh) * 4);
+    for (int y = 0; y < hh; ++y) {
+        int y0, y1;
+        span(y, hh, h, &y0, &y1);
+        for (int x = 0; x < hw; ++x) {
+            int x0, x1;
+            span(x, hw, w, &x0, &x1);
+            const unsigned n = unsigned((y1 - y0) * (x1 - x0));
+            for (int c = 0; c < 4; ++c) {
+                unsigned sum = 0;
+                for (int sy = y0; sy < y1; ++sy)
+                    for (int sx = x0; sx < x1; ++sx)
+                        sum += rgba[(std::size_t(sy) * std::size_t(w) + std::size_t(sx)) * 4 +
+                                    std::size_t(c)];
+                out[(std::size_t(y) * std::size_t(hw) + std::size_t(x)) * 4 + std::size_t(c)] =
+                    std::uint8_t((sum + n / 2) / n);
+            }
+        }
+    }
+    *width = hw;
+    *height = hh;
+    return out;
+}
+
 }  // namespace zorvi

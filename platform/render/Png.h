@@ -20,4 +20,10 @@ bool DecodePng(const std::vector<std::uint8_t>& bytes, int maxSide, int* width, 
 // The layout check alone: what is wrong with the file's chunks, or null.
 const char* PngLayoutFault(const std::vector<std::uint8_t>& bytes);
 
+// The next smaller level of a mipmap chain: half the size each way (at least 1), each pixel the
+// rounded mean of the 2x2 block it stands for (an odd last row or column joins the block before
+// it). `rgba` holds width * height * 4 bytes; the new size comes back in width and height.
+std::vector<std::uint8_t> HalveImage(const std::vector<std::uint8_t>& rgba, int* width,
+                                     int* height);
+
 }  // namespace zorvi

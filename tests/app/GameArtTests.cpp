@@ -1,6 +1,7 @@
 // The game's own art.json against the game's own scenes and templates: every model it names
-// reads, and every node and joint of it finds its object, so a committed model that no longer
-// fits its owner fails here rather than drawing primitives in front of a player.
+// reads, every node and joint of it finds its object, and a modelled template leaves none of
+// its primitives drawn, so a committed model that no longer fits its owner fails here rather
+// than drawing primitives in front of a player.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,8 +11,22 @@
 #include "platform/HostApi.h"
 #include "platform/graphics/ModelArt.h"
 #include "platform/graphics/RenderSystem.h"
+#include "platform/graphics/Visuals.h"
 
 using namespace zorvi;
+
+namespace {
+
+// The primitive meshes below `o` that none of `hidden` covers, as paths.
+void UncoveredMeshes(const Object& o, const std::set<const Object*>& hidden, bool covered,
+                     const std::string& path, std::vector<std::string>& out) {
+    covered = covered || hidden.count(&o) > 0;
+    if (!covered && o.GetComponent<MeshRenderer>()) out.push_back(path);
+    for (const Object* c : o.Children())
+        UncoveredMeshes(*c, hidden, covered, path + "/" + c->Name(), out);
+}
+
+}  // namespace
 
 TEST(GameArt, EveryModelReadsAndBindsToItsOwners) {
     Options options;
@@ -44,6 +59,14 @@ TEST(GameArt, EveryModelReadsAndBindsToItsOwners) {
         for (Object* owner : owners) {
             const Result<ArtBinding> bound = BindModel(*model, entry, *owner);
             EXPECT_TRUE(bound) << (bound ? "" : bound.Error().message);
+            if (!bound || entry.templateName.empty()) continue;
+            // A machine drawn partly as model and partly as the shapes of before reads as two
+            // things: a modelled template's every primitive is one its model replaces.
+            std::set<const Object*> hidden;
+            for (const ObjectRef& h : bound.Value().hidden) hidden.insert(h.Get());
+            std::vector<std::string> left;
+            UncoveredMeshes(*owner, hidden, false, owner->Name(), left);
+            EXPECT_TRUE(left.empty()) << "drawn as primitives beside the model: " << left.front();
         }
     }
     std::filesystem::remove(options.prefsFile);

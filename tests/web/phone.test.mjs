@@ -1,8 +1,8 @@
 // What a phone's player expects of the page: the screen kept on, nothing under a notch, a card
 // when held upright, sound back after an interruption, an install button, the back gesture, a
-// layout for either hand and a frame rate the phone can hold. Chromium emulates none of the wake
-// lock, the insets, an audio interruption, an install offer or a slow display, so the page is
-// handed them where the real signal enters.
+// layout for either hand, a frame rate the phone can hold and a low quality for a slow one.
+// Chromium emulates none of the wake lock, the insets, an audio interruption, an install offer
+// or a slow display, so the page is handed them where the real signal enters.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -463,4 +463,17 @@ test("late frames step the render scale down and calm ones back up; a fixed scal
   } finally {
     await page.close();
   }
+});
+
+test("?quality=low draws blob shadows and ?shadows=map the sun's shadow map", async () => {
+  // WebGL does not name the rasteriser behind it, so left alone the page draws the map, even on
+  // the SwiftShader here: blobs at ?quality=low show the address's choice arriving.
+  const page = await browser.context.newPage();
+  for (const [query, shadows] of [["?quality=low", "blob"], ["?shadows=map", "map"],
+                                  ["?quality=low&shadows=map", "map"]]) {
+    await h.open(page, server.url, query);
+    assert.equal(await page.evaluate(() => window.zorvi.shadows), shadows, query);
+    await h.frames(page, 3);
+  }
+  await page.close();
 });

@@ -45,9 +45,20 @@ def prism(b, centre_y0, centre_y1, radius, material, sides=8, phase=None, at=(0,
     return b.hull(pts, material)
 
 
-def base(b, bottom, top, half, body, trim):
-    """The turret's column: an octagon with ribs, dark bands, a hazard ring, a collar and the
-    cup the gun ball sits in."""
+def frustum(b, y0, y1, r0, r1, material, sides=8):
+    """An upright octagon (or other prism) whose flats lie r0 from its axis at y0 and r1 at y1."""
+    phase = math.pi / sides
+    pts = []
+    for y, radius in ((y0, r0), (y1, r1)):
+        r = radius / math.cos(math.pi / sides)
+        for t in angles(sides):
+            pts.append((r * math.sin(t + phase), y, r * math.cos(t + phase)))
+    return b.hull(pts, material)
+
+
+def base(b, bottom, top, half, body, trim, cup=True):
+    """The turret's column: an octagon with ribs, dark bands, a hazard ring, a collar and (where
+    the gun ball sits straight on it) the cup it sits in."""
     band = Material("Bands", METAL_DARK, roughness=0.5)
     hazard = Material("Hazard", HAZARD, roughness=0.5)
     prism(b, bottom - 0.05, top - 0.2, half, body)
@@ -63,7 +74,8 @@ def base(b, bottom, top, half, body, trim):
     prism(b, top - 0.28, top - 0.2, half + 0.03, hazard)
     prism(b, top - 0.2, top - 0.04, half + 0.08, band)
     prism(b, top - 0.04, top, half + 0.02, body)
-    b.cylinder((0, top - 0.02, 0), (0, top + 0.1, 0), 0.31, band, segments=20, radius_b=0.27)
+    if cup:
+        b.cylinder((0, top - 0.02, 0), (0, top + 0.1, 0), 0.31, band, segments=20, radius_b=0.27)
     # Vents under the collar, between the ribs.
     for t in (45, 135, 225, 315):
         a = math.radians(t)
@@ -108,13 +120,60 @@ def turret(template, out_name):
     hy = cube["scale"][1] / 2
     half = cube["scale"][0] / 2
     b = Builder("EnemyCube", frame=frame_of_object(cube))
+    steps = [c for c in template.get("children", []) if c["name"] in ("Neck", "Stem", "Post")]
     # A column that reaches down past the primitive's bottom a little, so a turret risen to its
     # lowest height still stands in the ground.
-    base(b, cy - hy - 0.05, cy + hy, half, body, trim)
+    base(b, cy - hy - 0.05, cy + hy, half, body, trim, cup=not steps)
     parts = [b]
+    if steps:
+        ball_bottom = gun["position"][1] - child(gun, "Ball")["scale"][1] / 2
+        parts += body_steps(template, cy + hy, ball_bottom)
     # The ball's size sets the whole gun's (its collider, not the drawing, is what shots meet).
     parts.append(gun_part(template, gun, child(gun, "Ball")["scale"][0] / 0.8))
     return parts
+
+
+def body_steps(template, column_top, ball_bottom):
+    """The stepped body between the column and the gun ball (Neck, Stem, Post): each part in its
+    own object's frame, each seated on the one below, so the column, the steps and the ball read
+    as one machine."""
+    neck, stem, post = (child(template, n) for n in ("Neck", "Stem", "Post"))
+    body = Material("Body", mesh_colour(neck), roughness=0.55)
+    trim = Material("Ribs", tuple(min(1, c * 1.35) for c in mesh_colour(neck)), roughness=0.5)
+    band = Material("Bands", METAL_DARK, roughness=0.5)
+    steel = Material("Shaft", (0.55, 0.56, 0.6), roughness=0.3, metallic=0.7)
+    hazard = Material("Hazard", HAZARD, roughness=0.5)
+
+    def span(node):
+        y, h = node["position"][1], node["scale"][1] / 2
+        return y - h, y + h, node["scale"][0] / 2
+
+    n0, n1, nh = span(neck)
+    s0, s1, sh = span(stem)
+    _, _, ph = span(post)
+    if abs(n0 - column_top) > 1e-6 or abs(s0 - n1) > 1e-6:
+        raise SystemExit(f"{template['name']}: its column, Neck and Stem do not stack")
+
+    # The neck: a tapered octagon on the column's collar, a dark band and a shoulder up to the
+    # stem.
+    nb = Builder("Neck", frame=frame_of_object(neck))
+    frustum(nb, n0, n1 - 0.1, nh - 0.01, nh - 0.05, body)
+    frustum(nb, n0 + 0.18, n0 + 0.26, nh + 0.005, nh - 0.005, band)
+    frustum(nb, n1 - 0.1, n1, nh - 0.05, sh + 0.04, trim)
+
+    # The stem: a round column with a dark ring, and a hazard band under its cap.
+    sb = Builder("Stem", frame=frame_of_object(stem))
+    sb.cylinder((0, s0 - 0.02, 0), (0, s1, 0), sh - 0.02, body, segments=12)
+    sb.cylinder((0, s0 + 0.08, 0), (0, s0 + 0.13, 0), sh, band, segments=12)
+    sb.cylinder((0, s1 - 0.1, 0), (0, s1 - 0.05, 0), sh - 0.01, hazard, segments=12)
+    sb.cylinder((0, s1 - 0.05, 0), (0, s1 + 0.03, 0), sh, band, segments=12, radius_b=ph + 0.03)
+
+    # The post: a steel shaft up from the stem's cap into the bearing the ball turns on.
+    pb = Builder("Post", frame=frame_of_object(post))
+    pb.cylinder((0, s1, 0), (0, ball_bottom - 0.05, 0), ph * 0.8, steel, segments=10)
+    pb.cylinder((0, ball_bottom - 0.06, 0), (0, ball_bottom + 0.012, 0), ph + 0.06, band,
+                segments=12, radius_b=ph + 0.04)
+    return [nb, sb, pb]
 
 
 def gun_part(template, gun, k):

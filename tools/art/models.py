@@ -32,12 +32,14 @@ OUT = os.path.join(ROOT, "assets", "models")
 # keeps a hash of each, so a change to any of them shows the models are out of date.
 # A template's objects are found below its root ("/GunBall"), so its sounds and tuning can change
 # without the models.
+# The play turret's parts: its column, the stepped body above it and the aiming gun ball.
+TURRET_PARTS = ["EnemyCube", "Neck", "Stem", "Post", "GunBall"]
 INPUTS = [("assets/scenes/GamePlay.json", "/Player/BindJoints"),
           ("assets/scenes/StartScreen.json", "/Player Pivot/Zorvi/BindJoints"),
           ("assets/scenes/GamePlay.json", "/Arena Edge")]
 INPUTS += [("assets/scenes/GamePlay.json", f"/Block {i}") for i in range(1, 9)]
 INPUTS += [(f"assets/templates/{t}.json", f"/{part}") for t, parts in
-           (("Turret", ("EnemyCube", "GunBall")), ("StartScreenTurret", ("EnemyCube", "GunBall")),
+           (("Turret", TURRET_PARTS), ("StartScreenTurret", ("EnemyCube", "GunBall")),
             ("EnemyArmor", ("Plate", "Rim")), ("EnemyExtraGun", ("EnemyCube", "Stand", "GunBall")))
            for part in parts]
 TEMPLATES = ("Turret", "StartScreenTurret", "EnemyArmor", "EnemyExtraGun")
@@ -103,7 +105,101 @@ def export(name):
         export_lights=False, export_yup=True, export_apply=False, export_texcoords=True,
         export_normals=True, export_tangents=False, export_materials="EXPORT",
         export_image_format="AUTO", export_def_bones=False, use_selection=False)
+    drop_face_normals(path)
     return path
+
+
+# A rigid primitive whose normals are the ones the engine makes from its faces when a file has
+# none (each vertex the normalised sum of its triangles' cross products: a flat face's, where the
+# exporter split its vertices) carries none; dot products this close to 1 are within 0.26 degrees.
+SAME_NORMAL = 0.99999
+
+
+def face_normals_match(doc, blob, primitive):
+    at = primitive["attributes"]
+    if "NORMAL" not in at or "JOINTS_0" in at or "indices" not in primitive:
+        return False
+    positions = vectors(doc, blob, at["POSITION"])
+    normals = vectors(doc, blob, at["NORMAL"])
+    a = doc["accessors"][primitive["indices"]]
+    view = doc["bufferViews"][a["bufferView"]]
+    kind = {5121: "B", 5123: "H", 5125: "I"}[a["componentType"]]
+    indices = struct.unpack_from(f"<{a['count']}{kind}", blob,
+                                 view.get("byteOffset", 0) + a.get("byteOffset", 0))
+    summed = [[0.0, 0.0, 0.0] for _ in positions]
+    for t in range(0, len(indices) - 2, 3):
+        pa, pb, pc = (positions[i] for i in indices[t:t + 3])
+        u = [pb[k] - pa[k] for k in range(3)]
+        v = [pc[k] - pa[k] for k in range(3)]
+        c = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+        for i in indices[t:t + 3]:
+            for k in range(3):
+                summed[i][k] += c[k]
+    for made, kept in zip(summed, normals):
+        length = math.sqrt(sum(x * x for x in made))
+        if length < 1e-12 or sum(m / length * n for m, n in zip(made, kept)) < SAME_NORMAL:
+            return False
+    return True
+
+
+def vectors(doc, blob, accessor):
+    flat = floats(doc, blob, accessor)
+    return [flat[i:i + 3] for i in range(0, len(flat), 3)]
+
+
+def drop_face_normals(path):
+    """Rewrites the file without the normals the engine would make the same, and without the
+    accessors and buffer views nothing uses then."""
+    doc, blob = glb_json(path)
+    dropped = False
+    for m in doc["meshes"]:
+        for p in m["primitives"]:
+            if face_normals_match(doc, blob, p):
+                del p["attributes"]["NORMAL"]
+                dropped = True
+    if not dropped:
+        return
+    used = sorted({a for m in doc["meshes"] for p in m["primitives"]
+                   for a in list(p["attributes"].values()) + [p.get("indices")] if a is not None} |
+                  {s["inverseBindMatrices"] for s in doc.get("skins", [])
+                   if "inverseBindMatrices" in s})
+    accessor_at = {old: new for new, old in enumerate(used)}
+    for m in doc["meshes"]:
+        for p in m["primitives"]:
+            p["attributes"] = {k: accessor_at[a] for k, a in p["attributes"].items()}
+            if "indices" in p:
+                p["indices"] = accessor_at[p["indices"]]
+    for s in doc.get("skins", []):
+        if "inverseBindMatrices" in s:
+            s["inverseBindMatrices"] = accessor_at[s["inverseBindMatrices"]]
+    doc["accessors"] = [doc["accessors"][a] for a in used]
+    views = sorted({a["bufferView"] for a in doc["accessors"]} |
+                   {im["bufferView"] for im in doc.get("images", []) if "bufferView" in im})
+    view_at = {old: new for new, old in enumerate(views)}
+    packed = bytearray()
+    kept = []
+    for old in views:
+        v = dict(doc["bufferViews"][old])
+        start = v.get("byteOffset", 0)
+        packed += b"\0" * (-len(packed) % 4)
+        v["byteOffset"] = len(packed)
+        packed += blob[start:start + v["byteLength"]]
+        kept.append(v)
+    packed += b"\0" * (-len(packed) % 4)
+    doc["bufferViews"] = kept
+    for a in doc["accessors"]:
+        a["bufferView"] = view_at[a["bufferView"]]
+    for im in doc.get("images", []):
+        if "bufferView" in im:
+            im["bufferView"] = view_at[im["bufferView"]]
+    doc["buffers"][0]["byteLength"] = len(packed)
+    text = json.dumps(doc, separators=(",", ":")).encode()
+    text += b" " * (-len(text) % 4)
+    out = struct.pack("<4sII", b"glTF", 2, 12 + 8 + len(text) + 8 + len(packed))
+    out += struct.pack("<I4s", len(text), b"JSON") + text
+    out += struct.pack("<I4s", len(packed), b"BIN\0") + bytes(packed)
+    with open(path, "wb") as f:
+        f.write(out)
 
 
 def placed(builder, node=None):
@@ -204,7 +300,7 @@ def art_json(edge):
         {"model": "Zorvi", "scene": "GamePlay", "objects": ["/Player"], "hide": ["BindJoints"]},
         {"model": "Zorvi", "scene": "StartScreen", "objects": ["/Player Pivot/Zorvi"],
          "hide": ["BindJoints"]},
-        {"model": "Turret", "template": "Turret", "hide": ["EnemyCube", "GunBall"]},
+        {"model": "Turret", "template": "Turret", "hide": TURRET_PARTS},
         {"model": "DemoTurret", "template": "StartScreenTurret", "hide": ["EnemyCube", "GunBall"]},
         {"model": "Armor", "template": "EnemyArmor", "as": "EnemyArmor", "hide": [""]},
         {"model": "ExtraGun", "template": "EnemyExtraGun",
@@ -312,7 +408,9 @@ def check(made, joints, art):
         if name == "Zorvi":
             check_character(path, joints)
             nodes, limit = ["BindJoints"], (3000, 8000)
-        elif name in ("Turret", "DemoTurret"):
+        elif name == "Turret":
+            nodes, limit = TURRET_PARTS, None
+        elif name == "DemoTurret":
             nodes, limit = ["EnemyCube", "GunBall"], None
         elif name == "ExtraGun":
             nodes, limit = ["EnemyCube", "Stand", "GunBall"], None

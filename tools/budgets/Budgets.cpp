@@ -1,10 +1,12 @@
 // Budgets: the figures that the game's start-up, memory and tick budgets are held to, printed.
 //
 //   zorvi_budgets [--only first-frame|fight|drawn] [--runs N] [--minutes M] [--drawn-minutes M]
-//                 [--seed S] [--game PATH]
+//                 [--seed S] [--game PATH] [--art model|primitive|both]
 //
 // first-frame: the real executable (SDL_VIDEODRIVER=offscreen unless set) started N times on
 //   the title scene, timed from just before the spawn to its "first frame" line; best and median.
+//   --art passes the game its --art; both starts it with the models and the shapes in turns, N
+//   times each, so that a busy machine slows both alike, and prints each and their ratio.
 // fight: M simulated minutes (default 5) of the play scene at the settings' highest values,
 //   played by the soak's seeded bot, headless; the time of every tick (logic and physics), its
 //   percentiles, its instructions, and the resident memory. The character is kept alive so that
@@ -57,6 +59,7 @@ struct Args {
     double drawnMinutes = 1;
     uint64_t seed = 1;
     std::string game = ZORVI_GAME_EXECUTABLE;
+    std::string art;  // "": the game's own default
 };
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -82,6 +85,9 @@ bool Parse(int argc, char** argv, Args& a) {
             a.seed = std::stoull(s);
         } else if (arg == "--game") {
             a.game = v;
+        } else if (arg == "--art") {
+            a.art = v;
+            if (a.art != "model" && a.art != "primitive" && a.art != "both") return false;
         } else {
             return false;
         }
@@ -136,7 +142,7 @@ double Percentile(std::vector<double> sorted, double p) {
 }
 
 // One start of the real game: seconds from the spawn to its first-frame line, or < 0.
-double FirstFrame(const Args& a, const std::filesystem::path& prefs) {
+double FirstFrame(const Args& a, const std::string& art, const std::filesystem::path& prefs) {
     int out[2];
     if (::pipe(out) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -149,6 +155,7 @@ double FirstFrame(const Args& a, const std::filesystem::path& prefs) {
     std::vector<std::string> words = {
         a.game,   "--scene",  "StartScreen", "--ticks",           "30", "--prefs", prefsArg,
         "--size", "1280x720", "--offscreen", "--note-first-frame"};
+    if (!art.empty()) words.insert(words.end(), {"--art", art});
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -178,21 +185,35 @@ double FirstFrame(const Args& a, const std::filesystem::path& prefs) {
 int FirstFrames(const Args& a, const std::filesystem::path& folder) {
     std::printf("first frame of the title scene, %s, SDL_VIDEODRIVER=%s, 1280x720:\n",
                 a.game.c_str(), std::getenv("SDL_VIDEODRIVER"));
-    std::vector<double> times;
+    const std::vector<std::string> arts = a.art == "both"
+                                              ? std::vector<std::string>{"model", "primitive"}
+                                              : std::vector<std::string>{a.art};
+    std::vector<std::vector<double>> times(arts.size());
     for (int i = 0; i < a.runs; ++i) {
-        // A fresh preference file each time, as on a first start.
-        const auto prefs = folder / ("first-frame-" + std::to_string(i) + ".json");
-        const double s = FirstFrame(a, prefs);
-        if (s < 0) {
-            std::printf("  run %d: the game did not show a frame and exit cleanly\n", i + 1);
-            return 1;
+        for (size_t k = 0; k < arts.size(); ++k) {
+            // A fresh preference file each time, as on a first start.
+            const auto prefs = folder / ("first-frame-" + std::to_string(i) + ".json");
+            std::filesystem::remove(prefs);
+            const double s = FirstFrame(a, arts[k], prefs);
+            const char* label = arts[k].empty() ? "" : arts[k].c_str();
+            if (s < 0) {
+                std::printf("  run %d %s: the game did not show a frame and exit cleanly\n", i + 1,
+                            label);
+                return 1;
+            }
+            std::printf("  run %d %s: %.3f s\n", i + 1, label, s);
+            times[k].push_back(s);
         }
-        std::printf("  run %d: %.3f s\n", i + 1, s);
-        times.push_back(s);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("first frame: best %.3f s, median %.3f s, worst %.3f s (target 0.35 s)\n",
-                times.front(), Percentile(times, 50), times.back());
+    for (size_t k = 0; k < arts.size(); ++k) {
+        std::sort(times[k].begin(), times[k].end());
+        std::printf("first frame%s%s: best %.3f s, median %.3f s, worst %.3f s (target 0.35 s)\n",
+                    arts[k].empty() ? "" : ", --art ", arts[k].c_str(), times[k].front(),
+                    Percentile(times[k], 50), times[k].back());
+    }
+    if (arts.size() == 2)
+        std::printf("first frame, models against shapes: %.2f times (medians)\n",
+                    Percentile(times[0], 50) / Percentile(times[1], 50));
     return 0;
 }
 
@@ -321,7 +342,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: zorvi_budgets [--only first-frame|fight|drawn] [--runs N] "
                      "[--minutes M]\n"
-                     "                     [--drawn-minutes M] [--seed S] [--game PATH]\n");
+                     "                     [--drawn-minutes M] [--seed S] [--game PATH]\n"
+                     "                     [--art model|primitive|both]\n");
         return 2;
     }
     // No window and no sound device on a build machine: the offscreen driver and OpenAL's null

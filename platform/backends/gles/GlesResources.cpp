@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "platform/backends/gles/GlesShaders.h"
+#include "platform/render/Png.h"
 #include "platform/render/RenderLog.h"
 
 namespace zorvi {
@@ -217,8 +218,16 @@ TextureHandle GlesRenderer::CreateTexture(int width, int height,
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  flipped.data());
+    // The mipmaps are made here rather than by glGenerateMipmap, which a CPU rasteriser runs as
+    // a blit whose shaders it first compiles: that was most of what the models added to the
+    // title's first frame on llvmpipe.
+    int w = width, h = height;
+    for (GLint level = 1; w > 1 || h > 1; ++level) {
+        flipped = HalveImage(flipped, &w, &h);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     flipped.data());
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

@@ -240,8 +240,13 @@ bool PageRunner::MakeRenderer(std::string* error) {
     r.fonts = game_ ? game_->Fonts() : nullptr;
     r.msaaSamples = fill.msaaSamples;
     r.renderScale = fill.renderScale;
+    r.shadows = options_.shadows;
     renderer_ = GlesRenderer::Create(r, error);
-    if (renderer_) ApplyRenderScale();
+    if (renderer_) {
+        ApplyRenderScale();
+        // The page (and its tests) can tell which shadows the address's options gave.
+        zorvi_page_event("shadows", renderer_->ShadowMapOn() ? "map" : "blob");
+    }
     return renderer_ != nullptr;
 }
 

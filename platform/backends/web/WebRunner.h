@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/render/RenderFrame.h"
+
 namespace zorvi {
 
 class Engine;
@@ -41,6 +43,8 @@ struct WebRunOptions {
     /// Asked in the address (--msaa, --render-scale); -1: chosen from the screen.
     int msaaSamples = -1;
     float renderScale = -1;
+    /// --shadows, or blobs at --quality low; Automatic leaves the choice to the renderer.
+    ShadowQuality shadows = ShadowQuality::Automatic;
 };
 
 /// Tells the player on the page why the game cannot run (bad options in the address, say).

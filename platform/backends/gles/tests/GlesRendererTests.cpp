@@ -200,6 +200,25 @@ TEST_F(GlesRendererTest, TexturedQuadKeepsThePictureUpright) {
     renderer_->DestroyTexture(tex);
 }
 
+TEST_F(GlesRendererTest, AShrunkTextureShowsTheMeanOfItsPixels) {
+    BlackBackdrop();
+    // Red and blue columns, drawn 64 times smaller: only a whole mipmap chain gives purple
+    // (a missing level leaves the texture incomplete, which samples black).
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            rgba.insert(rgba.end(),
+                        {std::uint8_t(x % 2 ? 0 : 255), 0, std::uint8_t(x % 2 ? 255 : 0), 255});
+    const TextureHandle tex = renderer_->CreateTexture(256, 256, rgba);
+    ASSERT_NE(tex, 0u);
+    frame.AddQuad({40, 40, 4, 4}, {1, 1, 1, 1}).texture = tex;
+    const Picture p = Render();
+    EXPECT_NEAR(p.At(42, 42).r, 128, 12);
+    EXPECT_NEAR(p.At(42, 42).b, 128, 12);
+    EXPECT_EQ(p.At(42, 42).g, 0);
+    renderer_->DestroyTexture(tex);
+}
+
 TEST_F(GlesRendererTest, BadInputIsSkippedWithoutCrashing) {
     EXPECT_EQ(renderer_->CreateMesh(MeshData{}), 0u);
     MeshData broken = MakeBox();
