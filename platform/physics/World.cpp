@@ -61,14 +61,28 @@ const World::Body* World::Find(BodyId id) const {
 }
 
 void World::Place(Body& body) {
-    body.finite = FinitePose(body.desc.pose);
-    if (body.finite) {
-        body.placed = PlaceShape(body.desc.shape, body.desc.pose);
-        body.finite = body.placed.IsFinite();
-    }
-    if (body.finite) {
-        body.bounds = body.placed.Bounds();
+    const Pose& pose = body.desc.pose;
+    const Shape& shape = body.desc.shape;
+    body.finite = FinitePose(pose);
+    if (body.finite && shape.type == ShapeType::Sphere && shape.center == glm::vec3(0.0f) &&
+        body.placed.type == ShapeType::Sphere) {
+        // A sphere on its object's origin (every bullet, on every step) placed where it was
+        // placed before: only its centre and radius change, worked out as PlaceShape does.
+        const glm::vec3 scale = glm::abs(pose.scale);
+        const float s = std::max(scale.x, std::max(scale.y, scale.z));
+        const float radius = std::isfinite(shape.radius) ? std::fabs(shape.radius) : 0.0f;
+        WorldShape& placed = body.placed;
+        placed.center = placed.p0 = placed.p1 = pose.position;
+        placed.radius = std::fabs(radius * s);
+        body.bounds = {pose.position - glm::vec3(placed.radius),
+                       pose.position + glm::vec3(placed.radius)};
+        // Its bounds are its centre and radius and nothing else, so they answer for all of it.
         body.finite = FiniteVec(body.bounds.min) && FiniteVec(body.bounds.max);
+    } else if (body.finite) {
+        body.placed = PlaceShape(shape, pose);
+        body.bounds = body.placed.Bounds();
+        body.finite = FiniteVec(body.bounds.min) && FiniteVec(body.bounds.max) &&
+                      (body.placed.type == ShapeType::Sphere || body.placed.IsFinite());
     }
     if (!body.finite && !body.warnedBadPose) {
         body.warnedBadPose = true;
@@ -241,13 +255,14 @@ void World::StepImpl() {
     motion_.assign(n, glm::vec3(0.0f));
 
     // Each active body's motion since the last Step, and the bounds of its whole path. Static
-    // bodies stay in the broad phase's own grid until one of them changes.
-    broadItems_.clear();
+    // bodies stay in the broad phase's own grid until one of them changes; moving ones in its
+    // kept grid, which they leave when they stop taking part.
     for (std::uint32_t i = 0; i < n; ++i) {
         Body& b = bodies_[i];
         const bool active = b.alive && b.desc.enabled && b.finite;
         if (!active) {
             if (b.inStaticGrid) staticDirty_ = true;
+            broad_.Leave(i);
             continue;
         }
         glm::vec3 m(0.0f);
@@ -258,9 +273,10 @@ void World::StepImpl() {
         if (b.desc.isStatic) {
             if (!b.inStaticGrid || !SameBox(path, b.gridBox)) staticDirty_ = true;
             b.gridBox = path;
+            broad_.Leave(i);
         } else {
             if (b.inStaticGrid) staticDirty_ = true;
-            broadItems_.push_back({path, i});
+            broad_.Move(i, path);
         }
     }
     if (staticDirty_) {
@@ -273,7 +289,7 @@ void World::StepImpl() {
         broad_.SetStatic(staticItems_);
         staticDirty_ = false;
     }
-    broad_.FindPairs(broadItems_, candidates_);
+    broad_.FindPairs(candidates_);
 
     for (const auto& [p, q] : candidates_) {
         // One way round whatever the grid's order, so that results never depend on it.

@@ -228,7 +228,6 @@ private:
 
     // Step scratch, kept to reuse its memory.
     BroadPhase broad_;
-    std::vector<BroadPhase::Item> broadItems_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> candidates_;
     std::vector<glm::vec3> motion_;
     std::vector<BroadPhase::Item> staticItems_;

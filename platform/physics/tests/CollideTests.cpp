@@ -255,7 +255,7 @@ TEST(BroadPhase, FindsExactlyTheOverlappingPairs) {
 
             broad.SetStatic(statics);
             float firstCell = 0.0f;
-            for (int search = 0; search < 2; ++search) {
+            for (int search = 0; search < 3; ++search) {
                 Pairs found;
                 broad.FindPairs(moving, found);
                 for (auto& p : found) {
@@ -270,6 +270,107 @@ TEST(BroadPhase, FindsExactlyTheOverlappingPairs) {
             }
         }
     }
+}
+
+// The kept moving grid against brute force over many searches, where boxes drift across cells,
+// grow to ground size and shrink back, jump far away, leave and come back, the statics change,
+// the whole crowd grows (a new cell size), all of it moves for a while (the grid built anew on
+// each search) and calms down again, and then bunches (the finer cells).
+TEST(BroadPhase, KeptGridFindsExactlyTheOverlappingPairsAsBoxesChange) {
+    using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto around = [&](float spread) {
+        return glm::vec3((unit(rng) * 2 - 1) * spread, (unit(rng) * 2 - 1) * spread * 0.2f,
+                         (unit(rng) * 2 - 1) * spread);
+    };
+    constexpr std::uint32_t kMovers = 400;
+    constexpr std::uint32_t kStatics = 40;
+    struct Body {
+        glm::vec3 center;
+        glm::vec3 half;
+        bool in = true;
+    };
+    std::vector<Body> movers(kMovers);
+    for (Body& b : movers) b = {around(20.0f), glm::vec3(0.1f + 0.4f * unit(rng)), true};
+    auto boxOf = [](const Body& b) { return Aabb{b.center - b.half, b.center + b.half}; };
+    // Statics take ids after the movers'.
+    std::vector<BroadPhase::Item> statics;
+    auto makeStatics = [&] {
+        statics.clear();
+        for (std::uint32_t s = 0; s < kStatics; ++s) {
+            const glm::vec3 c = around(20.0f);
+            const glm::vec3 half(0.5f + 2.0f * unit(rng), 0.5f + unit(rng),
+                                 0.5f + 2.0f * unit(rng));
+            statics.push_back({{c - half, c + half}, kMovers + s});
+        }
+        statics.push_back({{glm::vec3(-500, -1, -500), glm::vec3(500, -0.5f, 500)}, kMovers + 99});
+    };
+    makeStatics();
+
+    BroadPhase broad;
+    broad.SetStatic(statics);
+    std::vector<float> cellSizes;
+    for (int step = 0; step < 90; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        float scale = 1.0f;
+        float spread = 20.0f;
+        if (step == 25) scale = 4.0f;                   // every box grows: a new cell size
+        if (step == 35) scale = 0.25f;                  // and back
+        const bool restless = step >= 40 && step < 55;  // most boxes move on every search
+        if (step >= 70) spread = 2.0f;                  // a bunch: the grid takes its finer cells
+        if (step == 15 || step == 50 || step == 75) {
+            makeStatics();
+            broad.SetStatic(statics);
+        }
+        for (std::uint32_t id = 0; id < kMovers; ++id) {
+            Body& b = movers[id];
+            b.half *= scale;
+            const float r = 0.6f + 0.4f * unit(rng);
+            if (step == 70) {
+                b.center = around(spread);
+            } else if (!restless && unit(rng) < 0.85f) {
+                // stays where it is
+            } else if (r < 0.75f || restless) {
+                b.center += (glm::vec3(unit(rng), unit(rng), unit(rng)) - 0.5f) * 0.6f;
+            } else if (r < 0.8f) {
+                b.half = glm::vec3(r < 0.77f ? 150.0f : 0.1f + 0.4f * unit(rng));
+            } else if (r < 0.85f) {
+                b.center = around(spread) + glm::vec3(r < 0.81f ? 5000.0f : 0.0f);
+            } else if (r < 0.92f) {
+                b.in = !b.in;
+            }
+            if (b.in) {
+                broad.Move(id, boxOf(b));
+            } else {
+                broad.Leave(id);
+            }
+        }
+        Pairs expected;
+        for (std::uint32_t a = 0; a < kMovers; ++a) {
+            if (!movers[a].in) continue;
+            const Aabb box = boxOf(movers[a]);
+            for (std::uint32_t b = a + 1; b < kMovers; ++b) {
+                if (movers[b].in && box.Overlaps(boxOf(movers[b]))) expected.emplace_back(a, b);
+            }
+            for (const BroadPhase::Item& s : statics) {
+                if (box.Overlaps(s.box)) expected.emplace_back(a, s.id);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        Pairs found;
+        broad.FindPairs(found);
+        for (auto& p : found) {
+            if (p.first > p.second) std::swap(p.first, p.second);
+        }
+        std::sort(found.begin(), found.end());
+        ASSERT_EQ(found, expected);
+        if (cellSizes.empty() || cellSizes.back() != broad.CellSize()) {
+            cellSizes.push_back(broad.CellSize());
+        }
+    }
+    // First cells, the grown crowd's, back, the restless crowd's, then the bunch's finer ones.
+    EXPECT_GE(cellSizes.size(), 5u);
 }
 
 }  // namespace

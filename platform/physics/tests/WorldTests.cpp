@@ -171,6 +171,76 @@ TEST(World, SwitchedOffAndRemovedBodiesEndTheirContacts) {
     EXPECT_TRUE(world.Step().ends.empty());
 }
 
+// The world's contacts over many steps against every pair tested by hand, while bodies jump
+// across cells, grow and shrink, are removed and replaced, and are switched off and on. Every
+// move is a teleport, so that a contact is exactly an overlap where the bodies stand.
+TEST(World, ContactsMatchEveryPairTestedAsBodiesChange) {
+    World world;
+    const BodyId ground = AddGround(world);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto somewhere = [&] {
+        return glm::vec3((unit(rng) * 2 - 1) * 12, unit(rng) * 2 - 0.6f, (unit(rng) * 2 - 1) * 12);
+    };
+    auto shape = [&] {
+        const float size = 0.2f + unit(rng);
+        return unit(rng) < 0.5f ? Shape::Sphere({0, 0, 0}, size * 0.5f)
+                                : Shape::Box({0, 0, 0}, glm::vec3(size, size * 0.5f, size));
+    };
+    std::uint64_t nextKey = 1;
+    std::vector<BodyId> bodies;
+    for (int i = 0; i < 200; ++i) {
+        bodies.push_back(world.Add(Desc(shape(), At(somewhere()), nextKey++, i % 10 == 0)));
+    }
+    using KeyPairs = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    std::size_t contacts = 0;
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        for (BodyId& id : bodies) {
+            const float r = unit(rng);
+            if (r < 0.4f) continue;
+            if (r < 0.7f) {
+                // A short hop (often into the next cell) or a jump across the arena.
+                Pose p = world.Describe(id)->pose;
+                p.position = r < 0.65f ? p.position + (glm::vec3(unit(rng), 0, unit(rng)) - 0.5f)
+                                       : somewhere();
+                world.Teleport(id, p);
+            } else if (r < 0.8f) {
+                world.SetShape(id, r < 0.72f ? Shape::Box({0, 0, 0}, {30, 0.2f, 30}) : shape());
+            } else if (r < 0.87f) {
+                world.SetEnabled(id, !world.Describe(id)->enabled);
+            } else if (r < 0.93f) {
+                world.Remove(id);
+                id = world.Add(Desc(shape(), At(somewhere()), nextKey++, unit(rng) < 0.1f));
+            }
+        }
+        world.Step();
+        KeyPairs expected;
+        for (std::size_t a = 0; a < bodies.size(); ++a) {
+            const BodyDesc da = *world.Describe(bodies[a]);
+            if (!da.enabled) continue;
+            const WorldShape sa = *world.PlacedShape(bodies[a]);
+            for (std::size_t b = a + 1; b < bodies.size(); ++b) {
+                const BodyDesc db = *world.Describe(bodies[b]);
+                if (!db.enabled || (da.isStatic && db.isStatic)) continue;
+                if (Separate(sa, *world.PlacedShape(bodies[b])).distance > 0.0f) continue;
+                expected.emplace_back(std::min(da.key, db.key), std::max(da.key, db.key));
+            }
+            // The ground, static, meets only the moving bodies.
+            if (!da.isStatic && Separate(sa, *world.PlacedShape(ground)).distance <= 0.0f) {
+                expected.emplace_back(da.key, 1000000);
+            }
+        }
+        std::sort(expected.begin(), expected.end());
+        KeyPairs found;
+        for (const ContactEvent& e : world.Contacts())
+            found.emplace_back(e.first.key, e.second.key);
+        ASSERT_EQ(found, expected);
+        contacts += found.size();
+    }
+    EXPECT_GT(contacts, 1000u);  // the scene is busy enough to show a fault
+}
+
 // Static bodies live in a grid of their own between steps: every change to one of them must
 // still show at the next step, and a static slot handed to a moving body must not stay static.
 TEST(World, ChangesToStaticBodiesShowAtTheNextStep) {
