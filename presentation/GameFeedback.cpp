@@ -89,9 +89,29 @@ void GameFeedback::FlashNewShots(GameContext& game) {
         herShots_.resize(kept);
         herShotsGone_.clear();
     }
+    const std::vector<Object*>& shots = game.TaggedObjects(tags::kPlayerBullet);
+    // The tag's list keeps the order things were made in, so what is new since the last look is
+    // its tail past the newest shot flashed: when the flashed list holds exactly the shots before
+    // it and the tail is in order and in play, only the tail is looked at (10,000 shots in flight
+    // were walked on every tick).
+    const uint64_t newest = herShots_.empty() ? 0 : herShots_.back();
+    size_t from = shots.size();
+    while (from > 0 && shots[from - 1]->Id() > newest) --from;
+    bool tailOnly = from == herShots_.size();
+    for (size_t i = from; tailOnly && i < shots.size(); ++i)
+        tailOnly =
+            shots[i]->ActiveInHierarchy() && (i == from || shots[i - 1]->Id() < shots[i]->Id());
+    if (tailOnly) {
+        for (size_t i = from; i < shots.size(); ++i) {
+            herShots_.push_back(shots[i]->Id());
+            effects_.MuzzleFlash(shots[i]->Position());
+            ++muzzleFlashes_;
+        }
+        return;
+    }
     // Each live shot seen for the first time flashes once; k walks the flashed list beside them.
     size_t k = 0;
-    for (const Object* o : game.TaggedObjects(tags::kPlayerBullet)) {
+    for (const Object* o : shots) {
         if (!o->ActiveInHierarchy()) continue;
         const uint64_t id = o->Id();
         if (k > 0 && herShots_[k - 1] >= id)  // out of order: look it up afresh

@@ -13,14 +13,25 @@ namespace zorvi::physics {
 
 namespace {
 
+// x - x is 0 exactly when x is finite (infinities and NaN give NaN), and a NaN carries through a
+// sum, so one comparison answers for every number without a branch for each: placing every
+// bullet on every step checks ten numbers of its pose and six of its bounds.
+template <typename... F>
+bool AllFinite(F... x) {
+    return ((x - x) + ...) == 0.0f;
+}
+
 bool FiniteVec(const glm::vec3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    return AllFinite(v.x, v.y, v.z);
+}
+
+bool FiniteBox(const Aabb& b) {
+    return AllFinite(b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z);
 }
 
 bool FinitePose(const Pose& p) {
-    return FiniteVec(p.position) && FiniteVec(p.scale) && std::isfinite(p.rotation.w) &&
-           std::isfinite(p.rotation.x) && std::isfinite(p.rotation.y) &&
-           std::isfinite(p.rotation.z);
+    return AllFinite(p.position.x, p.position.y, p.position.z, p.scale.x, p.scale.y, p.scale.z,
+                     p.rotation.w, p.rotation.x, p.rotation.y, p.rotation.z);
 }
 
 bool SameBox(const Aabb& a, const Aabb& b) {
@@ -77,11 +88,11 @@ void World::Place(Body& body) {
         body.bounds = {pose.position - glm::vec3(placed.radius),
                        pose.position + glm::vec3(placed.radius)};
         // Its bounds are its centre and radius and nothing else, so they answer for all of it.
-        body.finite = FiniteVec(body.bounds.min) && FiniteVec(body.bounds.max);
+        body.finite = FiniteBox(body.bounds);
     } else if (body.finite) {
         body.placed = PlaceShape(shape, pose);
         body.bounds = body.placed.Bounds();
-        body.finite = FiniteVec(body.bounds.min) && FiniteVec(body.bounds.max) &&
+        body.finite = FiniteBox(body.bounds) &&
                       (body.placed.type == ShapeType::Sphere || body.placed.IsFinite());
     }
     if (!body.finite && !body.warnedBadPose) {
