@@ -43,6 +43,13 @@ void Engine::Enlist(Component& c) {
 
 void Engine::AdoptComponent(Component& component) {
     Enlist(component);
+    // Added by a destroy step to an object that has gone already: it goes with it, unwoken, or
+    // the lists would keep it past its object.
+    if (component.object_->gone_) {
+        component.gone_ = true;
+        firstGoneComponent_ = std::min(firstGoneComponent_, component.serial_);
+        return;
+    }
     if (component.object_->ActiveInHierarchy()) ActivateComponent(component);
 }
 
@@ -160,7 +167,9 @@ void Engine::DestroyTree(Object* root) {
     }
     for (Object* o : tree) {
         const bool active = o->ActiveInHierarchy();
-        for (const auto& c : o->components_) {
+        // By index and by a kept owner: a destroy step may add components to its own object.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            const std::shared_ptr<Component> c = o->components_[i];
             if (c->gone_) continue;
             if (c->awoken_ && active && c->enabled_)
                 Call(*c, "OnDisable", [&c] { c->OnDisable(); });

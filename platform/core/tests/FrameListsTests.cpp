@@ -61,6 +61,21 @@ protected:
 ZORVI_DEFINE_COMPONENT(Retagger)
 void Retagger::Describe(TypeBuilder<Retagger>&) {}
 
+// As it goes, hangs a probe on another object (one that may have gone already) and on its own.
+class Hanger : public Component {
+    ZORVI_COMPONENT(Hanger)
+public:
+    Object* other = nullptr;
+
+protected:
+    void OnDestroy() override {
+        other->AddComponent<Probe>()->label = "Late";
+        GetObject().AddComponent<Probe>()->label = "Own";
+    }
+};
+ZORVI_DEFINE_COMPONENT(Hanger)
+void Hanger::Describe(TypeBuilder<Hanger>&) {}
+
 // The world matrix as it was worked out before it was kept: the parents' matrices multiplied
 // out on every call.
 Mat4 WorldByWalk(const Object& o) {
@@ -323,4 +338,28 @@ TEST_F(Frame, DestroysLeaveEveryListAsASweepWould) {
     EXPECT_EQ(engine.TaggedObjects("Enemy"), (std::vector<Object*>{made[1], c, made[4], g}));
     EXPECT_TRUE(engine.TaggedObjects("Elsewhere").empty());
     EXPECT_EQ(engine.Objects().size(), 4u);
+}
+
+TEST_F(Frame, AComponentAddedToWhatIsGoingGoesWithIt) {
+    // Added by a destroy step to an object that went earlier in the same frame, and to its own
+    // object while the engine walks that object's components: neither may outlive its object in
+    // the engine's lists (the sanitizer build reads them next tick).
+    engine.Types().Register<Hanger>();
+    Object* first = engine.CreateObject("First");
+    Object* second = engine.CreateObject("Second");
+    for (int i = 0; i < 8; ++i) second->AddComponent<Probe>()->label = "Filler";
+    second->AddComponent<Hanger>()->other = first;
+    Object* stays = engine.CreateObject("Stays");
+    stays->AddComponent<Probe>()->label = "Stays";
+    engine.Tick();
+    engine.Destroy(first);
+    engine.Destroy(second);
+    engine.Tick();
+    Trace().clear();
+    engine.Tick();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"Stays:Update"}));
+    std::vector<std::string> found;
+    for (Probe* p : engine.FindObjectsOfType<Probe>()) found.push_back(p->label);
+    EXPECT_EQ(found, (std::vector<std::string>{"Stays"}));
+    ASSERT_EQ(engine.Objects().size(), 1u);
 }
